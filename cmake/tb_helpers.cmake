@@ -1,0 +1,45 @@
+include(GoogleTest)
+
+# Tests never see the machine's own serial ports: unless a test points VT_COMDIR or
+# SXK_DEV_DIR at a folder of its own, they resolve into this empty folder.
+set(TB_NO_PORTS_DIR ${CMAKE_BINARY_DIR}/no-serial-ports)
+file(MAKE_DIRECTORY ${TB_NO_PORTS_DIR})
+set(TB_TEST_ENV "VT_COMDIR=${TB_NO_PORTS_DIR}" "SXK_DEV_DIR=${TB_NO_PORTS_DIR}"
+    "TB_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "TB_BINARY_DIR=${CMAKE_BINARY_DIR}")
+
+# tb_add_gtest(name SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s])
+function(tb_add_gtest name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE TB_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" ENVIRONMENT "${TB_TEST_ENV}")
+endfunction()
+
+# tb_add_benchmark(name SOURCES ... [LIBS ...])
+function(tb_add_benchmark name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT TARGET benchmark::benchmark)
+    return()
+  endif()
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark_main Threads::Threads)
+endfunction()
+
+# tb_add_fuzzer(name SOURCES ... [LIBS ...]): a libFuzzer target, run briefly by fuzz/run.sh.
+function(tb_add_fuzzer name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT TB_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  set_property(GLOBAL APPEND PROPERTY TB_FUZZERS ${name})
+endfunction()
