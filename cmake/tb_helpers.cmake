@@ -43,3 +43,15 @@ function(tb_add_fuzzer name)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   set_property(GLOBAL APPEND PROPERTY TB_FUZZERS ${name})
 endfunction()
+
+# Adds every subfolder of the current folder that has a CMakeLists.txt, in name order,
+# so a new module joins the build without editing its parent.
+macro(tb_add_subdirs)
+  file(GLOB _tb_children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _tb_children)
+  foreach(_tb_child ${_tb_children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_tb_child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_tb_child}/CMakeLists.txt)
+      add_subdirectory(${_tb_child})
+    endif()
+  endforeach()
+endmacro()
