@@ -1,0 +1,148 @@
+#include "devlib/devcore/frames.h"
+
+namespace {
+
+bool isLinked(const DevcoreFrameTarget& t) {
+    return t.linkKind != 0;
+}
+
+// Polynomial division by 0x8005, most significant bit first, register starting at 0: a message
+// followed by its own CRC (high byte first) leaves 0.
+uint16_t crc16Remainder(const uint8_t* bytes, int count) {
+    uint16_t reg = 0;
+    auto shiftIn = [&reg](uint8_t byte) {
+        for (int bit = 7; bit >= 0; --bit) {
+            const bool top = (reg & 0x8000) != 0;
+            reg = static_cast<uint16_t>((reg << 1) | ((byte >> bit) & 1));
+            if (top) reg ^= 0x8005;
+        }
+    };
+    for (int i = 0; i < count; ++i) shiftIn(bytes[i]);
+    shiftIn(0);
+    shiftIn(0);
+    return reg;
+}
+
+bool codeHasShortReply(int code) {
+    return code == 5 || code == 11 || code == 12 || code == 15;
+}
+
+}  // namespace
+
+uint8_t devcoreFrameChecksum(const uint8_t* bytes, int count) {
+    unsigned sum = 0;
+    for (int i = 0; i < count; ++i) sum += bytes[i];
+    return static_cast<uint8_t>(-sum);
+}
+
+int devcoreBuildFrame(DevcoreFrameTarget& target, const uint8_t* command, int n, uint8_t* frame, int capacity,
+                      int* frameLength, uint8_t* echo) {
+    if (command == nullptr || frame == nullptr || n < 1 || n > DEVCORE_MAX_COMMAND) return 0;
+    const int code = command[0] & 0x0F;
+    const bool linked = isLinked(target);
+    const bool withLinkId = linked && code != 0 && target.address != DEVCORE_BROADCAST_ADDRESS;
+    // The second kind of beacon hub takes a register write with a 0 byte after the command byte.
+    const bool hubPad = target.type == 15 && code == 2;
+    const int total = n + (linked ? 3 : 2) + (withLinkId ? 2 : 0) + (hubPad ? 1 : 0);
+    // Bit 7 of the linked length byte is the short-reply flag, so the length has 7 bits.
+    if (linked && total > 0x7F) return 0;
+    if (total > capacity) return 0;
+
+    uint8_t addrCmd = static_cast<uint8_t>((target.address << 4) | code);
+    if (target.type == 15 && (code == 2 || code == 15)) addrCmd |= 0x80;
+
+    int pos = 0;
+    target.shortReply = 0;
+    if (linked) {
+        uint8_t lengthByte = static_cast<uint8_t>(total);
+        const bool shortType =
+            target.type == 1 || target.type == 12 || target.address == DEVCORE_BROADCAST_ADDRESS;
+        if (shortType && codeHasShortReply(code)) {
+            lengthByte |= 0x80;
+            target.shortReply = 1;
+        }
+        frame[pos++] = DEVCORE_LINKED_START;
+        frame[pos++] = lengthByte;
+    } else {
+        frame[pos++] = DEVCORE_DIRECT_START;
+    }
+    frame[pos++] = addrCmd;
+    if (hubPad) frame[pos++] = 0;
+    for (int i = 1; i < n; ++i) frame[pos++] = command[i];
+    if (withLinkId) {
+        frame[pos++] = static_cast<uint8_t>(target.linkId >> 8);
+        frame[pos++] = static_cast<uint8_t>(target.linkId & 0xFF);
+    }
+    frame[pos] = devcoreFrameChecksum(frame, pos);
+    ++pos;
+    if (frameLength) *frameLength = pos;
+    if (echo) *echo = addrCmd;
+    return 1;
+}
+
+int devcoreReplyUsesCrc(const DevcoreFrameTarget& target, uint8_t echo) {
+    if (!target.crcReply) return 0;
+    const int code = echo & 0x0F;
+    return (code == 6 || code == 10 || code == 13 || code == 14) ? 1 : 0;
+}
+
+int devcoreReplyHeaderSize(const DevcoreFrameTarget& target, uint8_t echo) {
+    if (!isLinked(target) || target.shortReply || echo == 0xFF) return 1;
+    return 5;
+}
+
+int devcoreReplyLength(const DevcoreFrameTarget& target, uint8_t echo, int d) {
+    const int check = d == 0 ? 0 : (devcoreReplyUsesCrc(target, echo) ? 2 : 1);
+    return devcoreReplyHeaderSize(target, echo) + d + check;
+}
+
+int devcoreCheckReply(DevcoreFrameTarget& target, uint8_t echo, const uint8_t* reply, int length, int d,
+                      const uint8_t** data, DevcoreReplyProblem* problem) {
+    auto fail = [problem](DevcoreReplyProblem p) {
+        if (problem) *problem = p;
+        return 0;
+    };
+    if (d < 0 || d > DEVCORE_MAX_REPLY_DATA) return fail(DevcoreReplyProblem::DataOutOfRange);
+    const int header = devcoreReplyHeaderSize(target, echo);
+    const int total = devcoreReplyLength(target, echo, d);
+    if (reply == nullptr || length < total) return fail(DevcoreReplyProblem::Incomplete);
+
+    if (header == 5) {
+        const int lengthField = (reply[0] << 8) | reply[1];
+        if (lengthField != total - 2) return fail(DevcoreReplyProblem::WrongLength);
+        const uint16_t linkId = static_cast<uint16_t>((reply[2] << 8) | reply[3]);
+        target.lastLinkId = linkId;
+        if (target.linkId != 0 && target.linkId != linkId) return fail(DevcoreReplyProblem::LinkIdMismatch);
+    }
+    if (reply[header - 1] != echo) return fail(DevcoreReplyProblem::EchoMismatch);
+    if (d > 0) {
+        const uint8_t* checked = reply + header - 1;
+        const int count = total - (header - 1);
+        const bool ok = devcoreReplyUsesCrc(target, echo) ? crc16Remainder(checked, count) == 0
+                                                          : devcoreFrameChecksum(checked, count) == 0;
+        if (!ok) return fail(DevcoreReplyProblem::BadChecksum);
+    }
+    if (data) *data = reply + header;
+    if (problem) *problem = DevcoreReplyProblem::None;
+    return 1;
+}
+
+const char* devcoreReplyProblemText(DevcoreReplyProblem problem) {
+    switch (problem) {
+        case DevcoreReplyProblem::None:
+            return "";
+        case DevcoreReplyProblem::Incomplete:
+            return "Incomplete reply from %s";
+        case DevcoreReplyProblem::WrongLength:
+            return "Wrong reply length for %s";
+        case DevcoreReplyProblem::LinkIdMismatch:
+            return "Link ID mismatch for %s";
+        case DevcoreReplyProblem::EchoMismatch:
+            return "Echo mismatch for %s";
+        case DevcoreReplyProblem::BadChecksum:
+            return "Bad checksum from %s";
+        case DevcoreReplyProblem::DataOutOfRange:
+            return "Reply length out of range";
+    }
+    return "";
+}

@@ -1,0 +1,125 @@
+#include "sim/pty/ptyhost.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "sim/pty/ptyspeed.h"
+
+namespace sim {
+
+namespace {
+
+// A host that stops reading gets what a real line would lose: bytes beyond this wait are dropped.
+constexpr size_t kBacklogLimit = 256 * 1024;
+constexpr int kClosedPollMs = 2;
+
+}  // namespace
+
+double PtyHost::now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+PtyHost::PtyHost(SerialPeer& device) : device_(device) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+        throw std::runtime_error(std::string("pseudo-terminal: ") + std::strerror(errno));
+    char name[128];
+    if (ptsname_r(master_, name, sizeof name) != 0)
+        throw std::runtime_error(std::string("pseudo-terminal name: ") + std::strerror(errno));
+    path_ = name;
+    // Set the line raw once, then let go: the master reports a hang-up until the host opens it.
+    const int slave = open(name, O_RDWR | O_NOCTTY);
+    if (slave >= 0) {
+        ptyMakeRaw(slave);
+        close(slave);
+    }
+    thread_ = std::thread([this] { run(); });
+}
+
+PtyHost::~PtyHost() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard<std::mutex> lock(masterMutex_);
+    if (master_ >= 0) close(master_);
+}
+
+void PtyHost::hangUp() {
+    std::lock_guard<std::mutex> lock(masterMutex_);
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+    hungUp_ = true;
+}
+
+void PtyHost::deliver(std::vector<uint8_t>& out) {
+    if (!out.empty()) {
+        if (backlog_.size() + out.size() > kBacklogLimit) {
+            dropped_ += out.size();
+        } else {
+            backlog_.insert(backlog_.end(), out.begin(), out.end());
+        }
+        out.clear();
+    }
+    while (!backlog_.empty()) {
+        const ssize_t n = write(master_, backlog_.data(), backlog_.size());
+        if (n <= 0) break;  // full: the rest waits for the host to read
+        backlog_.erase(backlog_.begin(), backlog_.begin() + n);
+    }
+}
+
+void PtyHost::run() {
+    std::vector<uint8_t> out;
+    uint8_t buffer[4096];
+    while (!stop_) {
+        std::unique_lock<std::mutex> lock(masterMutex_);
+        if (master_ < 0) {
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        double t = now();
+        const double wake = device_.nextEventTime(t);
+        int timeoutMs = 5;
+        if (wake - t < 0.005) timeoutMs = std::max(0, static_cast<int>(std::ceil((wake - t) * 1000.0)));
+        pollfd pfd{master_, static_cast<short>(POLLIN | (backlog_.empty() ? 0 : POLLOUT)), 0};
+        lock.unlock();
+        const int ready = poll(&pfd, 1, timeoutMs);
+        lock.lock();
+        if (master_ < 0) continue;
+        t = now();
+        if (ready > 0 && (pfd.revents & POLLHUP) && !(pfd.revents & POLLIN)) {
+            if (hostOpen_) {
+                hostOpen_ = false;
+                backlog_.clear();
+                device_.hostClosed(t);
+            }
+            // The device lives on while nobody listens; its output goes nowhere.
+            device_.advance(t, out);
+            dropped_ += out.size();
+            out.clear();
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(kClosedPollMs));
+            continue;
+        }
+        if (!hostOpen_) {
+            hostOpen_ = true;
+            device_.hostOpened(t);
+        }
+        if (ready > 0 && (pfd.revents & POLLIN)) {
+            const ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n > 0) device_.hostBytes(buffer, static_cast<size_t>(n), t, ptyHostBaud(master_));
+        }
+        device_.advance(now(), out);
+        deliver(out);
+    }
+}
+
+}  // namespace sim

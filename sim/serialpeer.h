@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace sim {
+
+// A simulated device as the far end of a serial line. The line (a pseudo-terminal host, or a
+// test feeding bytes in-process) calls these from one thread at a time; times are seconds on
+// the monotonic clock.
+class SerialPeer {
+  public:
+    virtual ~SerialPeer() = default;
+
+    // Bytes the host sent, with the host's line speed when they arrived.
+    virtual void hostBytes(const uint8_t* data, size_t n, double now, int hostBaud) = 0;
+    virtual void hostOpened(double now) = 0;
+    virtual void hostClosed(double now) = 0;
+
+    // Appends to out every byte due for the host by now (replies, stream packets).
+    virtual void advance(double now, std::vector<uint8_t>& out) = 0;
+
+    // When advance next has something to do; a large value when nothing is scheduled.
+    virtual double nextEventTime(double now) = 0;
+};
+
+}  // namespace sim

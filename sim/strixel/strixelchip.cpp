@@ -1,0 +1,372 @@
+#include "sim/strixel/strixelchip.h"
+
+#include <algorithm>
+
+#include "chiptools/protocol/packets.h"
+#include "chiptools/protocol/vsdp.h"
+#include "chiptools/protocol/vsdpregisters.h"
+#include "sim/strixel/defaultregisters.h"
+
+namespace sim {
+
+namespace {
+
+std::vector<uint8_t> initialCalBlocks() {
+    std::vector<uint8_t> blocks(VSDP_CAL_BLOCK_COUNT * VSDP_CAL_BLOCK_SIZE);
+    for (size_t i = 0; i < blocks.size(); ++i) blocks[i] = static_cast<uint8_t>((i * 37 + 11) & 0xFF);
+    return blocks;
+}
+
+}  // namespace
+
+StrixelChip::StrixelChip(const StrixelConfig& config)
+    : cfg_(config), parser_(config.interByteGapMs / 1000.0), calBlocks_(initialCalBlocks()) {
+    regs_ = defaultStrixelRegisters();
+    regs_[VSDP_REG_DEVICE_ADDRESS] = config.address;
+    regs_[VSDP_REG_BAUD_DIVISOR] = static_cast<uint8_t>(config.baudDivisor);
+    regs_[VSDP_REG_RATE_DIVISOR] = static_cast<uint8_t>(config.rateDivisor);
+    regs_[VSDP_REG_PACKET_TYPE] = static_cast<uint8_t>(config.packetType);
+    saved_ = regs_;
+    savedCalBlocks_ = calBlocks_;
+    nvram_.assign(static_cast<size_t>(regs_[VSDP_REG_NVRAM_SIZE]) * 64, 0xFF);
+    savedNvram_ = nvram_;
+    mode_ = config.poweredAtStart ? ChipMode::Application : ChipMode::Off;
+}
+
+// ---- line ----
+
+void StrixelChip::hostBytes(const uint8_t* data, size_t n, double now, int hostBaud) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (mode_ == ChipMode::Booting && now >= bootEnd_) finishBoot(now);
+    if (mode_ == ChipMode::Off || hostBaud != listenBaudLocked()) {
+        // At another line speed the chip's receiver sees only noise.
+        bytesIgnored_ += n;
+        parser_.reset();
+        return;
+    }
+    parser_.feed(data, n, now, [&](const std::vector<uint8_t>& frame) {
+        frames_.push_back({now, hostBaud, frame});
+        handleFrame(frame, now);
+    });
+}
+
+void StrixelChip::hostOpened(double) {
+    std::lock_guard<std::mutex> lock(m_);
+    ++openCount_;
+    parser_.reset();
+}
+
+void StrixelChip::hostClosed(double) {
+    std::lock_guard<std::mutex> lock(m_);
+    ++closeCount_;
+    parser_.reset();
+    out_.clear();  // nobody to hear it
+}
+
+void StrixelChip::advance(double now, std::vector<uint8_t>& out) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (mode_ == ChipMode::Booting && now >= bootEnd_) finishBoot(bootEnd_);
+    while (stream_.running() && stream_.nextDue() <= now) {
+        const double due = stream_.nextDue();
+        const double period =
+            streamPeriodSeconds(regs_[VSDP_REG_RATE_DIVISOR]) / std::max(cfg_.timeScale, 1e-9);
+        if (now - due > period) ++packetsLate_;
+        const uint8_t address = static_cast<uint8_t>(answerAddressLocked());
+        if (!stream_.next(scenario_, regs_.data(), address, packetScratch_)) continue;
+        if (faults_.silent) continue;
+        if (faults_.dropPacket > 0 && --faults_.dropPacket == 0) continue;
+        if (faults_.corruptPackets > 0) {
+            --faults_.corruptPackets;
+            packetScratch_.back() ^= 0x5A;
+        }
+        if (!faults_.strayBytes.empty()) {
+            queueOut(faults_.strayBytes, due);
+            faults_.strayBytes.clear();
+        }
+        ++packetsSent_;
+        queueOut(packetScratch_, due);
+    }
+    size_t released = 0;
+    while (released < out_.size() && out_[released].due <= now) {
+        auto& bytes = out_[released].bytes;
+        if (faults_.haltAfterBytes >= 0) {
+            const auto allowed = static_cast<size_t>(faults_.haltAfterBytes);
+            if (bytes.size() >= allowed) {
+                out.insert(out.end(), bytes.begin(), bytes.begin() + static_cast<long>(allowed));
+                faults_.haltAfterBytes = -1;
+                faults_.silent = true;
+                out_.clear();
+                return;
+            }
+            faults_.haltAfterBytes -= static_cast<long>(bytes.size());
+        }
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        ++released;
+    }
+    out_.erase(out_.begin(), out_.begin() + static_cast<long>(released));
+}
+
+double StrixelChip::nextEventTime(double) {
+    std::lock_guard<std::mutex> lock(m_);
+    double t = stream_.nextDue();
+    if (!out_.empty()) t = std::min(t, out_.front().due);
+    if (mode_ == ChipMode::Booting) t = std::min(t, bootEnd_);
+    return t;
+}
+
+// ---- power and boot ----
+
+void StrixelChip::powerOff() {
+    std::lock_guard<std::mutex> lock(m_);
+    stopStream();
+    mode_ = ChipMode::Off;
+    out_.clear();
+    parser_.reset();
+}
+
+void StrixelChip::powerOn(double now) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (mode_ == ChipMode::Off) boot(now);
+}
+
+void StrixelChip::powerCycle(double now) {
+    powerOff();
+    powerOn(now);
+}
+
+void StrixelChip::boot(double now) {
+    stopStream();
+    parser_.reset();
+    keyWritten_.fill(0);
+    mode_ = ChipMode::Booting;
+    bootEnd_ = now + cfg_.bootWindowMs / 1000.0;
+    if (cfg_.bootWindowMs <= 0) finishBoot(now);
+}
+
+void StrixelChip::finishBoot(double now) {
+    if (!firmwareValid_) {
+        mode_ = ChipMode::Bootloader;
+        return;
+    }
+    mode_ = ChipMode::Application;
+    regs_ = saved_;
+    refreshStateFlags();
+    if (regs_[VSDP_REG_ENABLE_FLAGS] & VSDP_ENABLE_STREAM_ON_POWERUP) startStream(now);
+}
+
+void StrixelChip::enterBootloader() {
+    stopStream();
+    mode_ = ChipMode::Bootloader;
+    image_.clear();
+}
+
+// ---- settings ----
+
+void StrixelChip::setScenario(const StreamScenario& scenario) {
+    std::lock_guard<std::mutex> lock(m_);
+    scenario_ = scenario;
+}
+
+void StrixelChip::setTimeScale(double scale) {
+    std::lock_guard<std::mutex> lock(m_);
+    cfg_.timeScale = scale > 0 ? scale : 1.0;
+}
+
+void StrixelChip::setCrcRight(bool right) {
+    std::lock_guard<std::mutex> lock(m_);
+    cfg_.crcRight = right;
+}
+
+void StrixelChip::setTbitResults(const std::array<uint8_t, 8>& results) {
+    std::lock_guard<std::mutex> lock(m_);
+    cfg_.tbitResults = results;
+}
+
+void StrixelChip::setBootWindowMs(double ms) {
+    std::lock_guard<std::mutex> lock(m_);
+    cfg_.bootWindowMs = ms;
+}
+
+void StrixelChip::updateFaults(const std::function<void(StrixelFaults&)>& change) {
+    std::lock_guard<std::mutex> lock(m_);
+    change(faults_);
+}
+
+StrixelFaults StrixelChip::faults() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return faults_;
+}
+
+void StrixelChip::pokeRegister(uint8_t reg, uint8_t value) {
+    std::lock_guard<std::mutex> lock(m_);
+    regs_[reg] = value;
+    saved_[reg] = value;
+}
+
+void StrixelChip::startStreaming(double now) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (mode_ == ChipMode::Application) startStream(now);
+}
+
+// ---- observation ----
+
+std::vector<ReceivedFrame> StrixelChip::framesReceived() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return frames_;
+}
+
+void StrixelChip::clearFramesReceived() {
+    std::lock_guard<std::mutex> lock(m_);
+    frames_.clear();
+}
+
+std::array<uint8_t, 256> StrixelChip::registers() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return regs_;
+}
+
+std::array<uint8_t, 256> StrixelChip::savedRegisters() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return saved_;
+}
+
+std::vector<uint8_t> StrixelChip::programImage() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return image_;
+}
+
+std::vector<uint8_t> StrixelChip::calBlocks() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return calBlocks_;
+}
+
+std::vector<uint8_t> StrixelChip::savedCalBlocks() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return savedCalBlocks_;
+}
+
+std::vector<uint8_t> StrixelChip::nvram() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return nvram_;
+}
+
+ChipMode StrixelChip::mode() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return mode_;
+}
+
+bool StrixelChip::streaming() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return stream_.running();
+}
+
+bool StrixelChip::firmwareValid() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return firmwareValid_;
+}
+
+int StrixelChip::address() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return answerAddressLocked();
+}
+
+int StrixelChip::baudRate() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return listenBaudLocked();
+}
+
+int StrixelChip::openCount() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return openCount_;
+}
+
+int StrixelChip::closeCount() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return closeCount_;
+}
+
+uint64_t StrixelChip::packetsSent() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return packetsSent_;
+}
+
+uint64_t StrixelChip::repliesSent() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return repliesSent_;
+}
+
+uint64_t StrixelChip::bytesIgnored() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return bytesIgnored_;
+}
+
+uint64_t StrixelChip::packetsLate() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return packetsLate_;
+}
+
+// ---- internals ----
+
+int StrixelChip::listenBaudLocked() const {
+    if (faults_.answerBaud > 0) return faults_.answerBaud;
+    if (mode_ == ChipMode::Booting || mode_ == ChipMode::Bootloader) return cfg_.bootloaderBaud;
+    const int divisor = regs_[VSDP_REG_BAUD_DIVISOR];
+    return divisor > 0 ? VSDP_BAUD_BASE / divisor : -1;
+}
+
+int StrixelChip::answerAddressLocked() const {
+    if (faults_.answerAddress >= 0) return faults_.answerAddress & 0x0F;
+    return regs_[VSDP_REG_DEVICE_ADDRESS] & 0x0F;
+}
+
+void StrixelChip::refreshStateFlags() {
+    uint8_t& state = regs_[VSDP_REG_STATE_FLAGS];
+    state = static_cast<uint8_t>(stream_.running() ? (state | VSDP_STATE_STREAMING)
+                                                   : (state & ~VSDP_STATE_STREAMING));
+}
+
+void StrixelChip::startStream(double now) {
+    stream_.start(regs_[VSDP_REG_PACKET_TYPE], regs_[VSDP_REG_RATE_DIVISOR], cfg_.timeScale, now);
+    refreshStateFlags();
+}
+
+void StrixelChip::stopStream() {
+    stream_.stop();
+    refreshStateFlags();
+}
+
+void StrixelChip::queueOut(std::vector<uint8_t> bytes, double due) {
+    // Bytes leave in the order they were made, whatever their delays.
+    if (!out_.empty()) due = std::max(due, out_.back().due);
+    out_.push_back({due, std::move(bytes)});
+}
+
+void StrixelChip::queueReply(std::vector<uint8_t> bytes, double now) {
+    if (faults_.silent || bytes.empty()) return;
+    if (faults_.dropReply > 0 && --faults_.dropReply == 0) return;
+    if (faults_.corruptReplies > 0) {
+        --faults_.corruptReplies;
+        bytes.back() ^= 0x5A;
+    }
+    if (faults_.wrongEchoReplies > 0) {
+        --faults_.wrongEchoReplies;
+        bytes.front() = static_cast<uint8_t>(bytes.front() + 0x10);
+        if (bytes.size() > 1) bytes.back() = static_cast<uint8_t>(bytes.back() - 0x10);
+    }
+    ++repliesSent_;
+    const double due = now + faults_.replyDelayMs / 1000.0;
+    if (!faults_.strayBytes.empty()) {
+        queueOut(faults_.strayBytes, due);
+        faults_.strayBytes.clear();
+    }
+    const auto split = static_cast<size_t>(std::max(faults_.splitReplyAt, 0));
+    if (split > 0 && bytes.size() > split) {
+        queueOut(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(split)), due);
+        queueOut(std::vector<uint8_t>(bytes.begin() + static_cast<long>(split), bytes.end()),
+                 due + faults_.splitGapMs / 1000.0);
+    } else {
+        queueOut(std::move(bytes), due);
+    }
+}
+
+}  // namespace sim

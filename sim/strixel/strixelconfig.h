@@ -1,0 +1,76 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace sim {
+
+enum class ChipMode { Off, Booting, Application, Bootloader };
+
+// Misbehaviour on demand. Counters count down as the chip uses them up.
+struct StrixelFaults {
+    bool silent = false;       // hears everything, answers and streams nothing
+    int dropReply = 0;         // n > 0: the n-th reply from now is not sent
+    int dropPacket = 0;        // n > 0: the n-th stream packet from now is not sent
+    int corruptReplies = 0;    // the next n replies have their last byte (checksum or echo) altered
+    int corruptPackets = 0;    // the next n packets have a wrong checksum
+    int wrongEchoReplies = 0;  // the next n replies start with another address's echo (checksum kept right)
+    double replyDelayMs = 0;   // every reply held back this long
+    int splitReplyAt = 0;      // n > 0: replies longer than n are sent as n bytes, a gap, the rest
+    double splitGapMs = 0;
+    std::vector<uint8_t> strayBytes;  // sent once, before the next reply or packet
+    int answerAddress = -1;           // >= 0: the chip answers at this address, whatever register 8 says
+    int answerBaud = 0;               // > 0: the chip listens at this line speed, whatever register 14 says
+    long haltAfterBytes = -1;         // >= 0: after this many more bytes out the chip falls silent
+    // Bootloader write requests refused, by block number (image offset / 16): refusals left,
+    // or -1 for every time.
+    std::map<int, int> refuseBlocks;
+};
+
+// What the chip streams. Physical values are in the chip's frame.
+struct StreamScenario {
+    enum class Kind { Constant, Sine, Raw, Motion };
+    Kind kind = Kind::Constant;
+
+    // Constant and the mean of Sine.
+    std::array<double, 3> rate = {0, 0, 0};           // angular rate, rad/s
+    std::array<double, 3> force = {0, 0, 9.80665};    // specific force, m/s^2
+    std::array<double, 3> field = {0.22, 0.0, 0.41};  // magnetic field, Gauss
+    std::array<double, 3> attitude = {0, 0, 0};       // roll, pitch, yaw in degrees
+
+    // Sine: every quantity above swings by its amplitude at sineHz (axes a third apart).
+    double sineHz = 1.0;
+    double rateAmplitude = 0.5;
+    double forceAmplitude = 1.0;
+    double fieldAmplitude = 0.05;
+    double attitudeAmplitude = 20.0;
+
+    // Raw: the exact channel counts of packet n (the decoder's channel layout; 6-8 magnetometer).
+    std::function<void(uint64_t n, int32_t* channels)> raw;
+
+    // Motion: a carrier lying with one of its axes (1 Y, 2 Z) normal to the surface, turning
+    // about that normal at turnRate rad/s (0 still); the chip is mounted as chip = mounting x carrier.
+    int normalAxis = 2;
+    double turnRate = 0.0;
+    std::array<std::array<double, 3>, 3> mounting = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+};
+
+struct StrixelConfig {
+    uint8_t address = 0;
+    int baudDivisor = 8;   // 115200
+    int rateDivisor = 10;  // 100 Hz
+    int packetType = 3;
+    bool poweredAtStart = true;               // in application mode at once, without a boot window
+    double bootWindowMs = 150;                // after power-on and reset: only the bootloader entry is heard
+    double interByteGapMs = 20;               // a longer pause between request bytes restarts the parser
+    double timeScale = 1.0;                   // stream runs this many times faster than real time
+    bool crcRight = true;                     // answer of the bootloader's CRC check
+    std::array<uint8_t, 8> tbitResults = {};  // registers 36-43 after the built-in test
+    int bootloaderBaud = 115200;
+    int firmwareVersionAfterUpdate = -1;  // >= 0: registers 1-2 after a good update
+};
+
+}  // namespace sim

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "app/routines/datarate.h"
+#include "app/routines/framechecksum.h"
+#include "app/routines/hexdigits.h"
+
+namespace {
+
+TEST(HexDigits, ClassifiesAndValuesEveryByte) {
+    for (int c = 0; c < 256; ++c) {
+        const bool digit = c >= '0' && c <= '9';
+        const bool upper = c >= 'A' && c <= 'F';
+        const bool lower = c >= 'a' && c <= 'f';
+        EXPECT_EQ(IsHexDigit(c), digit || upper || lower) << c;
+        const int expected = digit ? c - '0' : upper ? c - 'A' + 10 : lower ? c - 'a' + 10 : -1;
+        if (expected >= 0) {
+            EXPECT_EQ(HexDigitValue(c), expected) << c;
+        }
+    }
+}
+
+TEST(HexDigits, LettersPastFCountOnAndOtherBytesGiveOne) {
+    EXPECT_FALSE(IsHexDigit('G'));
+    EXPECT_EQ(HexDigitValue('G'), 16);
+    EXPECT_EQ(HexDigitValue('g'), 16);
+    EXPECT_EQ(HexDigitValue('z'), 35);
+    EXPECT_EQ(HexDigitValue('*'), 1);
+    EXPECT_EQ(HexDigitValue(' '), 1);
+}
+
+TEST(HexDigits, OnlyTheLowByteCounts) {
+    EXPECT_TRUE(IsHexDigit(0x100 | 'a'));
+    EXPECT_FALSE(IsHexDigit(0x100 | 'g'));
+    EXPECT_EQ(HexDigitValue(0x300 | 'B'), 11);
+}
+
+TEST(FrameChecksum, WorkedExampleAndEveryChangedByteIsCaught) {
+    uint8_t frame[3] = {0xA5, 0x10, 0x00};
+    SetFrameChecksum(frame, 3);
+    EXPECT_EQ(frame[2], 0x4B);
+    EXPECT_TRUE(IsFrameChecksumValid(frame, 3));
+    for (int i = 0; i < 3; ++i) {
+        for (int delta = 1; delta < 256; ++delta) {
+            uint8_t changed[3] = {frame[0], frame[1], frame[2]};
+            changed[i] = static_cast<uint8_t>(changed[i] + delta);
+            EXPECT_FALSE(IsFrameChecksumValid(changed, 3)) << i << " " << delta;
+        }
+    }
+}
+
+TEST(FrameChecksum, ChipFramesFromTheProtocol) {
+    struct Case {
+        std::vector<uint8_t> frame;  // last byte is the expected checksum
+    };
+    const Case cases[] = {
+        {{0xA5, 0x20, 0x3B}},                       // ping at address 2
+        {{0xA5, 0x01, 0x10, 0x4A}},                 // get register 16
+        {{0xA5, 0x22, 0xFF, 0x00, 0x3A}},           // save registers at address 2
+        {{0xA5, 0x08, 0x04, 0x4F}},                 // built-in test
+        {{0xA5, 0x0F, 0x05, 0x01, 0x46}},           // bootloader get mode
+        {{0x0C, 0x01, 0, 0, 0, 0, 0, 0, 0, 0xF3}},  // save-cal reply
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> f = c.frame;
+        f.back() = 0x77;
+        SetFrameChecksum(f.data(), static_cast<int>(f.size()));
+        EXPECT_EQ(f.back(), c.frame.back());
+        EXPECT_TRUE(IsFrameChecksumValid(c.frame.data(), static_cast<int>(c.frame.size())));
+    }
+}
+
+TEST(FrameChecksum, OneByteFrameAndEmptyFrame) {
+    uint8_t one = 0x55;
+    SetFrameChecksum(&one, 1);
+    EXPECT_EQ(one, 0);
+    EXPECT_TRUE(IsFrameChecksumValid(&one, 1));
+    uint8_t untouched = 0x55;
+    SetFrameChecksum(&untouched, 0);
+    EXPECT_EQ(untouched, 0x55);
+    EXPECT_FALSE(IsFrameChecksumValid(&untouched, 0));
+}
+
+TEST(DataRate, DivisorTable) {
+    struct Case {
+        int divisor;
+        float hz;
+    };
+    const Case cases[] = {{1, 1000.0f}, {3, 333.3333f}, {4, 250.0f}, {10, 100.0f},   {250, 4.0f},
+                          {251, 0.0f},  {252, 1.0f},    {253, 0.1f}, {254, 0.0334f}, {255, 0.0167f},
+                          {256, 0.0f},  {1000, 0.0f},   {0, 0.0f},   {-5, 0.0f}};
+    for (const auto& c : cases) EXPECT_NEAR(DataRateFromDivisor(c.divisor), c.hz, 1e-4) << c.divisor;
+}
+
+TEST(DataRate, IsNotAnIntegerDivision) {
+    EXPECT_GT(DataRateFromDivisor(3), 333.0f);
+    EXPECT_GT(DataRateFromDivisor(7), 142.0f);
+}
+
+}  // namespace
