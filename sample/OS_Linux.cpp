@@ -110,7 +110,7 @@ void _kbSetUp() {
 
 bool _hungUp(int fd) {
     struct pollfd pfd = {fd, POLLIN, 0};
-    return poll(&pfd, 1, 0) == 1 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(pfd.revents & POLLIN);
+    return poll(&pfd, 1, 0) == 1 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
 void _writeStdout(const char* text, size_t len) {
