@@ -6,7 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "tests/devlib/scratch_dir.h"
+#include "tests/support/envguard.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ class CfgfileTest : public ::testing::Test {
         return cfgfileReadSection(section, &table, r);
     }
 
-    ScratchDir dir;
+    tbtest::TempDir dir;
 };
 
 TEST_F(CfgfileTest, SectionLineMatchesNameAfterBlanksExactly) {

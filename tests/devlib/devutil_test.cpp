@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/devlib/scratch_dir.h"
+#include "tests/support/envguard.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST(DevutilBeaconList, AllOnesGivesTheHubsTwentyOneBeaconsInOrder) {
 
 class DevutilHexBytes : public ::testing::Test {
   protected:
-    ScratchDir dir;
+    tbtest::TempDir dir;
 };
 
 TEST_F(DevutilHexBytes, WritesGroupsOfEightPerLine) {
@@ -164,8 +165,8 @@ TEST(DevutilCrc16, EverySingleBitErrorIsCaught) {
 
 class DevutilHardwareCfg : public ::testing::Test {
   protected:
-    ScratchDir dir;
-    WorkingDirGuard cwd{dir.path()};
+    tbtest::TempDir dir;
+    tbtest::CwdGuard cwd{dir.path()};
 };
 
 TEST_F(DevutilHardwareCfg, SdpHardwareIsReadFromItsSection) {
