@@ -18,7 +18,15 @@ function(tb_add_gtest name)
   target_compile_definitions(${name} PRIVATE TB_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" ENVIRONMENT "${TB_TEST_ENV}")
+    PROPERTIES TIMEOUT ${T_TIMEOUT})
+  # List-valued properties do not survive gtest_discover_tests' PROPERTIES (only their first
+  # item would: no "threads" label, no variable after VT_COMDIR), so they are set by a file
+  # that ctest reads after the discovered tests.
+  set(_props ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  file(WRITE ${_props} "foreach(_t IN LISTS ${name}_TESTS)\n"
+    "  set_tests_properties(\"\${_t}\" PROPERTIES LABELS \"${T_LABELS}\" ENVIRONMENT \"${TB_TEST_ENV}\")\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_props})
 endfunction()
 
 # tb_add_benchmark(name SOURCES ... [LIBS ...])

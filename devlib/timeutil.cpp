@@ -12,23 +12,25 @@ namespace {
 // One chosen source. A switch publishes a new one whole, so a reader on another thread never
 // sees a new origin with an old offset (or the time reading 0 in between).
 struct Base {
-    int mode;  // 1 calendar clock, 3 monotonic counter
+    int mode;  // 1 millisecond clock, 3 monotonic counter
     double offset;
     double counterOrigin;
 };
+
+constexpr double kSwitchMargin = 0.001;
 
 std::mutex g_choose;       // choosing and switching are rare; readers never take it
 std::deque<Base> g_bases;  // every base ever published stays valid for late readers
 std::atomic<const Base*> g_base{nullptr};
 std::atomic<bool> g_preciseWait{false};
-bool g_clockSetUp = false;    // under g_choose
-long long g_clockOrigin = 0;  // written once under g_choose before any clock base is published
+bool g_clockSetUp = false;                // under g_choose
+std::atomic<long long> g_clockOrigin{0};  // written once under g_choose before any clock base is published
 
+// The millisecond clock counts on the monotonic clock: a calendar clock that is set back would
+// stretch every time-out running on it.
 double clockReading() {
-    long long s;
-    int ms;
-    platform::calendarTime(s, ms);
-    return static_cast<double>(s - g_clockOrigin) + ms / 1000.0;
+    long long ms = static_cast<long long>(platform::monotonicSeconds() * 1000.0);
+    return static_cast<double>(ms / 1000 - g_clockOrigin) + static_cast<double>(ms % 1000) / 1000.0;
 }
 
 double reading(const Base& b) {
@@ -48,22 +50,22 @@ void preciseSleep(double s) {
 // Builds and publishes the source for mode (0 and 3 mean the counter); under g_choose. With
 // carry, the new source goes on from the time now read from the old one.
 const Base* publish(int mode, bool carry) {
-    double now = carry ? timeutilNow() : 0.0;
-    Base b{};
-    if (mode == 0 || mode == 3) {
+    bool counter = mode == 0 || mode == 3;
+    if (counter) {
         g_preciseWait = hrtimerInit() != 0;
-        // The monotonic clock is always there, so the counter source never falls back.
-        b = Base{3, now, platform::monotonicSeconds()};
-    } else {
-        // The calendar clock is read as it is; the process's time zone is left alone.
-        if (!g_clockSetUp) {
-            int ms;
-            platform::calendarTime(g_clockOrigin, ms);
-            g_clockSetUp = true;
-        }
-        // Its origin is set once per process, so its reading need not start at 0.
-        b = Base{1, carry ? now - clockReading() : 0.0, 0.0};
+    } else if (!g_clockSetUp) {
+        // The millisecond clock needs no time zone; the process's own is left alone.
+        g_clockOrigin = static_cast<long long>(platform::monotonicSeconds());
+        g_clockSetUp = true;
     }
+    // The new source is read before the old one, so that however long this thread is held up
+    // in between, the new time is not behind the old. One clock granule of margin covers the
+    // millisecond clock's rounding.
+    double start = counter ? platform::monotonicSeconds() : clockReading();
+    double now = carry ? timeutilNow() + kSwitchMargin : 0.0;
+    // The monotonic clock is always there, so the counter source never falls back. The
+    // millisecond clock's origin is set once per process, so its reading need not start at 0.
+    Base b = counter ? Base{3, now, start} : Base{1, carry ? now - start : 0.0, 0.0};
     g_bases.push_back(b);
     g_base = &g_bases.back();
     return &g_bases.back();

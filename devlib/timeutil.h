@@ -12,7 +12,7 @@ double timeutilNow();
 void timeutilSleep(double seconds);
 
 // Chooses the source when none is chosen yet (0 or 3: the monotonic counter with precise
-// sleeps; 1: the calendar clock in milliseconds) and returns the mode in force (3 or 1).
+// sleeps; 1: a millisecond clock with plain sleeps) and returns the mode in force (3 or 1).
 // When a base is chosen already it changes nothing and returns the mode in force.
 int timeutilSelectBase(int mode);
 

@@ -13,13 +13,6 @@ double monotonicSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-void calendarTime(long long& seconds, int& milliseconds) {
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    seconds = ts.tv_sec;
-    milliseconds = static_cast<int>(ts.tv_nsec / 1000000);
-}
-
 void sleepUntil(double monotonicDeadline) {
     if (!(monotonicDeadline > 0)) return;
     timespec ts;

@@ -7,9 +7,6 @@ namespace platform {
 // Seconds on CLOCK_MONOTONIC (arbitrary origin, never goes back).
 double monotonicSeconds();
 
-// Seconds since 1970 on the calendar clock, with milliseconds.
-void calendarTime(long long& seconds, int& milliseconds);
-
 // Sleeps for the given seconds on the monotonic clock, resuming after signals; <= 0 returns at once.
 void sleepSeconds(double seconds);
 
