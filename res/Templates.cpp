@@ -1,0 +1,23 @@
+#include "res/Templates.h"
+
+#include <mutex>
+
+namespace res {
+
+void registerAll() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const ui::DialogTemplate& t : {mainDialog(), blankPage(), lumo2Page(), strixelPage(), imuPage(),
+                                            corrinPage(), brindlePage()}) {
+            ui::registerTemplate(t);
+        }
+    });
+}
+
+std::string loadString(int id) {
+    // The about-box string (101) is empty: the system menu gets no About item.
+    (void)id;
+    return {};
+}
+
+}  // namespace res

@@ -1,0 +1,24 @@
+#pragma once
+// The dialog templates of Tollbench, one file per dialog in res/dialogs/.
+#include <string>
+
+#include "ui/Template.h"
+
+namespace res {
+
+// Registers every template below with the window layer (idempotent). Call once before the
+// first dialog is created: the program's start does, and so must a test's fixture.
+void registerAll();
+
+ui::DialogTemplate mainDialog();   // 102
+ui::DialogTemplate blankPage();    // 149
+ui::DialogTemplate lumo2Page();    // 148
+ui::DialogTemplate strixelPage();  // 228
+ui::DialogTemplate imuPage();      // 169
+ui::DialogTemplate corrinPage();   // 167
+ui::DialogTemplate brindlePage();  // 185
+
+// The string table; empty for an id it does not hold.
+std::string loadString(int id);
+
+}  // namespace res

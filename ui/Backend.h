@@ -1,0 +1,62 @@
+#pragma once
+// The one interface between the window layer and what shows it: the headless backend for tests
+// and the live backend for the program. The layer owns windows, controls, timers, the task queue
+// and the modal loops; a backend only waits for its own events, mirrors what the layer tells it,
+// and answers message boxes and file dialogs. Every call below is made on the UI thread, except
+// wake(), which any thread may call.
+//
+// A backend feeds the user's actions back through ui/UserInput.h (click, select, type, keys,
+// close box), on the UI thread.
+#include <chrono>
+#include <string>
+
+namespace ui {
+
+class Window;
+class Control;
+struct MessageBoxRequest;
+struct FileDialogRequest;
+
+enum class WindowChange { Text, Enabled, Visible, Geometry, Painted, Activated };
+enum class ControlChange {
+    Text,
+    Enabled,
+    Visible,
+    Check,
+    Items,
+    Selection,
+    Range,
+    Position,
+    Format,
+    Geometry
+};
+
+class Backend {
+  public:
+    virtual ~Backend() = default;
+
+    // Waits for native events and handles them, at most maxWait, returning early when wake() was
+    // called since the last wait.
+    virtual void waitForEvents(std::chrono::milliseconds maxWait) = 0;
+    // Makes the current or next waitForEvents return at once. Any thread.
+    virtual void wake() = 0;
+
+    // A dialog or page window now exists (its controls too) / is about to go.
+    virtual void windowCreated(Window&) {}
+    virtual void windowDestroyed(Window&) {}
+    virtual void windowChanged(Window&, WindowChange) {}
+    virtual void controlChanged(Control&, ControlChange) {}
+
+    // Shows the box or dialog and returns; when the user answers, the backend calls
+    // request.finish(...) on the UI thread. The layer runs a nested loop until then.
+    virtual void showMessageBox(MessageBoxRequest& request) = 0;
+    virtual void showFileDialog(FileDialogRequest& request) = 0;
+
+    // Opens a document in the user's viewer; the result is not reported.
+    virtual void shellOpen(const std::string& path) = 0;
+
+    // Ends the program with a status; never returns.
+    [[noreturn]] virtual void exitProcess(int status);
+};
+
+}  // namespace ui

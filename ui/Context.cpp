@@ -1,0 +1,147 @@
+#include "ui/Context.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "ui/Window.h"
+
+namespace ui {
+
+namespace {
+std::atomic<Context*> g_context{nullptr};
+}
+
+Context* currentContext() {
+    return g_context.load();
+}
+void installContext(Context* c) {
+    g_context.store(c);
+}
+
+Context::Context(Backend& backend) : backend_(backend), uiThread_(std::this_thread::get_id()) {}
+
+Context::~Context() {
+    joinWorkers();
+}
+
+void Context::joinWorkers() {
+    for (;;) {
+        std::vector<std::thread> workers;
+        {
+            std::lock_guard guard(lock_);
+            workers.swap(workers_);
+        }
+        if (workers.empty()) return;
+        for (auto& t : workers) joinServing(t);
+    }
+}
+
+void Context::post(std::function<void()> task) {
+    {
+        std::lock_guard guard(lock_);
+        tasks_.push_back(std::move(task));
+    }
+    backend_.wake();
+}
+
+void Context::invoke(const std::function<void()>& task) {
+    if (onUiThread()) {
+        task();
+        return;
+    }
+    auto packaged = std::make_shared<std::packaged_task<void()>>(task);
+    auto result = packaged->get_future();
+    post([packaged] { (*packaged)(); });
+    result.get();
+}
+
+bool Context::runOneTask() {
+    std::function<void()> task;
+    {
+        std::lock_guard guard(lock_);
+        if (tasks_.empty()) return false;
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+    }
+    task();
+    return true;
+}
+
+void Context::serveOnce(std::chrono::milliseconds maxWait) {
+    if (runOneTask()) return;
+    if (timers_.fireDue()) return;
+    auto wait = timers_.untilNext(maxWait);
+    {
+        std::lock_guard guard(lock_);
+        if (!tasks_.empty()) return;
+        idleDepth_.store(std::max(1, loopDepth_.load()));
+        ++idleEntries_;
+    }
+    backend_.waitForEvents(wait);
+    idleDepth_.store(0);
+}
+
+void Context::runUntil(const std::function<bool()>& done) {
+    if (!onUiThread()) throw std::logic_error("a UI loop runs on the UI thread only");
+    ++loopDepth_;
+    struct Leave {
+        std::atomic<int>& depth;
+        ~Leave() { --depth; }
+    } leave{loopDepth_};
+    while (!quit_.load() && !done()) serveOnce(std::chrono::milliseconds(50));
+}
+
+void Context::requestQuit() {
+    quit_.store(true);
+    backend_.wake();
+}
+
+void Context::pushModal(Window* w) {
+    modal_.push_back(w);
+}
+
+void Context::popModal(Window* w) {
+    auto it = std::find(modal_.rbegin(), modal_.rend(), w);
+    if (it != modal_.rend()) modal_.erase(std::next(it).base());
+}
+
+bool Context::acceptsInput(const Window& w) const {
+    if (modal_.empty()) return true;
+    Window* top = modal_.back();
+    if (!top) return false;  // a message box or file dialog is up
+    for (const Window* p = &w; p; p = p->parent()) {
+        if (p == top) return true;
+    }
+    return false;
+}
+
+void Context::addWorker(std::thread t) {
+    std::lock_guard guard(lock_);
+    workers_.push_back(std::move(t));
+}
+
+void startWorker(std::function<void()> body) {
+    Context* c = currentContext();
+    if (!c) throw std::logic_error("startWorker needs a running UI");
+    c->addWorker(std::thread(std::move(body)));
+}
+
+void joinServing(std::thread& t) {
+    if (!t.joinable()) return;
+    Context* c = currentContext();
+    if (!c || !c->onUiThread()) {
+        t.join();
+        return;
+    }
+    // A helper joins the thread, so the UI thread keeps serving until it has ended.
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    std::thread watcher([&t, finished, c] {
+        t.join();
+        finished->store(true);
+        c->backend().wake();
+    });
+    while (!finished->load()) c->serveOnce(std::chrono::milliseconds(5));
+    watcher.join();
+}
+
+}  // namespace ui

@@ -1,0 +1,120 @@
+#include "ui/Dialog.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "ui/Context.h"
+
+namespace ui {
+
+Dialog::Dialog(int templateId, Window* parent) : templateId_(templateId), owner_(parent) {
+    id_ = templateId;
+}
+
+Dialog::~Dialog() {
+    Context* ctx = currentContext();
+    if (modalRunning_.load() && ctx && !ctx->onUiThread()) {
+        // Gone while its loop still runs (a test that ends early): end the loop and wait for it
+        // to leave the object.
+        ctx->post([this] {
+            if (!result_) result_ = IDCANCEL;
+        });
+        while (modalRunning_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (isCreated()) {
+        if (Context* c = currentContext(); c && !c->onUiThread()) {
+            c->invoke([this] { destroyWindow(); });
+        } else {
+            destroyWindow();
+        }
+    }
+}
+
+Rect Dialog::dluToPixels(const DluRect& r) const {
+    int x = dluToPixelsX(units_, r.x), y = dluToPixelsY(units_, r.y);
+    return {x, y, x + dluToPixelsX(units_, r.cx), y + dluToPixelsY(units_, r.cy)};
+}
+
+bool Dialog::build(Window* parent) {
+    const DialogTemplate* t = findTemplate(templateId_);
+    if (!t) return false;
+    units_ = baseUnitsFor(*t);
+    Point at = initialPosition();
+    Rect r{at.x, at.y, at.x + dluToPixelsX(units_, t->cx), at.y + dluToPixelsY(units_, t->cy)};
+    createWindow(parent, r);
+    if (!t->caption.empty()) setWindowText(t->caption);
+    for (const ControlTemplate& ct : t->controls) addControl(ct, dluToPixels(ct.rect));
+    if (Context* c = currentContext()) c->backend().windowCreated(*this);
+    return true;
+}
+
+bool Dialog::create(Window* parent) {
+    return onUi([&] {
+        if (isCreated()) return true;
+        if (!build(parent)) return false;
+        OnInitDialog();
+        invalidate();
+        return true;
+    });
+}
+
+int Dialog::doModal() {
+    return onUi([&]() -> int {
+        Context* c = currentContext();
+        if (!c) throw std::logic_error("doModal needs a running UI");
+        if (isCreated()) throw std::logic_error("doModal on a dialog that is already open");
+        result_.reset();
+        // A modal dialog is a window of its own; its owner only takes no input meanwhile.
+        if (!build(nullptr)) return -1;
+        c->pushModal(this);
+        modalRunning_.store(true);
+        struct Leave {
+            Dialog* d;
+            Context* c;
+            ~Leave() {
+                d->destroyWindow();
+                c->popModal(d);
+                d->modalRunning_.store(false);  // last touch of the object
+            }
+        } leave{this, c};
+        OnInitDialog();
+        invalidate();
+        c->runUntil([this] { return result_.has_value(); });
+        return result_.value_or(-1);
+    });
+}
+
+void Dialog::endDialog(int result) {
+    onUi([&] { result_ = result; });
+}
+
+bool Dialog::updateData(bool saveAndValidate) {
+    return onUi([&] {
+        DataExchange dx(*this, saveAndValidate);
+        DoDataExchange(dx);
+        return !dx.failed();
+    });
+}
+
+bool Dialog::OnInitDialog() {
+    updateData(false);
+    return true;
+}
+
+void Dialog::OnOK() {
+    if (updateData(true)) endDialog(IDOK);
+}
+
+void Dialog::OnCancel() {
+    endDialog(IDCANCEL);
+}
+
+void Dialog::defaultCommand(int id) {
+    if (id == IDOK)
+        OnOK();
+    else if (id == IDCANCEL)
+        OnCancel();
+}
+
+}  // namespace ui

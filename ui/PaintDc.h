@@ -1,0 +1,22 @@
+#pragma once
+// Drawing contexts of a window: its paint (the window's own surface) and a grab of the whole
+// window with its child windows.
+#include "ui/Window.h"
+#include "ui/draw/Dc.h"
+
+namespace ui {
+
+// Draws into the window's surface; built inside the window's paint handler.
+class PaintDc : public Dc {
+  public:
+    explicit PaintDc(Window& w);
+    ~PaintDc() override;
+
+  private:
+    Window& window_;
+};
+
+// A copy of what the window shows: its surface with its visible child windows drawn over it.
+Bitmap grabWindow(Window& w);
+
+}  // namespace ui

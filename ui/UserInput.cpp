@@ -1,0 +1,158 @@
+#include "ui/UserInput.h"
+
+#include <algorithm>
+
+#include "ui/Context.h"
+#include "ui/Window.h"
+
+namespace ui::input {
+
+namespace {
+
+std::string where(const Window& w, int id) {
+    return "control " + std::to_string(id) + " of window " + std::to_string(w.id());
+}
+
+std::string windowRefusal(const Window& w) {
+    if (!w.isCreated()) return "window " + std::to_string(w.id()) + " is not open";
+    Context* c = currentContext();
+    if (c && !c->acceptsInput(w))
+        return "window " + std::to_string(w.id()) + " is under a modal dialog or box";
+    if (!w.isUsable()) return "window " + std::to_string(w.id()) + " is disabled or hidden";
+    return {};
+}
+
+std::string reach(Window& w, int id, Control*& out) {
+    if (auto why = windowRefusal(w); !why.empty()) return why;
+    out = w.findControl(id);
+    if (!out) return where(w, id) + " does not exist";
+    if (!out->isEnabled()) return where(w, id) + " is disabled";
+    if (!out->isVisible()) return where(w, id) + " is hidden";
+    return {};
+}
+
+bool isList(const Control& c) {
+    return c.kind() == ControlKind::ComboBox || c.kind() == ControlKind::ListBox ||
+           c.kind() == ControlKind::ListView;
+}
+
+void checkRadio(Window& w, Control& chosen) {
+    // Clear the other radio buttons of the chosen one's group (a group starts at a control
+    // with the group style and runs to the next one).
+    auto all = w.controls();
+    std::size_t at = 0;
+    while (at < all.size() && all[at] != &chosen) ++at;
+    std::size_t first = at;
+    while (first > 0 && !(all[first]->style() & style::Group)) --first;
+    for (std::size_t i = first; i < all.size(); ++i) {
+        if (i > first && (all[i]->style() & style::Group)) break;
+        if (all[i]->kind() == ControlKind::RadioButton) all[i]->setCheck(all[i] == &chosen ? 1 : 0);
+    }
+}
+
+// Enter and Escape go to the dialog that owns the window (a page passes them to its dialog
+// when it has no default button of its own).
+Window& keyTarget(Window& w) {
+    Window* t = &w;
+    while (t->parent() && t->defaultButton() == 0) t = t->parent();
+    return *t;
+}
+
+}  // namespace
+
+std::string click(Window& w, int id) {
+    Control* c = nullptr;
+    if (auto why = reach(w, id, c); !why.empty()) return why;
+    if (c->kind() == ControlKind::CheckBox) c->setCheck(c->check() == 1 ? 0 : 1);
+    if (c->kind() == ControlKind::RadioButton) checkRadio(w, *c);
+    w.dispatchNotify(id, Notify::Clicked);
+    return {};
+}
+
+std::string setCheck(Window& w, int id, int state) {
+    Control* c = nullptr;
+    if (auto why = reach(w, id, c); !why.empty()) return why;
+    if (c->kind() != ControlKind::CheckBox && c->kind() != ControlKind::RadioButton)
+        return where(w, id) + " is not a check box or radio button";
+    if (c->check() == state) return {};
+    return click(w, id);
+}
+
+std::string select(Window& w, int id, int index) {
+    Control* c = nullptr;
+    if (auto why = reach(w, id, c); !why.empty()) return why;
+    if (!isList(*c)) return where(w, id) + " is not a list";
+    const int n = c->kind() == ControlKind::ListView ? c->itemCount() : c->count();
+    if (index < 0 || index >= n) return where(w, id) + " has no item " + std::to_string(index);
+    c->setCurSel(index);
+    w.dispatchNotify(id, Notify::SelChange);
+    return {};
+}
+
+std::string selectString(Window& w, int id, const std::string& item) {
+    Control* c = w.findControl(id);
+    if (!c) return where(w, id) + " does not exist";
+    int index = c->findStringExact(item);
+    if (index < 0) return where(w, id) + " has no item \"" + item + "\"";
+    return select(w, id, index);
+}
+
+std::string doubleClick(Window& w, int id) {
+    Control* c = nullptr;
+    if (auto why = reach(w, id, c); !why.empty()) return why;
+    w.dispatchNotify(id, Notify::DblClick);
+    return {};
+}
+
+std::string type(Window& w, int id, const std::string& text) {
+    Control* c = nullptr;
+    if (auto why = reach(w, id, c); !why.empty()) return why;
+    if (c->kind() != ControlKind::Edit && c->kind() != ControlKind::RichEdit &&
+        c->kind() != ControlKind::ComboBox)
+        return where(w, id) + " does not take typing";
+    if (c->style() & style::ReadOnly) return where(w, id) + " is read-only";
+    c->setText(text);
+    w.dispatchNotify(id, Notify::Change);
+    return {};
+}
+
+std::string spin(Window& w, int id, int delta) {
+    Control* c = nullptr;
+    if (auto why = reach(w, id, c); !why.empty()) return why;
+    if (c->kind() != ControlKind::UpDown) return where(w, id) + " is not an up-down control";
+    UpDownChange change{c->pos(), delta, false};
+    if (!w.dispatchDeltaPos(id, change)) return {};
+    const int low = std::min(c->rangeLow(), c->rangeHigh()), high = std::max(c->rangeLow(), c->rangeHigh());
+    int next = change.pos + change.delta;
+    if (next > high) next = (c->style() & style::Wrap) ? low : high;
+    if (next < low) next = (c->style() & style::Wrap) ? high : low;
+    c->setPos(next);
+    return {};
+}
+
+std::string pressEnter(Window& w) {
+    Window& t = keyTarget(w);
+    if (auto why = windowRefusal(t); !why.empty()) return why;
+    int id = t.defaultButton();
+    if (id != 0) {
+        Control* c = t.findControl(id);
+        if (c && !c->isUsable()) return {};  // a disabled default button ignores Enter
+    }
+    t.dispatchCommand(id != 0 ? id : IDOK);
+    return {};
+}
+
+std::string pressEscape(Window& w) {
+    Window& t = keyTarget(w);
+    if (auto why = windowRefusal(t); !why.empty()) return why;
+    t.dispatchCommand(IDCANCEL);
+    return {};
+}
+
+std::string closeBox(Window& w) {
+    if (auto why = windowRefusal(w); !why.empty()) return why;
+    w.sendMessage(WM_CLOSE);
+    return {};
+}
+
+}  // namespace ui::input

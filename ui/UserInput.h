@@ -1,0 +1,31 @@
+#pragma once
+// The user's actions, as a backend (or the scripted user of tests) reports them. UI thread
+// only. Each returns an empty text when the action was carried out, otherwise why it was
+// refused (a disabled or hidden control, a window under a modal dialog or box, a wrong kind).
+#include <string>
+
+namespace ui {
+
+class Window;
+
+namespace input {
+
+// Buttons, check boxes (auto: toggles) and radio buttons (checks it, clears its group).
+std::string click(Window& w, int id);
+// Check box or radio button to a state: clicks when the state differs.
+std::string setCheck(Window& w, int id, int state);
+// Lists: selects the item and notifies the change.
+std::string select(Window& w, int id, int index);
+std::string selectString(Window& w, int id, const std::string& item);
+std::string doubleClick(Window& w, int id);
+// Edits: replaces the text and notifies the change.
+std::string type(Window& w, int id, const std::string& text);
+// Up-down: one step up (+1) or down (-1), after the before-change notification.
+std::string spin(Window& w, int id, int delta);
+// Keys of a dialog and its close box.
+std::string pressEnter(Window& w);
+std::string pressEscape(Window& w);
+std::string closeBox(Window& w);
+
+}  // namespace input
+}  // namespace ui

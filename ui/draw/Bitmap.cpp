@@ -1,0 +1,134 @@
+#include "ui/draw/Bitmap.h"
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+namespace ui {
+
+namespace {
+std::uint32_t packed(Color c) {
+    return 0xFF000000u | (c.r << 16) | (c.g << 8) | c.b;
+}
+}  // namespace
+
+Bitmap::Bitmap(int width, int height, Color fillColor) {
+    if (width <= 0 || height <= 0) return;
+    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface_);
+        surface_ = nullptr;
+        return;
+    }
+    width_ = width;
+    height_ = height;
+    fill(fillColor);
+}
+
+Bitmap::~Bitmap() {
+    if (surface_) cairo_surface_destroy(surface_);
+}
+
+Bitmap::Bitmap(Bitmap&& other) noexcept
+    : surface_(std::exchange(other.surface_, nullptr)),
+      width_(std::exchange(other.width_, 0)),
+      height_(std::exchange(other.height_, 0)) {}
+
+Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
+    if (this != &other) {
+        if (surface_) cairo_surface_destroy(surface_);
+        surface_ = std::exchange(other.surface_, nullptr);
+        width_ = std::exchange(other.width_, 0);
+        height_ = std::exchange(other.height_, 0);
+    }
+    return *this;
+}
+
+Bitmap Bitmap::clone() const {
+    Bitmap copy(width_, height_);
+    if (!valid()) return copy;
+    cairo_surface_flush(surface_);
+    for (int y = 0; y < height_; ++y)
+        std::memcpy(copy.data() + y * copy.stride(), data() + y * stride(), width_ * 4);
+    copy.markDirty();
+    return copy;
+}
+
+void Bitmap::fill(Color c) {
+    if (!valid()) return;
+    cairo_surface_flush(surface_);
+    std::uint32_t v = packed(c);
+    for (int y = 0; y < height_; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data() + y * stride());
+        for (int x = 0; x < width_; ++x) row[x] = v;
+    }
+    markDirty();
+}
+
+Color Bitmap::pixel(int x, int y) const {
+    if (!valid() || x < 0 || y < 0 || x >= width_ || y >= height_) return kBlack;
+    cairo_surface_flush(surface_);
+    std::uint32_t v = reinterpret_cast<const std::uint32_t*>(data() + y * stride())[x];
+    return rgb((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+}
+
+void Bitmap::setPixel(int x, int y, Color c) {
+    if (!valid() || x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    cairo_surface_flush(surface_);
+    reinterpret_cast<std::uint32_t*>(data() + y * stride())[x] = packed(c);
+    cairo_surface_mark_dirty_rectangle(surface_, x, y, 1, 1);
+}
+
+bool Bitmap::samePixels(const Bitmap& other) const {
+    if (width_ != other.width_ || height_ != other.height_) return false;
+    for (int y = 0; y < height_; ++y) {
+        for (int x = 0; x < width_; ++x) {
+            if (!(pixel(x, y) == other.pixel(x, y))) return false;
+        }
+    }
+    return true;
+}
+
+unsigned char* Bitmap::data() {
+    return valid() ? cairo_image_surface_get_data(surface_) : nullptr;
+}
+const unsigned char* Bitmap::data() const {
+    return valid() ? cairo_image_surface_get_data(surface_) : nullptr;
+}
+int Bitmap::stride() const {
+    return valid() ? cairo_image_surface_get_stride(surface_) : 0;
+}
+
+void Bitmap::markDirty() {
+    if (valid()) cairo_surface_mark_dirty(surface_);
+}
+
+bool Bitmap::savePng(const std::string& path) const {
+    if (!valid()) return false;
+    cairo_surface_flush(surface_);
+    return cairo_surface_write_to_png(surface_, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+std::optional<Bitmap> Bitmap::loadPng(const std::string& path) {
+    cairo_surface_t* loaded = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(loaded) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(loaded);
+        return std::nullopt;
+    }
+    Bitmap b(cairo_image_surface_get_width(loaded), cairo_image_surface_get_height(loaded));
+    if (!b.valid()) {
+        cairo_surface_destroy(loaded);
+        return std::nullopt;
+    }
+    // Paint over white, so a file with transparency becomes an opaque bitmap.
+    cairo_t* cr = cairo_create(b.surface());
+    cairo_set_source_surface(cr, loaded, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(loaded);
+    return b;
+}
+
+}  // namespace ui

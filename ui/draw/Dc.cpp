@@ -1,0 +1,236 @@
+#include "ui/draw/Dc.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace ui {
+
+namespace {
+void setSource(cairo_t* cr, Color c) {
+    cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
+}
+// A dotted pen draws three pixels and leaves out three.
+constexpr int kDotOn = 3;
+constexpr int kDotPeriod = 6;
+}  // namespace
+
+Dc::Dc() = default;
+
+Dc::Dc(Bitmap& target) {
+    attach(target);
+}
+
+Dc::~Dc() {
+    if (cr_) cairo_destroy(cr_);
+}
+
+void Dc::attach(Bitmap& target) {
+    if (cr_) cairo_destroy(cr_);
+    target_ = &target;
+    cr_ = target.valid() ? cairo_create(target.surface()) : nullptr;
+    clip_ = {0, 0, target.width(), target.height()};
+}
+
+Pen Dc::selectPen(const Pen& p) {
+    Pen old = pen_;
+    pen_ = p;
+    dotPhase_ = 0;
+    return old;
+}
+
+Brush Dc::selectBrush(const Brush& b) {
+    return std::exchange(brush_, b);
+}
+Font Dc::selectFont(const Font& f) {
+    return std::exchange(font_, f);
+}
+Color Dc::setTextColor(Color c) {
+    return std::exchange(textColor_, c);
+}
+Color Dc::setBkColor(Color c) {
+    return std::exchange(bkColor_, c);
+}
+BkMode Dc::setBkMode(BkMode m) {
+    return std::exchange(bkMode_, m);
+}
+
+Point Dc::setWindowOrg(int x, int y) {
+    return std::exchange(origin_, Point{x, y});
+}
+
+Rect Dc::deviceClip() const {
+    Rect r = clip_;
+    r.left = std::max(r.left, 0);
+    r.top = std::max(r.top, 0);
+    r.right = std::min(r.right, target_ ? target_->width() : 0);
+    r.bottom = std::min(r.bottom, target_ ? target_->height() : 0);
+    return r;
+}
+
+Rect Dc::clipBox() const {
+    return deviceClip().offset(origin_.x, origin_.y);
+}
+
+void Dc::setClip(Rect deviceRect) {
+    clip_ = deviceRect;
+}
+
+void Dc::plot(int dx, int dy, Color c) {
+    if (deviceClip().contains({dx, dy})) target_->setPixel(dx, dy, c);
+}
+
+Point Dc::moveTo(int x, int y) {
+    dotPhase_ = 0;
+    return std::exchange(pos_, Point{x, y});
+}
+
+void Dc::lineTo(int x, int y) {
+    line(pos_, {x, y});
+    pos_ = {x, y};
+}
+
+void Dc::polyline(const std::vector<Point>& points) {
+    // A polyline leaves the current position where it was.
+    for (std::size_t i = 1; i < points.size(); ++i) line(points[i - 1], points[i]);
+}
+
+void Dc::line(Point from, Point to) {
+    if (!target_ || pen_.style == Pen::Null) return;
+    if (pen_.width > 1) {
+        wideLine(from, to);
+        return;
+    }
+    // Bresenham from the start point up to, but not including, the end point.
+    int x = from.x - origin_.x, y = from.y - origin_.y;
+    const int x1 = to.x - origin_.x, y1 = to.y - origin_.y;
+    const int dx = std::abs(x1 - x), sx = x < x1 ? 1 : -1;
+    const int dy = -std::abs(y1 - y), sy = y < y1 ? 1 : -1;
+    int err = dx + dy;
+    while (x != x1 || y != y1) {
+        bool on = pen_.style == Pen::Solid || dotPhase_ % kDotPeriod < kDotOn;
+        if (on) plot(x, y, pen_.color);
+        ++dotPhase_;
+        int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
+void Dc::wideLine(Point from, Point to) {
+    Rect c = deviceClip();
+    cairo_save(cr_);
+    cairo_rectangle(cr_, c.left, c.top, c.width(), c.height());
+    cairo_clip(cr_);
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+    cairo_set_line_width(cr_, pen_.width);
+    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
+    if (pen_.style == Pen::Dot) {
+        double dash[] = {double(kDotOn * pen_.width), double((kDotPeriod - kDotOn) * pen_.width)};
+        cairo_set_dash(cr_, dash, 2, 0);
+        cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+    }
+    setSource(cr_, pen_.color);
+    cairo_move_to(cr_, from.x - origin_.x + 0.5, from.y - origin_.y + 0.5);
+    cairo_line_to(cr_, to.x - origin_.x + 0.5, to.y - origin_.y + 0.5);
+    cairo_stroke(cr_);
+    cairo_restore(cr_);
+}
+
+void Dc::fillRect(const Rect& r, const Brush& b) {
+    if (!target_ || b.hollow) return;
+    Rect d = r.offset(-origin_.x, -origin_.y);
+    Rect c = deviceClip();
+    d.left = std::max(d.left, c.left);
+    d.top = std::max(d.top, c.top);
+    d.right = std::min(d.right, c.right);
+    d.bottom = std::min(d.bottom, c.bottom);
+    if (d.empty()) return;
+    cairo_save(cr_);
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+    setSource(cr_, b.color);
+    cairo_rectangle(cr_, d.left, d.top, d.width(), d.height());
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+}
+
+void Dc::fillSolidRect(const Rect& r, Color c) {
+    fillRect(r, Brush::solid(c));
+}
+
+void Dc::rectangle(int left, int top, int right, int bottom) {
+    if (right < left) std::swap(left, right);
+    if (bottom < top) std::swap(top, bottom);
+    if (pen_.style == Pen::Null) {
+        // Without a pen the filled area is one pixel smaller each way.
+        fillRect({left, top, right - 1, bottom - 1}, brush_);
+        return;
+    }
+    fillRect({left, top, right, bottom}, brush_);
+    const int r = right - 1, b = bottom - 1;
+    if (r < left || b < top) return;
+    Point saved = pos_;
+    int phase = dotPhase_;
+    dotPhase_ = 0;
+    line({left, top}, {r, top});
+    line({r, top}, {r, b});
+    line({r, b}, {left, b});
+    line({left, b}, {left, top});
+    if (r == left || b == top) plot(r - origin_.x, b - origin_.y, pen_.color);
+    dotPhase_ = phase;
+    pos_ = saved;
+}
+
+Color Dc::setPixel(int x, int y, Color c) {
+    plot(x - origin_.x, y - origin_.y, c);
+    return getPixel(x, y);
+}
+
+Color Dc::getPixel(int x, int y) const {
+    return target_ ? target_->pixel(x - origin_.x, y - origin_.y) : kBlack;
+}
+
+void Dc::bitBlt(int x, int y, int width, int height, Dc& source, int sx, int sy) {
+    if (!target_ || !source.target_ || width <= 0 || height <= 0) return;
+    const int dx0 = x - origin_.x, dy0 = y - origin_.y;
+    const int sx0 = sx - source.origin_.x, sy0 = sy - source.origin_.y;
+    Rect c = deviceClip();
+    if (source.target_ == target_) {
+        Bitmap copy = source.target_->clone();
+        for (int j = 0; j < height; ++j)
+            for (int i = 0; i < width; ++i) {
+                int px = sx0 + i, py = sy0 + j;
+                if (px < 0 || py < 0 || px >= copy.width() || py >= copy.height()) continue;
+                if (c.contains({dx0 + i, dy0 + j})) target_->setPixel(dx0 + i, dy0 + j, copy.pixel(px, py));
+            }
+        return;
+    }
+    cairo_save(cr_);
+    cairo_rectangle(cr_, c.left, c.top, c.width(), c.height());
+    cairo_clip(cr_);
+    cairo_rectangle(cr_, dx0, dy0, width, height);
+    cairo_clip(cr_);
+    cairo_surface_flush(source.target_->surface());
+    cairo_set_source_surface(cr_, source.target_->surface(), dx0 - sx0, dy0 - sy0);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    // Outside the source there is nothing to copy: keep what the target has there.
+    cairo_rectangle(cr_, dx0 - sx0, dy0 - sy0, source.target_->width(), source.target_->height());
+    cairo_clip(cr_);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+    cairo_surface_flush(target_->surface());
+}
+
+MemoryDc::MemoryDc(int width, int height, Color fill) : image_(width, height, fill) {
+    attach(image_);
+}
+
+}  // namespace ui
