@@ -21,6 +21,9 @@ PtyProgram::PtyProgram(const std::string& path, const std::map<std::string, std:
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);
     if (pid_ < 0) throw std::runtime_error("forkpty failed");
     if (pid_ == 0) {
+        // The program must not inherit the test's descriptors: a device's terminal held open
+        // by it could never hang up.
+        for (int fd = 3; fd < 1024; ++fd) close(fd);
         for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
         execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
         _exit(127);
