@@ -1,26 +1,11 @@
 #include "devlib/devcore/frames.h"
 
+#include "devlib/devutil.h"
+
 namespace {
 
 bool isLinked(const DevcoreFrameTarget& t) {
     return t.linkKind != 0;
-}
-
-// Polynomial division by 0x8005, most significant bit first, register starting at 0: a message
-// followed by its own CRC (high byte first) leaves 0.
-uint16_t crc16Remainder(const uint8_t* bytes, int count) {
-    uint16_t reg = 0;
-    auto shiftIn = [&reg](uint8_t byte) {
-        for (int bit = 7; bit >= 0; --bit) {
-            const bool top = (reg & 0x8000) != 0;
-            reg = static_cast<uint16_t>((reg << 1) | ((byte >> bit) & 1));
-            if (top) reg ^= 0x8005;
-        }
-    };
-    for (int i = 0; i < count; ++i) shiftIn(bytes[i]);
-    shiftIn(0);
-    shiftIn(0);
-    return reg;
 }
 
 bool codeHasShortReply(int code) {
@@ -118,7 +103,7 @@ int devcoreCheckReply(DevcoreFrameTarget& target, uint8_t echo, const uint8_t* r
     if (d > 0) {
         const uint8_t* checked = reply + header - 1;
         const int count = total - (header - 1);
-        const bool ok = devcoreReplyUsesCrc(target, echo) ? crc16Remainder(checked, count) == 0
+        const bool ok = devcoreReplyUsesCrc(target, echo) ? devutilCrc16Check(checked, count) == 1
                                                           : devcoreFrameChecksum(checked, count) == 0;
         if (!ok) return fail(DevcoreReplyProblem::BadChecksum);
     }

@@ -5,6 +5,7 @@
 
 #include "sim/pty/ptyhost.h"
 #include "sim/strixel/strixelchip.h"
+#include "sim/strixel/strixellinepeer.h"
 
 namespace sim {
 
@@ -12,6 +13,13 @@ namespace sim {
 class PtyStrixel {
   public:
     explicit PtyStrixel(const StrixelConfig& config = {});
+    ~PtyStrixel();
+    PtyStrixel(const PtyStrixel&) = delete;
+    PtyStrixel& operator=(const PtyStrixel&) = delete;
+
+    // Registers the chip as the line peer of its terminal (for a host in this process); with
+    // powerFromDtr the host's DTR switches the chip on and off.
+    StrixelLinePeer& useAsLinePeer(bool powerFromDtr = false);
 
     StrixelChip& chip() { return *chip_; }
     PtyHost& pty() { return *host_; }
@@ -20,6 +28,7 @@ class PtyStrixel {
   private:
     std::unique_ptr<StrixelChip> chip_;
     std::unique_ptr<PtyHost> host_;
+    std::shared_ptr<StrixelLinePeer> peer_;
 };
 
 }  // namespace sim

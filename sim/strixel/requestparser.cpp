@@ -28,7 +28,9 @@ void RequestParser::scan(const FrameHandler& onFrame) {
         }
         if (length == 0 || have < length) break;  // wait for the rest
         if (IsFrameChecksumValid(buffer_.data() + start, length)) {
+            const unsigned resetsBefore = resets_;
             onFrame(std::vector<uint8_t>(buffer_.begin() + start, buffer_.begin() + start + length));
+            if (resets_ != resetsBefore) return;
             start += length;
         } else {
             ++start;

@@ -17,7 +17,11 @@ class RequestParser {
     explicit RequestParser(double gapSeconds) : gap_(gapSeconds) {}
 
     void feed(const uint8_t* data, size_t n, double now, const FrameHandler& onFrame);
-    void reset() { buffer_.clear(); }
+    // May be called from the frame handler: the rest of the bytes is then dropped too.
+    void reset() {
+        buffer_.clear();
+        ++resets_;
+    }
     size_t pending() const { return buffer_.size(); }
     void setGap(double gapSeconds) { gap_ = gapSeconds; }
 
@@ -27,6 +31,7 @@ class RequestParser {
     double gap_;
     double lastByte_ = -1e9;
     std::vector<uint8_t> buffer_;
+    unsigned resets_ = 0;
 };
 
 }  // namespace sim

@@ -1,0 +1,271 @@
+// The simulated chip driven in-process: commands, bootloader, power, faults, on a clock of the test's own.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "chiptools/protocol/vsdp.h"
+#include "chiptools/protocol/vsdpframes.h"
+#include "chipbench.h"
+#include "devlib/devcore/guardcodes.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes cat(const Bytes& a, const Bytes& b) {
+    Bytes r = a;
+    r.insert(r.end(), b.begin(), b.end());
+    return r;
+}
+
+Bytes block(int n) {
+    Bytes b(16);
+    for (int i = 0; i < 16; ++i) b[i] = static_cast<uint8_t>(n * 16 + i);
+    return b;
+}
+
+TEST(StrixelBootloader, UpdateFromApplicationModeIntoNewFirmware) {
+    sim::StrixelConfig cfg;
+    cfg.firmwareVersionAfterUpdate = 0x0235;
+    ChipBench b(cfg);
+    EXPECT_EQ(b.send(vsdpBootSetUpgradeMode()), vsdpBootReply(0x01).vector());
+    EXPECT_EQ(b.chip.mode(), sim::ChipMode::Bootloader);
+    EXPECT_EQ(b.send(vsdpBootGetMode()), vsdpBootReply(0x11).vector());
+    Bytes image;
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_EQ(b.send(vsdpBootWriteProgram(block(n).data())), vsdpBootReply(0x31).vector()) << n;
+        image = cat(image, block(n));
+    }
+    EXPECT_EQ(b.chip.programImage(), image);
+    EXPECT_EQ(b.send(vsdpBootCheckCrc()), vsdpBootReply(0x41).vector());
+    EXPECT_EQ(b.send(vsdpBootReset()), vsdpBootReply(0x21).vector());
+    b.run(0.2);  // the boot window passes
+    EXPECT_EQ(b.chip.mode(), sim::ChipMode::Application);
+    EXPECT_EQ(b.send(vsdpPing(0)), Bytes{0x00});
+    EXPECT_EQ(b.send(vsdpGetRegister(0, 1)), vsdpRegisterReply(0, 0x35).vector());
+}
+
+TEST(StrixelBootloader, FailedCrcKeepsTheChipInItsBootloader) {
+    ChipBench b;
+    b.chip.setCrcRight(false);
+    b.send(vsdpBootSetUpgradeMode());
+    b.send(vsdpBootWriteProgram(block(0).data()));
+    EXPECT_EQ(b.send(vsdpBootCheckCrc()), vsdpBootReply(0x40).vector());
+    EXPECT_EQ(b.send(vsdpBootReset()), vsdpBootReply(0x21).vector());
+    b.run(0.5);
+    EXPECT_EQ(b.chip.mode(), sim::ChipMode::Bootloader);
+    EXPECT_TRUE(b.send(vsdpPing(0)).empty());
+    b.chip.powerCycle(b.t);
+    b.run(0.5);
+    EXPECT_EQ(b.chip.mode(), sim::ChipMode::Bootloader) << "corrupt firmware survives a power cycle";
+    EXPECT_EQ(b.send(vsdpBootGetMode()), vsdpBootReply(0x11).vector());
+}
+
+TEST(StrixelBootloader, WrongEntryCodeIsIgnored) {
+    ChipBench b;
+    VsdpFrame wrong = vsdpBootSetUpgradeMode();
+    wrong.bytes[3] ^= 0xFF;
+    wrong.bytes[6] = 0;
+    wrong.bytes[6] = static_cast<uint8_t>(-(wrong.bytes[0] + wrong.bytes[1] + wrong.bytes[2] + wrong.bytes[3] +
+                                            wrong.bytes[4] + wrong.bytes[5]));
+    EXPECT_TRUE(b.send(wrong).empty());
+    EXPECT_EQ(b.chip.mode(), sim::ChipMode::Application);
+}
+
+TEST(StrixelBootloader, ListensAtAddressZeroAnd115200WhateverTheApplicationUses) {
+    sim::StrixelConfig cfg;
+    cfg.address = 4;
+    cfg.baudDivisor = 1;
+    ChipBench b(cfg);
+    b.baud = 921600;
+    EXPECT_TRUE(b.send(vsdpBootSetUpgradeMode(0)).empty()) << "the application hears only its address";
+    EXPECT_EQ(b.send(vsdpBootSetUpgradeMode(4)), vsdpBootReply(0x01).vector());
+    EXPECT_TRUE(b.send(vsdpBootGetMode()).empty()) << "the bootloader runs at 115200";
+    b.baud = 115200;
+    EXPECT_EQ(b.send(vsdpBootGetMode()), vsdpBootReply(0x11).vector());
+    EXPECT_TRUE(b.send(vsdpPing(0)).empty()) << "no application commands in the bootloader";
+}
+
+TEST(StrixelBootloader, RefusedBlocksAreNotWritten) {
+    ChipBench b;
+    b.chip.updateFaults([](sim::StrixelFaults& f) { f.refuseBlocks[1] = 1; });
+    b.send(vsdpBootSetUpgradeMode());
+    EXPECT_EQ(b.send(vsdpBootWriteProgram(block(0).data())), vsdpBootReply(0x31).vector());
+    EXPECT_EQ(b.send(vsdpBootWriteProgram(block(1).data())), (Bytes{0x0F, 0x30, 0xC1}));
+    EXPECT_EQ(b.send(vsdpBootWriteProgram(block(1).data())), vsdpBootReply(0x31).vector()) << "refused once";
+    EXPECT_EQ(b.chip.programImage(), cat(block(0), block(1)));
+}
+
+TEST(StrixelBoot, OnlyTheBootloaderEntryIsHeardInTheBootWindow) {
+    ChipBench b;
+    b.send(vsdpSetRegister(0, VSDP_REG_PACKET_TYPE, 7));  // not saved
+    b.chip.powerCycle(b.t);
+    EXPECT_EQ(b.chip.mode(), sim::ChipMode::Booting);
+    EXPECT_TRUE(b.send(vsdpPing(0)).empty());
+    b.run(0.2);
+    EXPECT_EQ(b.chip.mode(), sim::ChipMode::Application);
+    EXPECT_EQ(b.send(vsdpGetRegister(0, VSDP_REG_PACKET_TYPE)), vsdpRegisterReply(0, 3).vector())
+        << "power-on loads the saved registers";
+
+    b.chip.powerCycle(b.t);
+    b.run(0.05);
+    EXPECT_EQ(b.send(vsdpBootSetUpgradeMode()), vsdpBootReply(0x01).vector());
+    EXPECT_EQ(b.chip.mode(), sim::ChipMode::Bootloader);
+}
+
+TEST(StrixelBoot, PowerOffIsSilentAndStreamOnPowerupStreams) {
+    ChipBench b;
+    b.send(vsdpSetRegister(0, VSDP_REG_ENABLE_FLAGS, VSDP_ENABLE_STREAM_ON_POWERUP));
+    b.send(vsdpSetRegister(0, VSDP_REG_SAVE_RESTORE, VSDP_SAVE_REGISTERS));
+    b.chip.powerOff();
+    EXPECT_TRUE(b.send(vsdpPing(0)).empty());
+    EXPECT_GT(b.chip.bytesIgnored(), 0u);
+    b.chip.powerOn(b.t);
+    b.run(0.3);
+    EXPECT_TRUE(b.chip.streaming());
+    EXPECT_FALSE(b.run(0.1).empty());
+}
+
+TEST(StrixelCommands, SaveRestoreTbitNvramAndUnlock) {
+    ChipBench b;
+    b.send(vsdpSetRegister(0, VSDP_REG_RATE_DIVISOR, 4));
+    EXPECT_EQ(b.chip.savedRegisters()[VSDP_REG_RATE_DIVISOR], 10);
+    b.send(vsdpSetRegister(0, VSDP_REG_SAVE_RESTORE, VSDP_SAVE_REGISTERS));
+    EXPECT_EQ(b.chip.savedRegisters()[VSDP_REG_RATE_DIVISOR], 4);
+
+    b.chip.setTbitResults({0, 0, 0, 0, 0x05, 0, 0, 0x80});
+    EXPECT_EQ(b.send(vsdpTbit(0)), Bytes{0x08});
+    EXPECT_EQ(b.chip.registers()[40], 0x05);
+    EXPECT_EQ(b.chip.registers()[43], 0x80);
+
+    const uint8_t data[2] = {0xDE, 0xAD};
+    EXPECT_EQ(b.send(vsdpWriteNvram(0, 0x0010, 2, data)), Bytes{0x04});
+    EXPECT_EQ(b.send(vsdpReadNvram(0, 0x000F, 4)), vsdpNvramReply(0, 4, (const uint8_t[]){0xFF, 0xDE, 0xAD, 0xFF}).vector());
+    const uint8_t store[1] = {0};
+    EXPECT_EQ(b.send(vsdpWriteNvram(0, 0xFFFF, 1, store)), Bytes{0x04});
+
+    const DevcoreGuardCodes codes = devcoreGuardCodes();
+    for (int i = 0; i < 16; ++i) b.send(vsdpSetRegister(0, static_cast<uint8_t>(200 + i), codes.unlockKey[i]));
+    EXPECT_TRUE(b.chip.registers()[VSDP_REG_STATE_FLAGS] & VSDP_STATE_FACTORY_UNLOCKED);
+    EXPECT_EQ(b.send(vsdpGetRegister(0, 200)), vsdpRegisterReply(0, 0).vector()) << "the key reads back as 0";
+}
+
+TEST(StrixelCommands, TbitAtAddressZeroIsNotHeardByAChipElsewhere) {
+    sim::StrixelConfig cfg;
+    cfg.address = 3;
+    ChipBench b(cfg);
+    EXPECT_TRUE(b.send(vsdpTbit(0)).empty());
+}
+
+TEST(StrixelCommands, CalibrationBlocksBehindTheAccessCode) {
+    ChipBench b;
+    const uint8_t six[6] = {1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(b.send(vsdpCalBlock(0, 9, six, VSDP_CAL_OP_UPDATE)), vsdpCalBlockReply(0, 9, six).vector());
+    EXPECT_EQ(b.send(vsdpCalBlock(0, 9, nullptr, VSDP_CAL_OP_READ)), vsdpCalBlockReply(0, 9, six).vector());
+    auto savedBlock9 = [&b] {
+        const Bytes saved = b.chip.savedCalBlocks();
+        return Bytes(saved.begin() + 54, saved.begin() + 60);
+    };
+    EXPECT_NE(savedBlock9(), Bytes(six, six + 6));
+    EXPECT_EQ(b.send(vsdpCalBlock(0, 0, nullptr, VSDP_CAL_OP_SAVE)),
+              (Bytes{0x0C, 0x01, 0, 0, 0, 0, 0, 0, 0, 0xF3}));
+    EXPECT_EQ(savedBlock9(), Bytes(six, six + 6));
+    VsdpFrame wrong = vsdpCalBlock(0, 9, nullptr, VSDP_CAL_OP_READ);
+    wrong.bytes[3] += 1;  // another access code with the same sum
+    wrong.bytes[4] -= 1;
+    EXPECT_TRUE(b.send(wrong).empty());
+    EXPECT_EQ(b.chip.framesReceived().size(), 4u) << "heard, not answered";
+}
+
+TEST(StrixelParser, FindsFramesAmongNoiseAndBrokenFrames) {
+    ChipBench b;
+    Bytes bad = vsdpPing(0).vector();
+    bad[2] ^= 1;
+    // noise, a frame with a bad checksum, then two good frames in one write
+    const Bytes stream = cat(cat(Bytes{0x11, 0x22}, bad), cat(vsdpGetRegister(0, 0).vector(), vsdpPing(0).vector()));
+    EXPECT_EQ(b.send(stream), cat(vsdpRegisterReply(0, 22).vector(), Bytes{0x00}));
+    // a bad byte inside the payload: dropped by its first byte, a frame later in the bytes still found
+    Bytes getBad = vsdpGetRegister(0, 0).vector();
+    getBad[3] ^= 0x40;
+    EXPECT_EQ(b.send(cat(getBad, vsdpPing(0).vector())), Bytes{0x00});
+}
+
+TEST(StrixelParser, APauseLongerThanTheGapRestartsTheFrame) {
+    ChipBench b;
+    const Bytes get = vsdpGetRegister(0, 16).vector();
+    b.send(Bytes(get.begin(), get.begin() + 2), 0.030);
+    EXPECT_TRUE(b.send(Bytes(get.begin() + 2, get.end())).empty());
+    b.send(Bytes(get.begin(), get.begin() + 2), 0.005);
+    EXPECT_EQ(b.send(Bytes(get.begin() + 2, get.end())), vsdpRegisterReply(0, 3).vector());
+}
+
+struct FaultCase {
+    const char* what;
+    std::function<void(sim::StrixelFaults&)> set;
+    Bytes firstReply;   // to get register 0 (value 22)
+    Bytes secondReply;  // to a second get register 0
+};
+
+TEST(StrixelFaults, EachKnobMakesItsFault) {
+    const Bytes good = vsdpRegisterReply(0, 22).vector();
+    const FaultCase cases[] = {
+        {"silent", [](sim::StrixelFaults& f) { f.silent = true; }, {}, {}},
+        {"drop the 2nd reply", [](sim::StrixelFaults& f) { f.dropReply = 2; }, good, {}},
+        {"corrupt one reply", [](sim::StrixelFaults& f) { f.corruptReplies = 1; }, {0x01, 22, 0xE9 ^ 0x5A}, good},
+        {"wrong echo once", [](sim::StrixelFaults& f) { f.wrongEchoReplies = 1; }, {0x11, 22, 0xD9}, good},
+        {"stray bytes", [](sim::StrixelFaults& f) { f.strayBytes = {0xA5, 0x33}; }, cat({0xA5, 0x33}, good), good},
+        {"answer at address 2", [](sim::StrixelFaults& f) { f.answerAddress = 2; }, {}, {}},
+        {"listen at 230400", [](sim::StrixelFaults& f) { f.answerBaud = 230400; }, {}, {}},
+        {"halt after 4 bytes", [](sim::StrixelFaults& f) { f.haltAfterBytes = 4; }, good, {0x01}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChipBench b;
+        b.chip.updateFaults(c.set);
+        EXPECT_EQ(b.send(vsdpGetRegister(0, 0)), c.firstReply);
+        EXPECT_EQ(b.send(vsdpGetRegister(0, 0)), c.secondReply);
+    }
+}
+
+TEST(StrixelFaults, DelayAndSplitHoldBytesBack) {
+    ChipBench b;
+    b.chip.updateFaults([](sim::StrixelFaults& f) { f.replyDelayMs = 50; });
+    EXPECT_TRUE(b.send(vsdpGetRegister(0, 0), 0.040).empty());
+    EXPECT_EQ(b.run(0.011), vsdpRegisterReply(0, 22).vector());
+
+    b.chip.updateFaults([](sim::StrixelFaults& f) {
+        f.replyDelayMs = 0;
+        f.splitReplyAt = 1;
+        f.splitGapMs = 30;
+    });
+    EXPECT_EQ(b.send(vsdpGetRegister(0, 0), 0.001), Bytes{0x01});
+    EXPECT_TRUE(b.run(0.020).empty());
+    EXPECT_EQ(b.run(0.010), (Bytes{22, 0xE9}));
+    EXPECT_EQ(b.send(vsdpPing(0)), Bytes{0x00}) << "a one-byte reply is not split";
+}
+
+TEST(StrixelFaults, PacketsDroppedAndCorrupted) {
+    sim::StrixelConfig cfg;
+    cfg.rateDivisor = 1;
+    ChipBench b(cfg);
+    b.chip.updateFaults([](sim::StrixelFaults& f) {
+        f.dropPacket = 3;
+        f.corruptPackets = 1;
+    });
+    b.send(vsdpStartStreaming(0), 0.0);
+    const Bytes out = b.run(0.0105);  // ten packets due
+    ASSERT_EQ(out.size(), 9u * 19);
+    int bad = 0;
+    std::vector<int> ids;
+    for (size_t o = 0; o < out.size(); o += 19) {
+        unsigned sum = 0;
+        for (int i = 0; i < 19; ++i) sum += out[o + i];
+        bad += (sum & 0xFF) != 0;
+        ids.push_back(out[o + 2]);
+    }
+    EXPECT_EQ(bad, 1);
+    EXPECT_EQ(ids, (std::vector<int>{0, 1, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+}  // namespace
