@@ -20,6 +20,8 @@ void StrixelLinePeer::hostLineChanged(int tiocmLine, bool on) {
     }
 }
 
-int StrixelLinePeer::deviceLines() { return chip_.mode() == ChipMode::Off ? 0 : (TIOCM_CTS | TIOCM_DSR); }
+int StrixelLinePeer::deviceLines() {
+    return chip_.mode() == ChipMode::Off ? 0 : (TIOCM_CTS | TIOCM_DSR);
+}
 
 }  // namespace sim

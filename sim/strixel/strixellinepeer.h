@@ -11,7 +11,7 @@ namespace sim {
 // chip (powerFromDtr: dropping DTR switches it off, raising it boots it), and the chip drives
 // CTS and DSR while it has power.
 class StrixelLinePeer : public platform::LinePeer {
-public:
+  public:
     StrixelLinePeer(StrixelChip& chip, bool powerFromDtr) : chip_(chip), powerFromDtr_(powerFromDtr) {}
 
     void hostLineChanged(int tiocmLine, bool on) override;
@@ -20,7 +20,7 @@ public:
     bool dtr() const { return dtr_.load(); }
     bool rts() const { return rts_.load(); }
 
-private:
+  private:
     StrixelChip& chip_;
     const bool powerFromDtr_;
     std::atomic<bool> dtr_{false};

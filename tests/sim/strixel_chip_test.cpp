@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "chipbench.h"
 #include "chiptools/protocol/vsdp.h"
 #include "chiptools/protocol/vsdpframes.h"
-#include "chipbench.h"
 #include "devlib/devcore/guardcodes.h"
 
 namespace {
@@ -67,8 +67,8 @@ TEST(StrixelBootloader, WrongEntryCodeIsIgnored) {
     VsdpFrame wrong = vsdpBootSetUpgradeMode();
     wrong.bytes[3] ^= 0xFF;
     wrong.bytes[6] = 0;
-    wrong.bytes[6] = static_cast<uint8_t>(-(wrong.bytes[0] + wrong.bytes[1] + wrong.bytes[2] + wrong.bytes[3] +
-                                            wrong.bytes[4] + wrong.bytes[5]));
+    wrong.bytes[6] = static_cast<uint8_t>(-(wrong.bytes[0] + wrong.bytes[1] + wrong.bytes[2] +
+                                            wrong.bytes[3] + wrong.bytes[4] + wrong.bytes[5]));
     EXPECT_TRUE(b.send(wrong).empty());
     EXPECT_EQ(b.chip.mode(), sim::ChipMode::Application);
 }
@@ -141,12 +141,14 @@ TEST(StrixelCommands, SaveRestoreTbitNvramAndUnlock) {
 
     const uint8_t data[2] = {0xDE, 0xAD};
     EXPECT_EQ(b.send(vsdpWriteNvram(0, 0x0010, 2, data)), Bytes{0x04});
-    EXPECT_EQ(b.send(vsdpReadNvram(0, 0x000F, 4)), vsdpNvramReply(0, 4, (const uint8_t[]){0xFF, 0xDE, 0xAD, 0xFF}).vector());
+    EXPECT_EQ(b.send(vsdpReadNvram(0, 0x000F, 4)),
+              vsdpNvramReply(0, 4, (const uint8_t[]){0xFF, 0xDE, 0xAD, 0xFF}).vector());
     const uint8_t store[1] = {0};
     EXPECT_EQ(b.send(vsdpWriteNvram(0, 0xFFFF, 1, store)), Bytes{0x04});
 
     const DevcoreGuardCodes codes = devcoreGuardCodes();
-    for (int i = 0; i < 16; ++i) b.send(vsdpSetRegister(0, static_cast<uint8_t>(200 + i), codes.unlockKey[i]));
+    for (int i = 0; i < 16; ++i)
+        b.send(vsdpSetRegister(0, static_cast<uint8_t>(200 + i), codes.unlockKey[i]));
     EXPECT_TRUE(b.chip.registers()[VSDP_REG_STATE_FLAGS] & VSDP_STATE_FACTORY_UNLOCKED);
     EXPECT_EQ(b.send(vsdpGetRegister(0, 200)), vsdpRegisterReply(0, 0).vector()) << "the key reads back as 0";
 }
@@ -183,7 +185,8 @@ TEST(StrixelParser, FindsFramesAmongNoiseAndBrokenFrames) {
     Bytes bad = vsdpPing(0).vector();
     bad[2] ^= 1;
     // noise, a frame with a bad checksum, then two good frames in one write
-    const Bytes stream = cat(cat(Bytes{0x11, 0x22}, bad), cat(vsdpGetRegister(0, 0).vector(), vsdpPing(0).vector()));
+    const Bytes stream =
+        cat(cat(Bytes{0x11, 0x22}, bad), cat(vsdpGetRegister(0, 0).vector(), vsdpPing(0).vector()));
     EXPECT_EQ(b.send(stream), cat(vsdpRegisterReply(0, 22).vector(), Bytes{0x00}));
     // a bad byte inside the payload: dropped by its first byte, a frame later in the bytes still found
     Bytes getBad = vsdpGetRegister(0, 0).vector();
@@ -212,9 +215,16 @@ TEST(StrixelFaults, EachKnobMakesItsFault) {
     const FaultCase cases[] = {
         {"silent", [](sim::StrixelFaults& f) { f.silent = true; }, {}, {}},
         {"drop the 2nd reply", [](sim::StrixelFaults& f) { f.dropReply = 2; }, good, {}},
-        {"corrupt one reply", [](sim::StrixelFaults& f) { f.corruptReplies = 1; }, {0x01, 22, 0xE9 ^ 0x5A}, good},
+        {"corrupt one reply",
+         [](sim::StrixelFaults& f) { f.corruptReplies = 1; },
+         {0x01, 22, 0xE9 ^ 0x5A},
+         good},
         {"wrong echo once", [](sim::StrixelFaults& f) { f.wrongEchoReplies = 1; }, {0x11, 22, 0xD9}, good},
-        {"stray bytes", [](sim::StrixelFaults& f) { f.strayBytes = {0xA5, 0x33}; }, cat({0xA5, 0x33}, good), good},
+        {"stray bytes",
+         [](sim::StrixelFaults& f) {
+             f.strayBytes = {0xA5, 0x33};
+         },
+         cat({0xA5, 0x33}, good), good},
         {"answer at address 2", [](sim::StrixelFaults& f) { f.answerAddress = 2; }, {}, {}},
         {"listen at 230400", [](sim::StrixelFaults& f) { f.answerBaud = 230400; }, {}, {}},
         {"halt after 4 bytes", [](sim::StrixelFaults& f) { f.haltAfterBytes = 4; }, good, {0x01}},
