@@ -13,22 +13,23 @@ Dialog::Dialog(int templateId, Window* parent) : templateId_(templateId), owner_
 }
 
 Dialog::~Dialog() {
+    destroy();
+}
+
+void Dialog::destroy() {
     Context* ctx = currentContext();
     if (modalRunning_.load() && ctx && !ctx->onUiThread()) {
-        // Gone while its loop still runs (a test that ends early): end the loop and wait for it
-        // to leave the object.
+        // Gone while its loop still runs (a test that ends early): end the loop and wait until
+        // it has left the object; the loop destroys the window.
         ctx->post([this] {
             if (!result_) result_ = IDCANCEL;
         });
         while (modalRunning_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (isCreated()) {
-        if (Context* c = currentContext(); c && !c->onUiThread()) {
-            c->invoke([this] { destroyWindow(); });
-        } else {
-            destroyWindow();
-        }
-    }
+    onUi([&] {
+        if (modalRunning_.load() && !result_) result_ = IDCANCEL;
+        destroyWindow();
+    });
 }
 
 Rect Dialog::dluToPixels(const DluRect& r) const {

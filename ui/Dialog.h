@@ -30,7 +30,8 @@ class Dialog : public Window {
 
     // Creates the window without a loop (pages, and windows that tests drive directly).
     bool create(Window* parent);
-    void destroy() { destroyWindow(); }
+    // Destroys the window; a modal loop still running ends with IDCANCEL.
+    void destroy();
 
     // Moves values between members and controls; false when a value fails validation (the
     // user has been told in a message box).

@@ -122,6 +122,13 @@ void HeadlessBackend::exitProcess(int status) {
     {
         std::lock_guard guard(lock_);
         record_.exitStatus = status;
+        // A test of an exit path runs in a child process: what it was shown last goes to the
+        // error stream, where the parent can match it.
+        if (!record_.messageBoxes.empty()) {
+            const MessageBoxRecord& last = record_.messageBoxes.back();
+            std::fprintf(stderr, "last message box: [%s] %s\n", last.caption.c_str(), last.text.c_str());
+        }
+        std::fprintf(stderr, "exit status %d\n", status);
     }
     std::fflush(nullptr);
     std::_Exit(status);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ui/Context.h"
+#include "ui/Types.h"
 #include "ui/headless/HeadlessBackend.h"
 
 namespace ui {
