@@ -87,11 +87,12 @@ void PtyHost::run() {
         }
         double t = now();
         const double wake = device_.nextEventTime(t);
-        int timeoutMs = 5;
-        if (wake - t < 0.005) timeoutMs = std::max(0, static_cast<int>(std::ceil((wake - t) * 1000.0)));
+        // Sleep until the next packet or reply is due (at most 5 ms), to the microsecond.
+        const double wait = std::clamp(wake - t, 0.0, 0.005);
+        const timespec timeout{0, static_cast<long>(wait * 1e9)};
         pollfd pfd{master_, static_cast<short>(POLLIN | (backlog_.empty() ? 0 : POLLOUT)), 0};
         lock.unlock();
-        const int ready = poll(&pfd, 1, timeoutMs);
+        const int ready = ppoll(&pfd, 1, &timeout, nullptr);
         lock.lock();
         if (master_ < 0) continue;
         t = now();

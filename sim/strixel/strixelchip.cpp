@@ -11,6 +11,9 @@ namespace sim {
 
 namespace {
 
+// A packet made this long after it was due means the chip fell behind its schedule.
+constexpr double kLateSeconds = 0.005;
+
 std::vector<uint8_t> initialCalBlocks() {
     std::vector<uint8_t> blocks(VSDP_CAL_BLOCK_COUNT * VSDP_CAL_BLOCK_SIZE);
     for (size_t i = 0; i < blocks.size(); ++i) blocks[i] = static_cast<uint8_t>((i * 37 + 11) & 0xFF);
@@ -68,9 +71,8 @@ void StrixelChip::advance(double now, std::vector<uint8_t>& out) {
     if (mode_ == ChipMode::Booting && now >= bootEnd_) finishBoot(bootEnd_);
     while (stream_.running() && stream_.nextDue() <= now) {
         const double due = stream_.nextDue();
-        const double period =
-            streamPeriodSeconds(regs_[VSDP_REG_RATE_DIVISOR]) / std::max(cfg_.timeScale, 1e-9);
-        if (now - due > period) ++packetsLate_;
+        maxLag_ = std::max(maxLag_, now - due);
+        if (now - due > kLateSeconds) ++packetsLate_;
         const uint8_t address = static_cast<uint8_t>(answerAddressLocked());
         if (!stream_.next(scenario_, regs_.data(), address, packetScratch_)) continue;
         if (faults_.silent) continue;
@@ -303,6 +305,11 @@ uint64_t StrixelChip::bytesIgnored() const {
 uint64_t StrixelChip::packetsLate() const {
     std::lock_guard<std::mutex> lock(m_);
     return packetsLate_;
+}
+
+double StrixelChip::maxLagSeconds() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return maxLag_;
 }
 
 // ---- internals ----

@@ -70,7 +70,8 @@ class StrixelChip : public SerialPeer {
     uint64_t packetsSent() const;
     uint64_t repliesSent() const;
     uint64_t bytesIgnored() const;  // bytes that came at another line speed, or while off
-    uint64_t packetsLate() const;   // packets made more than one period after they were due
+    uint64_t packetsLate() const;   // packets made more than 5 ms after they were due
+    double maxLagSeconds() const;   // the most a packet was made after it was due
 
   private:
     void handleFrame(const std::vector<uint8_t>& frame, double now);
@@ -115,6 +116,7 @@ class StrixelChip : public SerialPeer {
     std::vector<ReceivedFrame> frames_;
     int openCount_ = 0, closeCount_ = 0;
     uint64_t packetsSent_ = 0, repliesSent_ = 0, bytesIgnored_ = 0, packetsLate_ = 0;
+    double maxLag_ = 0;
     std::vector<uint8_t> packetScratch_;
 };
 
