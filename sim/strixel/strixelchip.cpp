@@ -13,6 +13,7 @@ namespace {
 
 // A packet made this long after it was due means the chip fell behind its schedule.
 constexpr double kLateSeconds = 0.005;
+constexpr int kMaxPacketsPerAdvance = 4096;
 
 std::vector<uint8_t> initialCalBlocks() {
     std::vector<uint8_t> blocks(VSDP_CAL_BLOCK_COUNT * VSDP_CAL_BLOCK_SIZE);
@@ -69,7 +70,9 @@ void StrixelChip::hostClosed(double) {
 void StrixelChip::advance(double now, std::vector<uint8_t>& out) {
     std::lock_guard<std::mutex> lock(m_);
     if (mode_ == ChipMode::Booting && now >= bootEnd_) finishBoot(bootEnd_);
-    while (stream_.running() && stream_.nextDue() <= now) {
+    // A bounded batch per call keeps the lock short however far a huge time scale runs ahead.
+    for (int batch = 0; batch < kMaxPacketsPerAdvance && stream_.running() && stream_.nextDue() <= now;
+         ++batch) {
         const double due = stream_.nextDue();
         maxLag_ = std::max(maxLag_, now - due);
         if (now - due > kLateSeconds) ++packetsLate_;
