@@ -194,12 +194,13 @@ int serutilOpen(int index, int baudRate, int useIni) {
         } else if (entry.fileFound) {
             return 0;  // with a vtports.ini present, only listed ports open
         }
-        s.kind = entry.bluetooth ? 2 : 0;
     }
     if (s.open) {
         setError("COM%d already in use", com);
         return 0;
     }
+    // Only now: a refused open must not change the kind of the port that is open.
+    if (useIni) s.kind = entry.bluetooth ? 2 : 0;
     s.index = index;
     s.comNumber = com;
     s.path = platform::comDevicePath(com);
