@@ -29,3 +29,50 @@ inline constexpr int IDC_MODE_SPIN = 1278;
 inline constexpr int IDC_MODE_GROUP = 1279;
 inline constexpr int IDC_BLUETOOTH_SEARCH = 1301;
 inline constexpr int IDC_SEARCH_256_PORTS = 1302;
+
+// Command interface (dialog 231).
+inline constexpr int IDD_SX_PROTTEST = 231;
+inline constexpr int IDC_PT_PRESET = 1118;
+inline constexpr int IDC_PT_SEND_PRESET = 1291;
+inline constexpr int IDC_PT_COMMAND = 1233;
+inline constexpr int IDC_PT_SEND_COMMAND = 1290;
+inline constexpr int IDC_PT_APPEND_CS = 1248;
+inline constexpr int IDC_PT_COMM_PORT = 1243;
+inline constexpr int IDC_PT_BAUD_RATE = 1222;
+inline constexpr int IDC_PT_PROTOCOL = 1223;
+inline constexpr int IDC_PT_RESPONSE = 1234;
+inline constexpr int IDC_PT_READ_RESPONSE = 1009;
+
+// Register view (dialog 232).
+inline constexpr int IDD_CONFIG_REGISTERS = 232;
+inline constexpr int IDC_CR_DEVICE_INFO = 1286;
+inline constexpr int IDC_CR_HEALTH = 1287;
+inline constexpr int IDC_CR_OPERATING_STATE = 1288;
+inline constexpr int IDC_CR_EXTENDED = 1289;
+
+// Register settings (dialog 233).
+inline constexpr int IDD_SX_SETCONFIG = 233;
+inline constexpr int IDC_SC_PARAMETER = 1241;
+inline constexpr int IDC_SC_VALUE = 1242;
+inline constexpr int IDC_SC_HELP = 1061;
+inline constexpr int IDC_SC_SET_REGISTER = 1282;
+inline constexpr int IDC_SC_SAVE_ALL = 1281;
+inline constexpr int IDC_SC_RESTORE_DEFAULTS = 1285;
+inline constexpr int IDC_SC_CLOSE = 1284;
+inline constexpr int IDC_SC_STATUS = 1068;
+
+// Boresight calibration (dialog 240).
+inline constexpr int IDD_SX_EXTCAL = 240;
+inline constexpr int IDC_EC_STEP1 = 1259;
+inline constexpr int IDC_EC_STEP2 = 1260;
+inline constexpr int IDC_EC_STEP3 = 1261;
+inline constexpr int IDC_EC_STEP4 = 1262;
+inline constexpr int IDC_EC_STEP5 = 1263;
+inline constexpr int IDC_EC_STEP6 = 1264;
+inline constexpr int IDC_EC_MATRIX = 1266;
+inline constexpr int IDC_EC_PROGRESS = 1089;
+inline constexpr int IDC_EC_ENABLE_ON_APPLY = 1287;
+inline constexpr int IDC_EC_SAVE_ON_APPLY = 1252;
+inline constexpr int IDC_EC_RUN_PROCESS = 4;
+inline constexpr int IDC_EC_APPLY = 3;
+inline constexpr int IDC_EC_CLOSE = 2;

@@ -7,8 +7,9 @@ namespace res {
 void registerAll() {
     static std::once_flag once;
     std::call_once(once, [] {
-        for (const ui::DialogTemplate& t : {mainDialog(), blankPage(), lumo2Page(), strixelPage(), imuPage(),
-                                            corrinPage(), brindlePage()}) {
+        for (const ui::DialogTemplate& t :
+             {mainDialog(), blankPage(), lumo2Page(), strixelPage(), imuPage(), corrinPage(), brindlePage(),
+              sxProtTest(), configRegisters(), sxSetConfig(), sxExtCal()}) {
             ui::registerTemplate(t);
         }
     });

@@ -10,13 +10,17 @@ namespace res {
 // first dialog is created: the program's start does, and so must a test's fixture.
 void registerAll();
 
-ui::DialogTemplate mainDialog();   // 102
-ui::DialogTemplate blankPage();    // 149
-ui::DialogTemplate lumo2Page();    // 148
-ui::DialogTemplate strixelPage();  // 228
-ui::DialogTemplate imuPage();      // 169
-ui::DialogTemplate corrinPage();   // 167
-ui::DialogTemplate brindlePage();  // 185
+ui::DialogTemplate mainDialog();       // 102
+ui::DialogTemplate blankPage();        // 149
+ui::DialogTemplate lumo2Page();        // 148
+ui::DialogTemplate strixelPage();      // 228
+ui::DialogTemplate imuPage();          // 169
+ui::DialogTemplate corrinPage();       // 167
+ui::DialogTemplate brindlePage();      // 185
+ui::DialogTemplate sxProtTest();       // 231
+ui::DialogTemplate configRegisters();  // 232
+ui::DialogTemplate sxSetConfig();      // 233
+ui::DialogTemplate sxExtCal();         // 240
 
 // The string table; empty for an id it does not hold.
 std::string loadString(int id);

@@ -1,0 +1,5 @@
+#include "chiptools/setconfig/CloseButton.h"
+
+void OnCloseButton(ui::Dialog& dialog) {
+    dialog.OnCancel();
+}
