@@ -33,6 +33,7 @@ class PtyProgram {
     int termSignal() const { return termSignal_; }
 
     void signal(int sig);
+    pid_t pid() const { return pid_; }
 
     // Everything printed so far, and what follows the mark.
     const std::string& output() const { return output_; }
