@@ -203,6 +203,31 @@ TEST(StrixelParser, APauseLongerThanTheGapRestartsTheFrame) {
     EXPECT_EQ(b.send(Bytes(get.begin() + 2, get.end())), vsdpRegisterReply(0, 3).vector());
 }
 
+TEST(StrixelParser, CutAndCorruptedProgramBlocksAreNotWritten) {
+    ChipBench b;
+    b.send(vsdpBootSetUpgradeMode());
+    const Bytes whole = vsdpBootWriteProgram(block(0).data()).vector();
+    EXPECT_TRUE(b.send(Bytes(whole.begin(), whole.begin() + 5), 0.1).empty()) << "only the first five bytes";
+    Bytes corrupted = whole;
+    corrupted[7] += 1;
+    corrupted[8] -= 1;
+    corrupted[9] += 2;
+    EXPECT_TRUE(b.send(corrupted, 0.1).empty());
+    EXPECT_EQ(b.send(whole), vsdpBootReply(0x31).vector());
+    EXPECT_EQ(b.chip.programImage(), block(0)) << "written once";
+}
+
+TEST(StrixelParser, AHalfFrameDoesNotOutliveTheHostClosingItsPort) {
+    ChipBench b;
+    const Bytes get = vsdpGetRegister(0, 16).vector();
+    b.send(Bytes(get.begin(), get.begin() + 2), 0.001);
+    b.chip.hostClosed(b.t);
+    b.chip.hostOpened(b.t);
+    EXPECT_TRUE(b.send(Bytes(get.begin() + 2, get.end())).empty());
+    EXPECT_EQ(b.chip.openCount(), 1);
+    EXPECT_EQ(b.chip.closeCount(), 1);
+}
+
 struct FaultCase {
     const char* what;
     std::function<void(sim::StrixelFaults&)> set;

@@ -171,7 +171,7 @@ TEST_F(StrixelSerutil, FaultsReachTheHost) {
     chip().updateFaults([](sim::StrixelFaults& f) {
         f.replyDelayMs = 0;
         f.splitReplyAt = 2;
-        f.splitGapMs = 100;
+        f.splitGapMs = 300;
     });
     ASSERT_EQ(serutilSendBuffer(kPort, vsdpGetRegister(0, 0).data(), 4, 0), 1);
     std::vector<int> reads;
