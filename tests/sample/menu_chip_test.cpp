@@ -83,6 +83,35 @@ TEST_F(SampleWithChip, AutodetectShowsPortRateAndAddressOfTheChip) {
     EXPECT_EQ(device().closeCount(), device().openCount()) << "the port is closed on the way out";
 }
 
+TEST(SampleAutodetect, FindsTheChipAtEachBaudRate) {
+    const struct {
+        int divisor, address;
+        const char* device;
+        const char* box;
+    } cases[] = {
+        {8, 1, "ttyS0", "Port Number: 1\r\nBaud Rate  : 115200\r\nAddress    : 1\r\n"},
+        {24, 7, "ttyS9", "Port Number: 10\r\nBaud Rate  : 38400\r\nAddress    : 7\r\n"},
+        {4, 2, "ttyS15", "Port Number: 16\r\nBaud Rate  : 230400\r\nAddress    : 2\r\n"},
+        {2, 0, "ttyUSB3", "Port Number: 20\r\nBaud Rate  : 460800\r\nAddress    : 0\r\n"},
+        {1, 4, "ttyUSB15", "Port Number: 32\r\nBaud Rate  : 921600\r\nAddress    : 4\r\n"},
+    };
+    for (const auto& c : cases) {
+        sim::StrixelConfig config;
+        config.address = static_cast<uint8_t>(c.address);
+        config.baudDivisor = c.divisor;
+        sim::PtyStrixel chip(config);
+        SampleProgram sample;
+        sample.linkDevice(chip.path(), c.device);
+        auto& p = sample.start();
+        ASSERT_TRUE(sample.choose(1));
+        EXPECT_TRUE(p.waitFor("Strixel found")) << c.device;
+        ASSERT_TRUE(sample.pressReturn());
+        EXPECT_TRUE(p.waitFor(std::string("Strixel    : Connected\r\n") + c.box)) << c.device;
+        ASSERT_TRUE(sample.choose(7));
+        EXPECT_EQ(p.waitExit(), 0);
+    }
+}
+
 TEST_F(SampleWithChip, DeviceInfoShowsTheRegistersDecoded) {
     startConnected();
     const std::pair<int, int> regs[] = {
@@ -294,7 +323,7 @@ TEST_F(SampleWithChip, SignalDuringTheDisplayRestoresTheTerminal) {
     EXPECT_TRUE(program().terminalInLineMode());
 }
 
-TEST_F(SampleWithChip, EndOfInputDuringTheDisplayIsNoKeyButExitsAtTheMenu) {
+TEST_F(SampleWithChip, EndOfInputAfterTheDisplayExits) {
     startDisplay(3, [](uint64_t, int32_t*) {});
     ASSERT_TRUE(program().waitFor("Packets Received"));
     program().type("q");

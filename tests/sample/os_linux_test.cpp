@@ -295,3 +295,31 @@ TEST(OsKeyboard, SignalDuringThePollRestoresTheTerminal) {
         EXPECT_TRUE(restored) << "signal " << sig;
     }
 }
+
+namespace {
+
+// The key poll with standard input that is not a terminal: never blocks, and input that
+// has ended counts as a key, since none can come any more.
+int pollOnEmptyPipeThenAtEnd() {
+    int fds[2];
+    if (pipe(fds) != 0) return 10;
+    dup2(fds[0], STDIN_FILENO);
+    if (osKbhit() != 0) return 1;  // nothing written yet: no key, and no wait
+    close(fds[1]);
+    return osKbhit() == 1 ? 0 : 2;
+}
+
+}  // namespace
+
+TEST(OsKeyboard, InputThatIsNotATerminalNeverBlocksAndItsEndIsAKey) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(pollOnEmptyPipeThenAtEnd());
+    int status = 0;
+    for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(10000);
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
