@@ -12,8 +12,9 @@
 // moved to another COM number or marked Bluetooth (up to 4 attempts 500 ms apart); a listed
 // network address or plain number is refused without a text, and while the file exists an
 // unlisted port is refused without a text. Fails with "COM%d already in use", "Failed to open %s
-// (%s)", "Failed to get state for %s (%s)", "Failed to set state for %s (%s)" or "Failed to
-// flush %s (%s)"; a failed open leaves the port closed.
+// (%s)" (the device path; "Failed to open COM%d (no device is mapped to this COM number)" when
+// the number maps to nothing), "Failed to get state for %s (%s)", "Failed to set state for %s
+// (%s)" or "Failed to flush %s (%s)"; a failed open leaves the port closed.
 int serutilOpen(int index, int baudRate, int useIni);
 
 // Closes the port (a Bluetooth port pauses 500 ms after). 1 also when it was not open; 0 only
