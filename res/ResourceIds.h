@@ -31,7 +31,7 @@ inline constexpr int IDC_BLUETOOTH_SEARCH = 1301;
 inline constexpr int IDC_SEARCH_256_PORTS = 1302;
 
 // Command interface (dialog 231).
-inline constexpr int IDD_SX_PROTTEST = 231;
+inline constexpr int IDD_SX_PROT_TEST = 231;
 inline constexpr int IDC_PT_PRESET = 1118;
 inline constexpr int IDC_PT_SEND_PRESET = 1291;
 inline constexpr int IDC_PT_COMMAND = 1233;
@@ -51,7 +51,7 @@ inline constexpr int IDC_CR_OPERATING_STATE = 1288;
 inline constexpr int IDC_CR_EXTENDED = 1289;
 
 // Register settings (dialog 233).
-inline constexpr int IDD_SX_SETCONFIG = 233;
+inline constexpr int IDD_SX_SET_CONFIG = 233;
 inline constexpr int IDC_SC_PARAMETER = 1241;
 inline constexpr int IDC_SC_VALUE = 1242;
 inline constexpr int IDC_SC_HELP = 1061;
@@ -62,7 +62,7 @@ inline constexpr int IDC_SC_CLOSE = 1284;
 inline constexpr int IDC_SC_STATUS = 1068;
 
 // Boresight calibration (dialog 240).
-inline constexpr int IDD_SX_EXTCAL = 240;
+inline constexpr int IDD_SX_EXT_CAL = 240;
 inline constexpr int IDC_EC_STEP1 = 1259;
 inline constexpr int IDC_EC_STEP2 = 1260;
 inline constexpr int IDC_EC_STEP3 = 1261;

@@ -30,7 +30,7 @@ void sleepMs(int ms) {
 
 }  // namespace
 
-DLG_SX_ExtCal::DLG_SX_ExtCal(ui::Window* parent) : ui::Dialog(IDD_SX_EXTCAL, parent) {
+DLG_SX_ExtCal::DLG_SX_ExtCal(ui::Window* parent) : ui::Dialog(IDD_SX_EXT_CAL, parent) {
     onCommand(IDC_EC_RUN_PROCESS, &DLG_SX_ExtCal::OnRunProcess);
     onCommand(IDC_EC_APPLY, &DLG_SX_ExtCal::OnApply);
     onCommand(IDC_EC_CLOSE, &DLG_SX_ExtCal::OnCloseButton);

@@ -25,7 +25,7 @@ void sleepMs(int ms) {
 
 }  // namespace
 
-DLG_SX_SetConfig::DLG_SX_SetConfig(ui::Window* parent) : ui::Dialog(IDD_SX_SETCONFIG, parent) {
+DLG_SX_SetConfig::DLG_SX_SetConfig(ui::Window* parent) : ui::Dialog(IDD_SX_SET_CONFIG, parent) {
     onSelChange(IDC_SC_PARAMETER, &DLG_SX_SetConfig::OnSelchangeParameter);
     onSelChange(IDC_SC_VALUE, &DLG_SX_SetConfig::OnSelchangeValue);
     onCommand(IDC_SC_SET_REGISTER, &DLG_SX_SetConfig::OnSetRegister);

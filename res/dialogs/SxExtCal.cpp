@@ -7,7 +7,7 @@ namespace res {
 ui::DialogTemplate sxExtCal() {
     using K = ui::ControlKind;
     ui::DialogTemplate t;
-    t.id = IDD_SX_EXTCAL;
+    t.id = IDD_SX_EXT_CAL;
     t.caption = "Strixel Extrinsic Calibration Utility (SXK Block)";
     t.cx = 330;
     t.cy = 200;

@@ -8,7 +8,7 @@ ui::DialogTemplate sxProtTest() {
     using K = ui::ControlKind;
     namespace s = ui::style;
     ui::DialogTemplate t;
-    t.id = IDD_SX_PROTTEST;
+    t.id = IDD_SX_PROT_TEST;
     t.caption = "Device Command Interface";
     t.cx = 340;
     t.cy = 250;

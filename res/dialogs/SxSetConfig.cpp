@@ -8,7 +8,7 @@ ui::DialogTemplate sxSetConfig() {
     using K = ui::ControlKind;
     namespace s = ui::style;
     ui::DialogTemplate t;
-    t.id = IDD_SX_SETCONFIG;
+    t.id = IDD_SX_SET_CONFIG;
     t.caption = "Set Configuration Registers";
     t.cx = 330;
     t.cy = 220;
