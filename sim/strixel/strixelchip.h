@@ -45,6 +45,7 @@ class StrixelChip : public SerialPeer {
     void setCrcRight(bool right);
     void setTbitResults(const std::array<uint8_t, 8>& results);
     void setBootWindowMs(double ms);
+    // change runs under the chip's lock: it must not call the chip.
     void updateFaults(const std::function<void(StrixelFaults&)>& change);
     StrixelFaults faults() const;
     // Writes registers directly, as if the chip had always held them (and saved them).

@@ -49,6 +49,7 @@ struct StreamScenario {
     double attitudeAmplitude = 20.0;
 
     // Raw: the exact channel counts of packet n (the decoder's channel layout; 6-8 magnetometer).
+    // It runs on the chip's thread under the chip's lock, so it must not call the chip.
     std::function<void(uint64_t n, int32_t* channels)> raw;
 
     // Motion: a carrier lying with one of its axes (1 Y, 2 Z) normal to the surface, turning

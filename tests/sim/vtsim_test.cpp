@@ -106,6 +106,17 @@ TEST(Vtsim, NamesItsChipsAsPortsAndRemovesThemWhenStopped) {
     EXPECT_FALSE(exists(usb.file("ttyUSB1")));
 }
 
+TEST(Vtsim, FaultsFromTheCommandLine) {
+    tbtest::TempDir com;
+    Vtsim v;
+    ASSERT_TRUE(v.start({"--comdir", com.path(), "--fault", "wrong-echo=1", "--fault", "delay-ms=20"}));
+    tbtest::EnvGuard comdir("VT_COMDIR", com.path());
+    ASSERT_EQ(serutilOpen(0, 115200, 0), 1) << serutilLastError();
+    EXPECT_EQ(askCom(0, vsdpPing(0), 1), std::vector<uint8_t>{0x10}) << "another address's echo";
+    EXPECT_EQ(askCom(0, vsdpPing(0), 1), std::vector<uint8_t>{0x00});
+    serutilResetForTests();
+}
+
 TEST(Vtsim, RefusesOptionsOutOfRange) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"--baud", "12345"}, {"--address", "9"}, {"--fault", "nonsense"}, {"--bogus"}}) {
