@@ -6,7 +6,7 @@
 
 #include "app/shared/AppGlobals.h"
 #include "app/shared/ELog.h"
-#include "tests/app/MainDialogFixture.h"
+#include "tests/app/shell/MainDialogFixture.h"
 
 namespace fs = std::filesystem;
 

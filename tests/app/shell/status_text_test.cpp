@@ -3,7 +3,7 @@
 
 #include "app/shared/AppGlobals.h"
 #include "app/shared/AppMessages.h"
-#include "tests/app/MainDialogFixture.h"
+#include "tests/app/shell/MainDialogFixture.h"
 
 namespace {
 std::vector<std::string> lines(const std::string& text) {

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "app/shared/AppMessages.h"
-#include "tests/app/MainDialogFixture.h"
+#include "tests/app/shell/MainDialogFixture.h"
 
 class StatusUpdateThreadsTest : public MainDialogFixture {};
 
