@@ -9,7 +9,8 @@ void registerAll() {
     std::call_once(once, [] {
         for (const ui::DialogTemplate& t :
              {mainDialog(), blankPage(), lumo2Page(), strixelPage(), imuPage(), corrinPage(), brindlePage(),
-              sxProtTest(), configRegisters(), sxSetConfig(), sxExtCal()}) {
+              sxProtTest(), configRegisters(), sxSetConfig(), sxExtCal(), serialViewer(), sxDataLogging(),
+              comments()}) {
             ui::registerTemplate(t);
         }
     });

@@ -22,6 +22,10 @@ ui::DialogTemplate configRegisters();  // 232
 ui::DialogTemplate sxSetConfig();      // 233
 ui::DialogTemplate sxExtCal();         // 240
 
+ui::DialogTemplate serialViewer();   // 229
+ui::DialogTemplate sxDataLogging();  // 236
+ui::DialogTemplate comments();       // 256
+
 // The string table; empty for an id it does not hold.
 std::string loadString(int id);
 

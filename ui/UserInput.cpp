@@ -145,7 +145,7 @@ std::string pressEnter(Window& w) {
 std::string pressEscape(Window& w) {
     Window& t = keyTarget(w);
     if (auto why = windowRefusal(t); !why.empty()) return why;
-    t.dispatchCommand(IDCANCEL);
+    t.dispatchEscape();
     return {};
 }
 

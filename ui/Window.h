@@ -111,6 +111,8 @@ class Window {
     void dispatchNotify(int id, Notify code);
     bool dispatchDeltaPos(int id, UpDownChange& change);
     void dispatchTimer(int id);
+    // The Escape key; OnEscape decides what it does.
+    void dispatchEscape() { OnEscape(); }
     void paint();
 
   protected:
@@ -151,6 +153,9 @@ class Window {
     virtual void defaultCommand(int id) { (void)id; }
     // The close box; by default the window's command 2.
     virtual void OnClose() { dispatchCommand(IDCANCEL); }
+    // The Escape key; by default the window's command 2. A dialog whose command 2 is a button
+    // of its own overrides it to keep Escape a way out.
+    virtual void OnEscape() { dispatchCommand(IDCANCEL); }
 
     // Window creation for derived classes: sets parent, rectangle, surface; tells the backend.
     void createWindow(Window* parent, Rect r);

@@ -37,6 +37,7 @@ class StreamReceiver {
     void requestStop() { run_ = false; }
     // The thread, for a join that serves the UI meanwhile; joinable only while one was started.
     std::thread& thread() { return thread_; }
+    bool joinable() const { return thread_.joinable(); }
     // Clears the run flag and joins.
     void stopAndJoin();
 

@@ -4,17 +4,17 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "chiptools/protocol/packets.h"
 #include "chiptools/protocol/physicalunits.h"
 #include "chiptools/viewer/TextLog.h"
+#include "tests/chiptools/viewer/GoldenPackets.h"
 #include "tests/support/tempdir.h"
 
 namespace {
 
 using namespace sxview;
-
-const std::string kGoldenDir = std::string(TB_SOURCE_DIR) + "/tests/data/chiptools/viewer/";
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -23,41 +23,29 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
-// Five packets of a type with channel counts that exercise signs, compact field widths and the
-// magnetometer axis, logged the way the viewer does: decoded, converted, formatted.
+// Five packets of a type, logged the way the viewer does: decoded, converted, formatted.
 std::string logFive(int type, bool raw) {
     tbtest::TempDir dir;
     TextLog log;
     EXPECT_TRUE(log.open(dir.file("log.txt")));
     SxDecodeState state;
     for (int n = 0; n < 5; ++n) {
-        SxPacketFields f;
-        f.id = static_cast<uint8_t>(250 + n);
-        f.flags = static_cast<uint8_t>((n % 3) + 1);
-        f.timestamp = static_cast<uint16_t>(1000 * n + 37);
-        const int32_t base[13] = {120, -340, 55, -7, 260, -511, 3000, -1200, 450, 900, -640, 77, -30000};
-        for (int c = 0; c < 13; ++c) f.ch[c] = base[c] * (n + 1) / 3;
-        if (type == 6 || type == 9) {
-            const int q = type == 6 ? 0 : 9;
-            f.ch[q] = 32767 - 900 * n;
-            f.ch[q + 1] = 800 * n;
-            f.ch[q + 2] = -500 * n;
-            f.ch[q + 3] = 300;
-        }
-        if (type == 7) {
-            for (int c = 0; c < 9; ++c) f.ch[c] = (c % 4 == 0) ? 32767 - 1000 * n : 700 * n - 300 * c;
-        }
-        uint8_t bytes[64];
-        const int length = EncodePacket(type, 3, f, bytes);
+        std::vector<uint8_t> bytes = viewertest::GoldenPacket(type, n);
         SxChannels decoded;
-        DecodePacket(bytes, type, state, decoded);
+        DecodePacket(bytes.data(), type, state, decoded);
         double values[SX_CHANNELS];
         for (int c = 0; c < SX_CHANNELS; ++c) values[c] = decoded.ch[c];
-        ConvertToPhysicalUnits(type, values, raw, 100.0);
+        ConvertToPhysicalUnits(type, values, raw, 1000.0 / viewertest::kGoldenRateDivisor);
         uint8_t id = 0;
         int fbit = 0;
-        GetPacketIdAndFBit(bytes, type, &id, &fbit);
-        TextLogRecord r{bytes, length, type, id, decoded.timestamp, values, -12.35 + n};
+        GetPacketIdAndFBit(bytes.data(), type, &id, &fbit);
+        TextLogRecord r{bytes.data(),
+                        static_cast<int>(bytes.size()),
+                        type,
+                        id,
+                        decoded.timestamp,
+                        values,
+                        viewertest::kGoldenTemperatureCount * 0.05};
         EXPECT_TRUE(log.write(r, raw));
     }
     log.close();
@@ -68,11 +56,9 @@ TEST(TextLog, FivePacketsOfEveryTypeMatchTheGoldenFilesByteForByte) {
     const bool update = std::getenv("TB_UPDATE_GOLDEN") != nullptr;
     for (int type = 1; type <= 9; ++type) {
         for (bool raw : {true, false}) {
-            const std::string name =
-                "textlog_type" + std::to_string(type) + (raw ? "_raw.txt" : "_units.txt");
             const std::string text = logFive(type, raw);
-            if (update) std::ofstream(kGoldenDir + name, std::ios::binary) << text;
-            EXPECT_EQ(text, readFile(kGoldenDir + name)) << name;
+            if (update) std::ofstream(viewertest::GoldenPath(type, raw), std::ios::binary) << text;
+            EXPECT_EQ(text, readFile(viewertest::GoldenPath(type, raw))) << viewertest::GoldenName(type, raw);
         }
     }
 }

@@ -1,0 +1,141 @@
+// Painting of the plots, the theme and the status controls' colours.
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "chiptools/viewer/DLG_SerialViewer.h"
+#include "chiptools/viewer/PlotTrace.h"
+#include "chiptools/viewer/ThemePalette.h"
+#include "res/ResourceIds.h"
+#include "ui/PaintDc.h"
+
+namespace {
+
+ui::Color colour(uint32_t rrggbb) {
+    return ui::hexColor(rrggbb);
+}
+
+std::string axisLabel(double value, bool physical) {
+    char text[64];
+    std::snprintf(text, sizeof text, physical ? "%0.4f )" : "%0.0f )", value);
+    return text;
+}
+
+// Draws into an off-screen bitmap covering part of the target, copied there in one piece at the
+// end, so the 25 ms redraw does not flicker.
+class OffScreen {
+  public:
+    OffScreen(ui::Dc& target, ui::Rect r, ui::Color fill)
+        : target_(target), rect_(r), memory_(std::max(1, r.width()), std::max(1, r.height()), fill) {
+        memory_.setWindowOrg(r.left, r.top);
+    }
+    ~OffScreen() {
+        target_.bitBlt(rect_.left, rect_.top, rect_.width(), rect_.height(), memory_, rect_.left, rect_.top);
+    }
+    ui::Dc& dc() { return memory_; }
+
+  private:
+    ui::Dc& target_;
+    ui::Rect rect_;
+    ui::MemoryDc memory_;
+};
+
+}  // namespace
+
+void DLG_SerialViewer::OnPaint() {
+    m_labelFormat = !m_plots->rawValues() && m_packetType < 200;
+    ui::PaintDc paint(*this);
+    const ui::Rect client = clientRect();
+    const int width = client.width(), height = client.height();
+    if (width <= 0 || height <= 0) return;
+    { OffScreen band(paint, {0, 0, width, std::min(height, kBandHeight)}, backgroundColor()); }
+    if (height <= kBandHeight) return;
+    OffScreen area(paint, {0, kBandHeight, width, height}, backgroundColor());
+    PaintPlots(area.dc(), width, height);
+}
+
+void DLG_SerialViewer::PaintPlots(ui::Dc& dc, int width, int height) {
+    const sxview::ThemePalette& theme = sxview::PaletteFor(m_theme);
+    dc.setBkMode(ui::BkMode::Transparent);
+    dc.setTextColor(colour(sxview::kPlotDefaultText));
+    dc.selectBrush(ui::Brush::solid(colour(theme.background)));
+    dc.selectPen({});
+    if (!m_receiver.dataReceived()) {
+        dc.fillSolidRect({0, kBandHeight, width, height}, colour(theme.background));
+        return;
+    }
+    sxview::PlotModel& m = *m_plots;
+    const int columnWidth = width / 3;
+    m.samples = std::min(m.samples, columnWidth);
+    const sxview::PlotLayout layout = sxview::LayoutFor(m_packetType, m.rawValues());
+    if (!layout.draws() || columnWidth <= 0) return;
+    const int rowHeight = (height - kBandHeight) / layout.rows;
+    if (rowHeight <= 0) return;  // too small to draw a plot
+    m.gridRows = layout.rows;
+    m.gridColumns = layout.columns;
+    m.computeLabelValues(std::min(m.samples, columnWidth));
+    const bool refreshLabels = m_tick % m_statusDivisor == 0;
+    const bool angles = layout.kind == sxview::LayoutKind::Angles;
+    const bool deltaLayout =
+        layout.kind == sxview::LayoutKind::Delta || layout.kind == sxview::LayoutKind::DeltaMag;
+
+    for (int r = 0; r < layout.rows; ++r) {
+        const int top = kBandHeight + r * rowHeight, bottom = top + rowHeight;
+        for (int c = 0; c < layout.columns; ++c) {
+            const int k = layout.channel(r, c);
+            const int left = c * columnWidth, right = left + columnWidth;
+            dc.selectPen({ui::Pen::Solid, 1, colour(theme.framePen)});
+            dc.selectBrush(ui::Brush::solid(colour(theme.background)));
+            dc.rectangle(left, top, right, bottom);
+            if (m.zoomAround == sxview::kZoomData && m.zoomIndex == 0) m.fitAutoRange(k);
+            const auto runs =
+                sxview::TraceRuns(m.history, k, m.samples, m.low[k], m.high[k],
+                                  m.zoomAround == sxview::kZoomData, {left, top, right, bottom});
+            dc.selectPen({ui::Pen::Solid, 1, colour(theme.tracePens[angles ? 0 : r % 4])});
+            for (const auto& run : runs) {
+                std::vector<ui::Point> points;
+                points.reserve(run.size());
+                for (const auto& p : run) points.push_back({p.x, p.y});
+                dc.polyline(points);
+            }
+            if (refreshLabels && k < 30)
+                m_labelTexts[k] =
+                    sxview::LabelName(layout.kind, k) + axisLabel(m.labelValues[k], m_labelFormat);
+            const bool unitBlock =
+                m_packetType < 200 && (angles ? !m.rawValues() : !deltaLayout || m.samples > 10);
+            if (unitBlock) {
+                char division[64];
+                std::snprintf(division, sizeof division, "%0.3f / div",
+                              std::fabs(m.low[k] - m.high[k]) * 0.25);
+                dc.setTextColor(colour(theme.unitText));
+                dc.textOut(left + 12, bottom - 18, division);
+                dc.textOut(right - (angles ? 68 : 48), bottom - 18,
+                           sxview::UnitText(layout.kind, k, m.rawValues()));
+                dc.setTextColor(colour(theme.labelText));
+            }
+            if (k < 30) dc.textOut(left + 2, top, m_labelTexts[k]);
+        }
+        const int full = 3 * columnWidth;
+        dc.selectPen({ui::Pen::Solid, 1, colour(theme.centreLine)});
+        dc.moveTo(0, bottom - rowHeight / 2);
+        dc.lineTo(full, bottom - rowHeight / 2);
+        dc.selectPen({ui::Pen::Dot, 1, colour(theme.divisionLine)});
+        const bool fourRows = layout.kind == sxview::LayoutKind::DeltaMagAngles;
+        for (double f : {0.125, 0.3125, 0.6875, 0.875}) {
+            if (fourRows && (f == 0.125 || f == 0.875)) continue;
+            const int y = bottom - static_cast<int>(rowHeight * f);
+            dc.moveTo(0, y);
+            dc.lineTo(full, y);
+        }
+    }
+}
+
+void DLG_SerialViewer::OnSelchangeTheme() {
+    m_theme = combo(IDC_SV_THEME).curSel() == 1 ? 1 : 0;
+}
+
+void DLG_SerialViewer::OnCtlColor(ui::CtlColor& c) {
+    const bool grey = c.control && (c.control->id() == IDC_SV_BYTES || c.control->id() == IDC_SV_PACKET_ID);
+    c.bkColor = colour(grey ? sxview::kStatusGrey : sxview::kStatusWhite);
+    c.brush = c.bkColor;
+}
