@@ -32,7 +32,7 @@ class Xmodem : public ::testing::Test {
     void TearDown() override { serutilResetForTests(); }
 
     std::future<int> receive(std::vector<uint8_t>& buffer, int expected) {
-        return std::async(std::launch::async, [this, &buffer, expected] {
+        return std::async(std::launch::async, [&buffer, expected] {
             return xmodemReceive(kPort, buffer.data(), static_cast<int>(buffer.size()), expected);
         });
     }
