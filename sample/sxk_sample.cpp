@@ -65,30 +65,30 @@ struct RegisterSetting {
     const char* setFailed;
 };
 
-constexpr RegisterSetting kPacketType = {SX_REG_PACKET_TYPE,
-                                         1,
-                                         9,
-                                         "ERROR: Failed to get packet type",
-                                         "Current packet type  : %d\n",
-                                         "New packet type (1-9): ",
-                                         "Packet type set successfully",
-                                         "ERROR: Failed to set packet type"};
-constexpr RegisterSetting kDataRate = {SX_REG_RATE_DIVISOR,
-                                       1,
-                                       10,
-                                       "ERROR: Failed to get data rate divisor",
-                                       "Current data rate divisor   : %d\n",
-                                       "New data rate divisor (1-10): ",
-                                       "Data rate divisor set successfully",
-                                       "ERROR: Failed to set data rate divisor"};
-constexpr RegisterSetting kBaudRate = {SX_REG_BAUD_DIVISOR,
-                                       1,
-                                       24,
-                                       "ERROR: Failed to get baud rate divisor",
-                                       "Current baud rate divisor   : %d\n",
-                                       "New baud rate divisor (1-24): ",
-                                       "Baud rate set successfully",
-                                       "ERROR: Failed to set baud rate divisor"};
+constexpr RegisterSetting kPacketType = {.reg = SX_REG_PACKET_TYPE,
+                                         .low = 1,
+                                         .high = 9,
+                                         .getFailed = "ERROR: Failed to get packet type",
+                                         .current = "Current packet type  : %d\n",
+                                         .prompt = "New packet type (1-9): ",
+                                         .done = "Packet type set successfully",
+                                         .setFailed = "ERROR: Failed to set packet type"};
+constexpr RegisterSetting kDataRate = {.reg = SX_REG_RATE_DIVISOR,
+                                       .low = 1,
+                                       .high = 10,
+                                       .getFailed = "ERROR: Failed to get data rate divisor",
+                                       .current = "Current data rate divisor   : %d\n",
+                                       .prompt = "New data rate divisor (1-10): ",
+                                       .done = "Data rate divisor set successfully",
+                                       .setFailed = "ERROR: Failed to set data rate divisor"};
+constexpr RegisterSetting kBaudRate = {.reg = SX_REG_BAUD_DIVISOR,
+                                       .low = 1,
+                                       .high = 24,
+                                       .getFailed = "ERROR: Failed to get baud rate divisor",
+                                       .current = "Current baud rate divisor   : %d\n",
+                                       .prompt = "New baud rate divisor (1-24): ",
+                                       .done = "Baud rate set successfully",
+                                       .setFailed = "ERROR: Failed to set baud rate divisor"};
 
 // Shows the register's value and asks for a new one; returns the entry, or 0 when the
 // register could not be read or the entry is out of range (after saying so).
