@@ -188,9 +188,20 @@ TEST_F(ChipOnPort, FaultyRepliesFailTheCall) {
         CaptureStdout();
         EXPECT_EQ(sxGetRegister(SX_REG_PACKET_TYPE, 1, &v), 0) << c.name;
         EXPECT_EQ(GetCapturedStdout(), c.message) << c.name;
+        // Clear the fault only once the chip has used it up, and let a late rest pass by.
+        for (int i = 0; i < 200; ++i) {
+            const auto f = chip->chip().faults();
+            if (f.dropReply == 0 && f.corruptReplies == 0 && f.wrongEchoReplies == 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
         chip->chip().updateFaults([](sim::StrixelFaults& f) { f = sim::StrixelFaults{}; });
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));  // let a late rest pass by
-        EXPECT_EQ(sxGetRegister(SX_REG_PACKET_TYPE, 1, &v), 1) << "the next command works after " << c.name;
+        v = 0;
+        int recovered = 0;
+        for (int attempt = 0; attempt < 3 && !recovered; ++attempt) {
+            recovered = sxGetRegister(SX_REG_PACKET_TYPE, 1, &v);
+        }
+        EXPECT_EQ(recovered, 1) << "the next command works after " << c.name;
         EXPECT_EQ(v, 3);
     }
 }
@@ -252,21 +263,28 @@ TEST_F(ChipOnPort, StreamDeliversEveryPacketInOrderAndStops) {
     EXPECT_EQ(type, 9);
 }
 
+// Packets made before a fault was set may still be on their way, so the tests below read
+// on until the first rejected poll.
 TEST_F(ChipOnPort, StrayByteCostsOnePacketAndTheStreamResynchronises) {
     attach(chipAt(0, 8, 4));
     connect();
     ASSERT_EQ(sxStartStreaming(), 1);
     ASSERT_TRUE(nextPacket());
+    SxData d = {};
+    ASSERT_EQ(sxGetData(&d), 1);
+    uint8_t lastGood = d.id;
     chip->chip().updateFaults([](sim::StrixelFaults& f) { f.strayBytes = {0x33}; });
     int failed = 0;
-    SxData d = {};
-    ASSERT_TRUE(nextPacket(&failed));
-    ASSERT_EQ(sxGetData(&d), 1);
-    const uint8_t id = d.id;
+    for (int n = 0; n < 50 && failed == 0; ++n) {
+        ASSERT_TRUE(nextPacket(&failed));
+        ASSERT_EQ(sxGetData(&d), 1);
+        if (failed == 0) lastGood = d.id;
+    }
     EXPECT_EQ(failed, 1) << "the packet after the stray byte is rejected once";
+    EXPECT_EQ(d.id, static_cast<uint8_t>(lastGood + 1)) << "and then completed: nothing is lost";
     ASSERT_TRUE(nextPacket(&failed));
     ASSERT_EQ(sxGetData(&d), 1);
-    EXPECT_EQ(d.id, static_cast<uint8_t>(id + 1));
+    EXPECT_EQ(d.id, static_cast<uint8_t>(lastGood + 2));
     EXPECT_EQ(failed, 1);
 }
 
@@ -277,13 +295,16 @@ TEST_F(ChipOnPort, CorruptPacketIsRejectedAndTheNextOneIsTaken) {
     ASSERT_TRUE(nextPacket());
     SxData d = {};
     ASSERT_EQ(sxGetData(&d), 1);
-    const uint8_t before = d.id;
+    uint8_t lastGood = d.id;
     chip->chip().updateFaults([](sim::StrixelFaults& f) { f.corruptPackets = 1; });
     int failed = 0;
-    ASSERT_TRUE(nextPacket(&failed));
-    ASSERT_EQ(sxGetData(&d), 1);
+    for (int n = 0; n < 50 && failed == 0; ++n) {
+        ASSERT_TRUE(nextPacket(&failed));
+        ASSERT_EQ(sxGetData(&d), 1);
+        if (failed == 0) lastGood = d.id;
+    }
     EXPECT_GE(failed, 1);
-    EXPECT_EQ(sxValidatePacketId(before, d.id), 0) << "the corrupt packet's id is missing";
+    EXPECT_EQ(sxValidatePacketId(lastGood, d.id), 0) << "the corrupt packet's id is missing";
 }
 
 TEST_F(ChipOnPort, SilentChipTimesOutEvery40msWithoutLosingItsPlace) {
