@@ -14,9 +14,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Between empty reads the reader sleeps, starting short so a prompt reply costs almost nothing
-// and growing so a long wait (up to 5 s for the built-in test) does not hold a core.
-constexpr auto kFirstPause = std::chrono::microseconds(20);
+// A reply usually comes within a fraction of a millisecond: for that long the reader only yields
+// between empty reads. After that it sleeps, the pauses growing so that a long wait (up to 5 s
+// for the built-in test) does not hold a core.
+constexpr auto kYieldPhase = std::chrono::microseconds(400);
+constexpr auto kFirstPause = std::chrono::microseconds(50);
 constexpr auto kLongestPause = std::chrono::microseconds(1000);
 // Longer than any reply of the chip (the calibration block's 10 bytes).
 constexpr int kLongestReply = 64;
@@ -39,6 +41,8 @@ Gathered gather(uint8_t* buffer, int n, int limitMs) {
         if (have >= n) break;
         if (got > 0) {
             pause = kFirstPause;
+        } else if (Clock::now() - start < kYieldPhase) {
+            std::this_thread::yield();
         } else {
             std::this_thread::sleep_for(pause);
             pause = std::min(pause * 2, kLongestPause);
