@@ -1,7 +1,6 @@
 #include "app/shared/AppGlobals.h"
 
 std::atomic<int> g_portsToSearch{64};
-std::atomic<bool> g_sxSlowMode{false};
 std::string g_programFolder;
 std::atomic<int> g_connectResult{-99};
 std::atomic<int> g_connectionState{4};

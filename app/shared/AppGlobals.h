@@ -4,11 +4,11 @@
 #include <atomic>
 #include <string>
 
+#include "chiptools/common/chipglobals.h"  // g_sxSlowMode, which the Bluetooth Search box sets
+
 // Serial ports that are closed and probed: 64, or 256 while "Search 256 Ports" is checked (the
 // serial layer refuses indexes past 31 either way).
 extern std::atomic<int> g_portsToSearch;
-// "Bluetooth Search": slow timing for the device library's open and the chip page.
-extern std::atomic<bool> g_sxSlowMode;
 // The program's folder (the working directory from the main dialog's start on).
 extern std::string g_programFolder;
 

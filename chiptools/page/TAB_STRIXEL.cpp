@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/connection/ConnectionRecords.h"
+#include "app/drawing/QDCMemDC.h"
 #include "app/shared/AppGlobals.h"
 #include "app/shared/AppMessages.h"
 #include "app/shared/StatusLines.h"
@@ -173,7 +174,9 @@ void TAB_STRIXEL::OnTimer(int id) {
 
 void TAB_STRIXEL::OnPaint() {
     ui::PaintDc dc(*this);
-    dc.fillSolidRect(clientRect(), ui::kWhite);
+    const ui::Rect client = clientRect();
+    QDCMemDC memDc(dc, client);  // copied to the page when it goes
+    memDc.fillSolidRect(client, ui::kWhite);
 }
 
 void TAB_STRIXEL::OnCtlColor(ui::CtlColor& colors) {

@@ -35,6 +35,8 @@ class MainDialogFixture : public ::testing::Test {
     // Builds the dialog (in the chip mode unless told) and runs it modally.
     void open(int appMode = 1) {
         dlg = std::make_unique<DLG_tollbenchDlg>(appMode);
+        // The chip page finds no serial port here and says so in a box.
+        session.robot().setAutoAnswer(ui::IDOK);
         session.start([this] { result = dlg->doModal(); });
         ASSERT_TRUE(session.robot().waitUntil([this] { return dlg->isCreated(); }));
         session.robot().settle();

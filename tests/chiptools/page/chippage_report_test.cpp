@@ -16,7 +16,7 @@ class Report : public ChipPageTest {
         auto& chip = addChip(1);
         if (prepare) prepare(chip.chip());
         openPage();
-        robot().click(page(), IDC_SX_CONNECT_MANUALLY);
+        connectManually();
         return chip;
     }
     std::vector<std::string> lines() const {

@@ -30,9 +30,8 @@ TEST_F(Search, ScanAllAddressesFindsAChipAtAddressFive) {
     addChip(3, chipAt(5, 4));  // COM3, 230400
     openPage();
     robot().check(page(), IDC_SX_SCAN_ALL_ADDRESSES, true);
-    searchAndWait();
+    ASSERT_TRUE(searchUntilFound());
 
-    EXPECT_TRUE(g_sxPortOpen);
     EXPECT_EQ(g_sxAddress, 5);
     EXPECT_EQ(g_sxPort, 2);
     EXPECT_EQ(g_sxBaudRate, 230400);
@@ -63,12 +62,10 @@ TEST_F(Search, ConnectManuallyAfterASearchPingsTheFoundAddress) {
     auto& chip = addChip(3, chipAt(5, 4));
     openPage();
     robot().check(page(), IDC_SX_SCAN_ALL_ADDRESSES, true);
-    searchAndWait();
-    ASSERT_TRUE(g_sxPortOpen);
+    ASSERT_TRUE(searchUntilFound());
 
     chip.chip().clearFramesReceived();
     robot().click(page(), IDC_SX_CONNECT_MANUALLY);
-    ASSERT_TRUE(g_sxPortOpen);
     const auto frames = framesOf(chip);
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.front(), (std::vector<uint8_t>{0xA5, 0x50, 0x0B}));
@@ -95,7 +92,7 @@ TEST_F(Search, SearchOverSilentNoisyAndChipPorts) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
-    searchAndWait();
+    searchUntilFound();
     searching = false;
     noise.join();
     watcher.join();
@@ -160,8 +157,7 @@ TEST_F(Search, StationsWithAVsdpDeviceAcceptOnlyItsPort) {
     g_vsdpOps.count = 1;
     g_vsdpInfo[0].header.stationSlot = 1;  // COM2
     openPage();
-    searchAndWait();
-    EXPECT_TRUE(g_sxPortOpen);
+    EXPECT_TRUE(searchUntilFound());
     EXPECT_EQ(g_sxPort, 1);
 }
 

@@ -15,8 +15,7 @@ class SelfDiagnostics : public ChipPageTest {
     sim::PtyStrixel& connect(const sim::StrixelConfig& cfg = {}) {
         auto& chip = addChip(1, cfg);
         openPage();
-        robot().click(page(), IDC_SX_CONNECT_MANUALLY);
-        EXPECT_TRUE(g_sxPortOpen);
+        EXPECT_TRUE(connectManually());
         return chip;
     }
 };

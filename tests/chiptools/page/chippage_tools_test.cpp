@@ -49,8 +49,7 @@ class ToolDialogOpens : public ChipPageTest, public ::testing::WithParamInterfac
 TEST_P(ToolDialogOpens, ConnectedButtonReportsAndOpensItsDialog) {
     addChip(1);
     openPage();
-    robot().click(page(), IDC_SX_CONNECT_MANUALLY);
-    ASSERT_TRUE(g_sxPortOpen);
+    ASSERT_TRUE(connectManually());
     robot().click(page(), GetParam().button);
     const auto opened = session().record().windowsOpened;
     EXPECT_NE(std::find(opened.begin(), opened.end(), GetParam().dialog), opened.end());

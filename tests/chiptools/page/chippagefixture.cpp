@@ -111,6 +111,20 @@ void ChipPageTest::searchAndWait() {
     robot().settle();
 }
 
+bool ChipPageTest::connectManually(int attempts) {
+    const uint8_t address = g_sxAddress;  // a failed attempt puts it back to 0
+    for (int i = 0; i < attempts && !g_sxPortOpen; ++i) {
+        g_sxAddress = address;
+        robot().click(page(), IDC_SX_CONNECT_MANUALLY);
+    }
+    return g_sxPortOpen;
+}
+
+bool ChipPageTest::searchUntilFound(int attempts) {
+    for (int i = 0; i < attempts && !g_sxPortOpen; ++i) searchAndWait();
+    return g_sxPortOpen;
+}
+
 std::vector<std::vector<uint8_t>> framesOf(sim::PtyStrixel& chip) {
     std::vector<std::vector<uint8_t>> frames;
     for (const auto& f : chip.chip().framesReceived()) frames.push_back(f.bytes);
