@@ -3,6 +3,6 @@
 #include "chiptools/page/ToolDialogs.h"
 
 int RunExtCalDialog(TAB_STRIXEL& page) {
-    PlaceholderDialog dialog(IDD_SX_EXTCAL, &page);
+    PlaceholderDialog dialog(IDD_SX_EXT_CAL, &page);
     return dialog.doModal();
 }

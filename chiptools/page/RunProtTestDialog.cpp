@@ -3,6 +3,6 @@
 #include "chiptools/page/ToolDialogs.h"
 
 int RunProtTestDialog(TAB_STRIXEL& page) {
-    PlaceholderDialog dialog(IDD_SX_PROTTEST, &page);
+    PlaceholderDialog dialog(IDD_SX_PROT_TEST, &page);
     return dialog.doModal();
 }

@@ -3,6 +3,6 @@
 #include "chiptools/page/ToolDialogs.h"
 
 int RunSetConfigDialog(TAB_STRIXEL& page) {
-    PlaceholderDialog dialog(IDD_SX_SETCONFIG, &page);
+    PlaceholderDialog dialog(IDD_SX_SET_CONFIG, &page);
     return dialog.doModal();
 }

@@ -58,10 +58,10 @@ TEST_P(ToolDialogOpens, ConnectedButtonReportsAndOpensItsDialog) {
 
 INSTANTIATE_TEST_SUITE_P(Buttons, ToolDialogOpens,
                          ::testing::Values(OpenCase{IDC_SX_SHOW_REGISTERS, IDD_CONFIG_REGISTERS},
-                                           OpenCase{IDC_SX_CALIBRATION_UTILITIES, IDD_SX_EXTCAL},
+                                           OpenCase{IDC_SX_CALIBRATION_UTILITIES, IDD_SX_EXT_CAL},
                                            OpenCase{IDC_SX_VIEW_SENSOR_DATA, IDD_SERIAL_VIEWER},
-                                           OpenCase{IDC_SX_SET_DEVICE_REGISTERS, IDD_SX_SETCONFIG},
-                                           OpenCase{IDC_SX_COMMAND_INTERFACE, IDD_SX_PROTTEST}));
+                                           OpenCase{IDC_SX_SET_DEVICE_REGISTERS, IDD_SX_SET_CONFIG},
+                                           OpenCase{IDC_SX_COMMAND_INTERFACE, IDD_SX_PROT_TEST}));
 
 }  // namespace
 }  // namespace chippagetest
