@@ -17,7 +17,6 @@ ui::DialogTemplate strixelPage();      // 228
 ui::DialogTemplate imuPage();          // 169
 ui::DialogTemplate corrinPage();       // 167
 ui::DialogTemplate brindlePage();      // 185
-ui::DialogTemplate serialViewer();     // 229
 ui::DialogTemplate sxProtTest();       // 231
 ui::DialogTemplate configRegisters();  // 232
 ui::DialogTemplate sxSetConfig();      // 233
