@@ -1,0 +1,306 @@
+#include "ui/qt/ControlWidgets.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "ui/Control.h"
+#include "ui/UserInput.h"
+#include "ui/Window.h"
+#include "ui/qt/WindowWidget.h"
+
+namespace ui::qt {
+namespace {
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+QColor qc(Color c) {
+    return QColor(c.r, c.g, c.b);
+}
+
+// Runs a user action on the control's window unless the window has gone meanwhile (a handler
+// may end the dialog while Qt is still delivering the signal).
+template <class F>
+void act(QPointer<WindowWidget> owner, Control* c, F&& f) {
+    if (!owner) return;
+    WindowWidget* w = owner.data();
+    if (!w->controlWidget(c->id()) || !w->attached()) return;
+    f(w->window());
+    // A refused action (disabled, under a modal dialog) must not leave the widget changed.
+    if (owner && owner->attached()) {
+        if (QWidget* widget = owner->controlWidget(c->id())) syncControlWidget(*c, *widget);
+    }
+}
+
+// The two arrows of an up-down control.
+class UpDownWidget : public QWidget {
+  public:
+    UpDownWidget(QWidget* parent, const std::function<void(int)>& step) : QWidget(parent) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        for (int delta : {+1, -1}) {
+            auto* b = new QToolButton(this);
+            b->setArrowType(delta > 0 ? Qt::UpArrow : Qt::DownArrow);
+            b->setAutoRepeat(true);
+            b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+            QObject::connect(b, &QToolButton::clicked, this, [step, delta] { step(delta); });
+            layout->addWidget(b);
+        }
+    }
+};
+
+void applyColors(Control& c, QWidget& widget) {
+    CtlColor colors = c.owner().controlColors(&c);
+    QPalette p = widget.palette();
+    p.setColor(QPalette::WindowText, qc(colors.textColor));
+    p.setColor(QPalette::Text, qc(colors.textColor));
+    bool ownFill = !colors.transparent && !(colors.brush == c.owner().backgroundColor());
+    if (ownFill) p.setColor(QPalette::Window, qc(colors.brush));
+    widget.setAutoFillBackground(ownFill);
+    widget.setPalette(p);
+}
+
+void syncItems(Control& c, QComboBox& box) {
+    if (box.count() != c.count()) {
+        box.clear();
+        for (int i = 0; i < c.count(); ++i) box.addItem(q(c.itemText(i)));
+    } else {
+        for (int i = 0; i < c.count(); ++i) box.setItemText(i, q(c.itemText(i)));
+    }
+    box.setCurrentIndex(c.curSel());
+}
+
+void syncItems(Control& c, QListWidget& list) {
+    if (list.count() != c.count()) {
+        list.clear();
+        for (int i = 0; i < c.count(); ++i) list.addItem(q(c.itemText(i)));
+    } else {
+        for (int i = 0; i < c.count(); ++i) list.item(i)->setText(q(c.itemText(i)));
+    }
+    list.setCurrentRow(c.curSel());
+}
+
+void syncItems(Control& c, QTreeWidget& tree) {
+    tree.setColumnCount(std::max(1, c.columnCount()));
+    QStringList headings;
+    for (int i = 0; i < c.columnCount(); ++i) headings << q(c.columnHeading(i));
+    tree.setHeaderLabels(headings);
+    while (tree.topLevelItemCount() > c.itemCount())
+        delete tree.takeTopLevelItem(tree.topLevelItemCount() - 1);
+    while (tree.topLevelItemCount() < c.itemCount()) tree.addTopLevelItem(new QTreeWidgetItem);
+    for (int row = 0; row < c.itemCount(); ++row) {
+        QTreeWidgetItem* item = tree.topLevelItem(row);
+        for (int col = 0; col < c.columnCount(); ++col) item->setText(col, q(c.itemText(row, col)));
+    }
+    if (c.curSel() >= 0 && c.curSel() < tree.topLevelItemCount())
+        tree.setCurrentItem(tree.topLevelItem(c.curSel()));
+}
+
+}  // namespace
+
+QString withoutMnemonics(const std::string& text) {
+    QString out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&') {
+            if (i + 1 < text.size() && text[i + 1] == '&') {
+                out += '&';
+                ++i;
+            }
+            continue;
+        }
+        out += QChar(static_cast<unsigned char>(text[i]));
+    }
+    return out;
+}
+
+QWidget* createControlWidget(Control& c, WindowWidget& owner) {
+    QPointer<WindowWidget> guard(&owner);
+    Control* ctl = &c;
+    const int id = c.id();
+    QWidget* widget = nullptr;
+    switch (c.kind()) {
+        case ControlKind::PushButton: {
+            auto* b = new QPushButton(&owner);
+            QObject::connect(b, &QPushButton::clicked, b,
+                             [guard, ctl, id] { act(guard, ctl, [id](Window& w) { input::click(w, id); }); });
+            widget = b;
+            break;
+        }
+        case ControlKind::CheckBox:
+        case ControlKind::RadioButton: {
+            QAbstractButton* b = c.kind() == ControlKind::CheckBox
+                                     ? static_cast<QAbstractButton*>(new QCheckBox(&owner))
+                                     : new QRadioButton(&owner);
+            // The layer decides the new state (radio groups included); the widget only mirrors it.
+            b->setAutoExclusive(false);
+            QObject::connect(b, &QAbstractButton::clicked, b,
+                             [guard, ctl, id] { act(guard, ctl, [id](Window& w) { input::click(w, id); }); });
+            widget = b;
+            break;
+        }
+        case ControlKind::Edit:
+        case ControlKind::RichEdit: {
+            const bool multi = (c.style() & style::MultiLine) || c.kind() == ControlKind::RichEdit;
+            if (multi) {
+                auto* e = new QTextEdit(&owner);
+                e->setAcceptRichText(false);
+                QObject::connect(e, &QTextEdit::textChanged, e, [guard, ctl, id, e] {
+                    std::string text = e->toPlainText().replace("\n", "\r\n").toStdString();
+                    if (text == ctl->text()) return;
+                    act(guard, ctl, [id, text](Window& w) { input::type(w, id, text); });
+                });
+                widget = e;
+            } else {
+                auto* e = new QLineEdit(&owner);
+                QObject::connect(e, &QLineEdit::textEdited, e, [guard, ctl, id](const QString& t) {
+                    act(guard, ctl, [id, text = t.toStdString()](Window& w) { input::type(w, id, text); });
+                });
+                widget = e;
+            }
+            break;
+        }
+        case ControlKind::Static: {
+            auto* l = new QLabel(&owner);
+            l->setAlignment((c.style() & style::Centered) ? Qt::AlignHCenter | Qt::AlignTop
+                                                          : Qt::AlignLeft | Qt::AlignTop);
+            l->setWordWrap(true);
+            widget = l;
+            break;
+        }
+        case ControlKind::GroupBox:
+            widget = new QGroupBox(&owner);
+            break;
+        case ControlKind::ComboBox: {
+            auto* box = new QComboBox(&owner);
+            QObject::connect(box, &QComboBox::activated, box, [guard, ctl, id](int index) {
+                act(guard, ctl, [id, index](Window& w) { input::select(w, id, index); });
+            });
+            widget = box;
+            break;
+        }
+        case ControlKind::ListBox: {
+            auto* list = new QListWidget(&owner);
+            QObject::connect(list, &QListWidget::currentRowChanged, list, [guard, ctl, id](int row) {
+                if (row >= 0) act(guard, ctl, [id, row](Window& w) { input::select(w, id, row); });
+            });
+            QObject::connect(list, &QListWidget::itemDoubleClicked, list, [guard, ctl, id] {
+                act(guard, ctl, [id](Window& w) { input::doubleClick(w, id); });
+            });
+            widget = list;
+            break;
+        }
+        case ControlKind::ListView: {
+            auto* tree = new QTreeWidget(&owner);
+            tree->setRootIsDecorated(false);
+            tree->setUniformRowHeights(true);
+            QObject::connect(tree, &QTreeWidget::itemClicked, tree,
+                             [guard, ctl, id, tree](QTreeWidgetItem* item) {
+                                 int row = tree->indexOfTopLevelItem(item);
+                                 act(guard, ctl, [id, row](Window& w) { input::select(w, id, row); });
+                             });
+            widget = tree;
+            break;
+        }
+        case ControlKind::Progress: {
+            auto* bar = new QProgressBar(&owner);
+            bar->setTextVisible(false);
+            widget = bar;
+            break;
+        }
+        case ControlKind::UpDown:
+            widget = new UpDownWidget(&owner, [guard, ctl, id](int delta) {
+                act(guard, ctl, [id, delta](Window& w) { input::spin(w, id, delta); });
+            });
+            break;
+        case ControlKind::Picture: {
+            auto* frame = new QFrame(&owner);
+            frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+            widget = frame;
+            break;
+        }
+        case ControlKind::TabStrip: {
+            auto* frame = new QFrame(&owner);
+            frame->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+            widget = frame;
+            break;
+        }
+        case ControlKind::OwnerDrawn:
+            return nullptr;
+    }
+    widget->setObjectName(QString("control_%1").arg(id));
+    if (c.kind() == ControlKind::GroupBox || c.kind() == ControlKind::TabStrip) widget->lower();
+    syncControlWidget(c, *widget);
+    return widget;
+}
+
+void syncControlWidget(Control& c, QWidget& widget) {
+    QSignalBlocker quiet(&widget);
+    Rect r = c.rect();
+    widget.setGeometry(r.left, r.top, r.width(), r.height());
+    widget.setEnabled(c.isEnabled());
+    widget.setVisible(c.isVisible());
+    const std::string text = c.text();
+    if (auto* b = qobject_cast<QAbstractButton*>(&widget)) {
+        if (b->text() != q(text)) b->setText(q(text));
+        if (b->isCheckable() || qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)) {
+            b->setCheckable(true);
+            b->setChecked(c.check() != 0);
+        }
+        if (auto* push = qobject_cast<QPushButton*>(b)) push->setDefault(c.owner().defaultButton() == c.id());
+        if (c.kind() != ControlKind::PushButton) applyColors(c, widget);
+    } else if (auto* l = qobject_cast<QLabel*>(&widget)) {
+        l->setText(withoutMnemonics(text));
+        applyColors(c, widget);
+    } else if (auto* g = qobject_cast<QGroupBox*>(&widget)) {
+        g->setTitle(q(text));
+    } else if (auto* e = qobject_cast<QLineEdit*>(&widget)) {
+        if (e->text() != q(text)) e->setText(q(text));
+        e->setReadOnly(c.style() & style::ReadOnly);
+    } else if (auto* e = qobject_cast<QTextEdit*>(&widget)) {
+        // The layer's lines end in CR LF; Qt's in LF.
+        QString shown = q(text).replace("\r\n", "\n");
+        if (e->toPlainText() != shown) {
+            e->setPlainText(shown);
+            e->moveCursor(QTextCursor::End);
+        }
+        e->setReadOnly(c.style() & style::ReadOnly);
+        if (c.kind() == ControlKind::RichEdit) {
+            CharFormat f = c.defaultCharFormat();
+            QFont font(q(f.face));
+            font.setPointSizeF(f.heightTwips / 20.0);
+            font.setBold(f.bold);
+            e->setFont(font);
+            QPalette p = e->palette();
+            p.setColor(QPalette::Text, qc(f.textColor));
+            p.setColor(QPalette::Base, qc(c.backgroundColor()));
+            e->setPalette(p);
+        }
+    } else if (auto* box = qobject_cast<QComboBox*>(&widget)) {
+        syncItems(c, *box);
+    } else if (auto* list = qobject_cast<QListWidget*>(&widget)) {
+        syncItems(c, *list);
+    } else if (auto* tree = qobject_cast<QTreeWidget*>(&widget)) {
+        syncItems(c, *tree);
+    } else if (auto* bar = qobject_cast<QProgressBar*>(&widget)) {
+        bar->setRange(c.rangeLow(), std::max(c.rangeLow(), c.rangeHigh()));
+        bar->setValue(c.pos());
+    }
+}
+
+}  // namespace ui::qt

@@ -1,0 +1,237 @@
+#include "ui/qt/QtBackend.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+#include <QUrl>
+
+#include "ui/MessageBox.h"
+#include "ui/Template.h"
+#include "ui/Window.h"
+#include "ui/qt/WindowWidget.h"
+
+namespace ui::qt {
+
+namespace {
+
+QMessageBox::StandardButtons buttonsFor(unsigned type) {
+    switch (type & 0xF) {
+        case MB_OKCANCEL:
+            return QMessageBox::Ok | QMessageBox::Cancel;
+        case MB_ABORTRETRYIGNORE:
+            return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+        case MB_YESNOCANCEL:
+            return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        case MB_YESNO:
+            return QMessageBox::Yes | QMessageBox::No;
+        case MB_RETRYCANCEL:
+            return QMessageBox::Retry | QMessageBox::Cancel;
+        default:
+            return QMessageBox::Ok;
+    }
+}
+
+int resultOf(QMessageBox::StandardButton b, unsigned type) {
+    switch (b) {
+        case QMessageBox::Ok:
+            return IDOK;
+        case QMessageBox::Cancel:
+            return IDCANCEL;
+        case QMessageBox::Abort:
+            return IDABORT;
+        case QMessageBox::Retry:
+            return IDRETRY;
+        case QMessageBox::Ignore:
+            return IDIGNORE;
+        case QMessageBox::Yes:
+            return IDYES;
+        case QMessageBox::No:
+            return IDNO;
+        default:
+            // Closed without a button: the box's cancel answer, or OK for a box with OK alone.
+            return (type & 0xF) == MB_OK ? IDOK : IDCANCEL;
+    }
+}
+
+QMessageBox::Icon iconFor(unsigned type) {
+    switch (type & 0xF0) {
+        case MB_ICONERROR:
+            return QMessageBox::Critical;
+        case MB_ICONQUESTION:
+            return QMessageBox::Question;
+        case MB_ICONEXCLAMATION:
+            return QMessageBox::Warning;
+        case MB_ICONINFORMATION:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
+    }
+}
+
+QString nameFilters(const FileFilter& filter) {
+    QStringList parts;
+    for (const FileFilterEntry& e : filter.entries) {
+        QStringList patterns;
+        for (const std::string& p : e.patterns) patterns << QString::fromStdString(p);
+        QString name = QString::fromStdString(e.name);
+        // Qt reads the patterns from the parentheses; a name that already shows them keeps them.
+        parts << (name.contains('(') ? name : name + " (" + patterns.join(' ') + ")");
+    }
+    return parts.join(";;");
+}
+
+}  // namespace
+
+QtBackend::QtBackend() : waitTimer_(std::make_unique<QTimer>()) {
+    waitTimer_->setSingleShot(true);
+    QObject::connect(waitTimer_.get(), &QTimer::timeout, [] {
+        if (auto* d = QAbstractEventDispatcher::instance()) d->wakeUp();
+    });
+}
+
+QtBackend::~QtBackend() {
+    for (auto& [w, widget] : windows_) {
+        widget->detach();
+        delete widget;
+    }
+}
+
+void QtBackend::waitForEvents(std::chrono::milliseconds maxWait) {
+    if (woken_.exchange(false)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return;
+    }
+    waitTimer_->start(static_cast<int>(std::max<long long>(0, maxWait.count())));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+    waitTimer_->stop();
+    woken_.store(false);
+}
+
+void QtBackend::wake() {
+    woken_.store(true);
+    // The dispatcher of the UI thread: wakeUp() is safe from any thread.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        if (auto* d = QAbstractEventDispatcher::instance(app->thread())) d->wakeUp();
+    }
+}
+
+QWidget* QtBackend::widgetOf(const Window& w) const {
+    auto it = windows_.find(&w);
+    return it == windows_.end() ? nullptr : it->second;
+}
+
+void QtBackend::windowCreated(Window& w) {
+    QWidget* parentWidget = nullptr;
+    if (Window* parent = w.parent()) {
+        const DialogTemplate* t = findTemplate(w.id());
+        // Pages and page areas live inside their parent; other dialogs are windows of their own.
+        if (!t || t->child) parentWidget = widgetOf(*parent);
+    }
+    auto* widget = new WindowWidget(w, parentWidget);
+    if (!parentWidget) widget->setAttribute(Qt::WA_DeleteOnClose, false);
+    windows_[&w] = widget;
+    widget->buildControls();
+    widget->syncWindow();
+    if (!parentWidget && w.isWindowVisible()) {
+        widget->show();
+        widget->raise();
+        widget->activateWindow();
+    }
+}
+
+void QtBackend::windowDestroyed(Window& w) {
+    auto it = windows_.find(&w);
+    if (it == windows_.end()) return;
+    WindowWidget* widget = it->second;
+    windows_.erase(it);
+    // Child windows are destroyed by the layer before their parent; drop any left under it.
+    for (auto c = windows_.begin(); c != windows_.end();) {
+        if (widget->isAncestorOf(c->second)) {
+            c->second->detach();
+            c = windows_.erase(c);
+        } else {
+            ++c;
+        }
+    }
+    widget->detach();
+    widget->hide();
+    // Qt may still be delivering the signal whose handler ended the window.
+    widget->deleteLater();
+}
+
+void QtBackend::windowChanged(Window& w, WindowChange what) {
+    WindowWidget* widget = static_cast<WindowWidget*>(widgetOf(w));
+    if (!widget) return;
+    switch (what) {
+        case WindowChange::Painted:
+            widget->update();
+            break;
+        case WindowChange::Activated:
+            widget->raise();
+            if (widget->isWindow()) widget->activateWindow();
+            break;
+        default:
+            widget->syncWindow();
+            break;
+    }
+}
+
+void QtBackend::controlChanged(Control& c, ControlChange) {
+    if (auto* widget = static_cast<WindowWidget*>(widgetOf(c.owner()))) widget->syncControl(c);
+}
+
+void QtBackend::showMessageBox(MessageBoxRequest& request) {
+    QWidget* owner = request.owner ? widgetOf(*request.owner) : nullptr;
+    if (owner) owner = owner->window();
+    auto* box = new QMessageBox(iconFor(request.type), QString::fromStdString(request.caption),
+                                QString::fromStdString(request.text), buttonsFor(request.type), owner);
+    box->setObjectName("messageBox");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    const unsigned type = request.type;
+    MessageBoxRequest* r = &request;
+    QObject::connect(box, &QMessageBox::finished, box, [box, r, type] {
+        r->finish(resultOf(box->standardButton(box->clickedButton()), type));
+    });
+    box->setModal(false);
+    box->show();
+}
+
+void QtBackend::showFileDialog(FileDialogRequest& request) {
+    QWidget* owner = request.owner ? widgetOf(*request.owner) : nullptr;
+    if (owner) owner = owner->window();
+    auto* dlg =
+        new QFileDialog(owner, QString::fromStdString(request.title), QString::fromStdString(request.folder));
+    dlg->setObjectName("fileDialog");
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dlg->setFileMode(request.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!request.defaultExtension.empty())
+        dlg->setDefaultSuffix(QString::fromStdString(request.defaultExtension));
+    if (!request.filter.entries.empty()) {
+        dlg->setNameFilter(nameFilters(request.filter));
+        QStringList filters = dlg->nameFilters();
+        if (request.filter.selected >= 0 && request.filter.selected < filters.size())
+            dlg->selectNameFilter(filters[request.filter.selected]);
+    }
+    if (!request.fileName.empty()) dlg->selectFile(QString::fromStdString(request.fileName));
+    FileDialogRequest* r = &request;
+    QObject::connect(dlg, &QFileDialog::finished, dlg, [dlg, r](int result) {
+        QStringList files = dlg->selectedFiles();
+        if (result == QDialog::Accepted && !files.isEmpty()) {
+            r->finish(files.front().toStdString());
+        } else {
+            r->finish(std::nullopt);
+        }
+    });
+    dlg->setModal(false);
+    dlg->show();
+}
+
+void QtBackend::shellOpen(const std::string& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+}  // namespace ui::qt

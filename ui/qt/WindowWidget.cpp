@@ -1,0 +1,114 @@
+#include "ui/qt/WindowWidget.h"
+
+#include <cairo.h>
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+
+#include "ui/Template.h"
+#include "ui/UserInput.h"
+#include "ui/Window.h"
+#include "ui/qt/ControlWidgets.h"
+
+namespace ui::qt {
+
+namespace {
+// The dialog font: a face metric-compatible with the one the templates were drawn for, at the
+// template's point size on a 96 dpi screen.
+QFont dialogFont(const Window& w) {
+    const DialogTemplate* t = findTemplate(w.id());
+    int points = t && t->fontSize > 0 ? t->fontSize : 8;
+    QFont f("Liberation Sans");
+    f.setPixelSize((points * 96 + 36) / 72);
+    return f;
+}
+}  // namespace
+
+WindowWidget::WindowWidget(Window& w, QWidget* parent) : QWidget(parent), window_(w) {
+    setObjectName(QString("window_%1").arg(w.id()));
+    setFont(dialogFont(w));
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void WindowWidget::buildControls() {
+    for (Control* c : window_.controls()) {
+        if (QWidget* widget = createControlWidget(*c, *this)) controls_[c] = widget;
+    }
+    // Group boxes and the page frame sit behind the controls they contain.
+    for (auto& [c, widget] : controls_) {
+        if (c->kind() == ControlKind::GroupBox || c->kind() == ControlKind::TabStrip) widget->lower();
+    }
+}
+
+void WindowWidget::syncControl(Control& c) {
+    auto it = controls_.find(&c);
+    if (it != controls_.end()) syncControlWidget(c, *it->second);
+}
+
+QWidget* WindowWidget::controlWidget(int id) const {
+    for (auto& [c, widget] : controls_) {
+        if (c->id() == id) return widget;
+    }
+    return nullptr;
+}
+
+void WindowWidget::syncWindow() {
+    Rect r = window_.windowRect();
+    if (isWindow()) {
+        // A top-level window's rectangle is its client area; the frame is the window manager's.
+        setGeometry(r.left, r.top, r.width(), r.height());
+        setWindowTitle(QString::fromStdString(window_.windowText()));
+    } else {
+        setGeometry(r.left, r.top, r.width(), r.height());
+    }
+    setEnabled(window_.isWindowEnabled());
+    setVisible(window_.isWindowVisible());
+}
+
+void WindowWidget::detach() {
+    attached_ = false;
+    controls_.clear();
+}
+
+void WindowWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (!attached_) return;
+    Bitmap& surface = window_.surface();
+    if (surface.width() <= 0 || surface.height() <= 0) {
+        Color bg = window_.backgroundColor();
+        p.fillRect(rect(), QColor(bg.r, bg.g, bg.b));
+        return;
+    }
+    cairo_surface_flush(surface.surface());
+    QImage image(surface.data(), surface.width(), surface.height(), surface.stride(),
+                 QImage::Format_ARGB32_Premultiplied);
+    p.drawImage(0, 0, image);
+}
+
+void WindowWidget::keyPressEvent(QKeyEvent* e) {
+    // Keys of a page go to the dialog that holds it.
+    if (!attached_ || !isWindow()) {
+        e->ignore();
+        return;
+    }
+    switch (e->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            input::pressEnter(window_);
+            return;
+        case Qt::Key_Escape:
+            input::pressEscape(window_);
+            return;
+        default:
+            QWidget::keyPressEvent(e);
+    }
+}
+
+void WindowWidget::closeEvent(QCloseEvent* e) {
+    // The layer decides whether the window closes; it destroys it itself when it does.
+    e->ignore();
+    if (attached_) input::closeBox(window_);
+}
+
+}  // namespace ui::qt

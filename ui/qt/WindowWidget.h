@@ -1,0 +1,39 @@
+#pragma once
+// One window of the layer on screen: paints the window's surface (owner-drawn areas included)
+// and turns keys and the close box into the layer's input.
+#include <QWidget>
+#include <map>
+
+namespace ui {
+class Window;
+class Control;
+}  // namespace ui
+
+namespace ui::qt {
+
+class WindowWidget : public QWidget {
+  public:
+    WindowWidget(Window& w, QWidget* parent);
+
+    Window& window() const { return window_; }
+    // Builds the widgets of the window's controls, placed at their pixel rectangles.
+    void buildControls();
+    void syncControl(Control& c);
+    void syncWindow();
+    QWidget* controlWidget(int id) const;
+    // Called when the layer destroys the window: from then on input is dropped.
+    void detach();
+    bool attached() const { return attached_; }
+
+  protected:
+    void paintEvent(QPaintEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+  private:
+    Window& window_;
+    bool attached_ = true;
+    std::map<const Control*, QWidget*> controls_;
+};
+
+}  // namespace ui::qt
