@@ -23,7 +23,9 @@ class QtFixture : public ::testing::Test {
         static int argc = 1;
         static char name[] = "qt_test";
         static char* argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
+        // Never destroyed: Qt's own globals may be gone by the time statics are torn down.
+        static QApplication* app = new QApplication(argc, argv);
+        (void)app;
         res::registerAll();
     }
 
