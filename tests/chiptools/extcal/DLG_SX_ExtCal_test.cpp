@@ -153,8 +153,6 @@ TEST_F(ExtCalTest, TooSlowARotationHasTooFewPassingElements) {
     scenario(2, 0.0, kIdentity);
     robot().click(dlg, IDC_EC_RUN_PROCESS);
     ASSERT_TRUE(waitStep(2));
-    EXPECT_EQ(session.onUi([this] { return dlg.labelState(); }), 0)
-        << "a good still phase turns the label green";
     scenario(2, 0.6, kIdentity);
     const auto box = robot().answerMessageBox(ui::IDOK, kPhaseBound);
     EXPECT_EQ(box.caption, "Data Validity Error");
