@@ -61,6 +61,17 @@ inline constexpr int IDC_SC_RESTORE_DEFAULTS = 1285;
 inline constexpr int IDC_SC_CLOSE = 1284;
 inline constexpr int IDC_SC_STATUS = 1068;
 
+// Dialog 238: the bootloader QA test's settings.
+inline constexpr int IDD_BOOTLOADER_TEST = 238;
+inline constexpr int IDC_BT_RETRIES = 1065;
+inline constexpr int IDC_BT_ACTIVATE = 1246;
+inline constexpr int IDC_BT_ITERATIONS = 1247;
+inline constexpr int IDC_BT_PARTIAL_PACKETS = 1248;
+inline constexpr int IDC_BT_CORRUPTED_PACKETS = 1249;
+inline constexpr int IDC_BT_FORCED_RESENDS = 1250;
+inline constexpr int IDC_BT_INTRODUCE_DELAYS = 1293;
+inline constexpr int IDC_BT_SUPPORT_APP_MODE = 1294;
+
 // Boresight calibration (dialog 240).
 inline constexpr int IDD_SX_EXT_CAL = 240;
 inline constexpr int IDC_EC_STEP1 = 1259;

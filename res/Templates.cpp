@@ -10,7 +10,7 @@ void registerAll() {
         for (const ui::DialogTemplate& t :
              {mainDialog(), blankPage(), lumo2Page(), strixelPage(), imuPage(), corrinPage(), brindlePage(),
               sxProtTest(), configRegisters(), sxSetConfig(), sxExtCal(), serialViewer(), sxDataLogging(),
-              comments()}) {
+              comments(), bootloaderTest()}) {
             ui::registerTemplate(t);
         }
     });

@@ -21,6 +21,7 @@ ui::DialogTemplate sxProtTest();       // 231
 ui::DialogTemplate configRegisters();  // 232
 ui::DialogTemplate sxSetConfig();      // 233
 ui::DialogTemplate sxExtCal();         // 240
+ui::DialogTemplate bootloaderTest();   // 238
 
 ui::DialogTemplate serialViewer();   // 229
 ui::DialogTemplate sxDataLogging();  // 236

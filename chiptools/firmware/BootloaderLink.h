@@ -1,0 +1,26 @@
+#pragma once
+// The bootloader exchanges shared by the firmware update, the recovery and the bootloader test,
+// all on g_sxPort at address 0.
+#include <cstdint>
+
+#include "chiptools/protocol/vsdpframes.h"
+
+// Sends a frame on g_sxPort; wait selects the serial layer's send wait. True when sent.
+bool SendToChip(const VsdpFrame& frame, bool wait);
+bool SendToChip(const uint8_t* bytes, int length, bool wait);
+
+// Gathers up to n reply bytes into buffer behind those already there: up to polls times, wait
+// 1 ms and read what is still missing. Returns the number of bytes held.
+int GatherReply(uint8_t* buffer, int n, int polls);
+
+// Closes g_sxPort and opens it again at rate (useIni 0). True when it opened.
+bool ReopenChipPort(int baudRate);
+void CloseChipPort();
+void DiscardChipInput();
+void SleepMs(int ms);
+
+// Expected 3-byte bootloader replies.
+struct BootReply {
+    uint8_t bytes[VSDP_REPLY_BOOT];
+};
+BootReply BootReplyOf(uint8_t status);

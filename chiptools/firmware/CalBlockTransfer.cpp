@@ -1,0 +1,115 @@
+#include "chiptools/firmware/CalBlockTransfer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/routines/framechecksum.h"
+#include "app/shared/StatusLines.h"
+#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/replyreaders.h"
+#include "chiptools/firmware/BootloaderLink.h"
+#include "chiptools/firmware/FirmwareImage.h"
+#include "devlib/serutil.h"
+#include "ui/MessageBox.h"
+
+namespace {
+
+constexpr uint8_t kCalEcho = (0 << 4) | VSDP_CMD_CAL_BLOCK;
+
+bool IsGoodReadReply(const uint8_t* reply, int got, int block) {
+    return got == VSDP_REPLY_CAL_BLOCK && reply[0] == kCalEcho && reply[1] == 0x01 &&
+           reply[2] == static_cast<uint8_t>(block) && IsFrameChecksumValid(reply, got);
+}
+
+void FailAndDisconnect(FirmwareHost& host, const char* text) {
+    SetStatusAndUpdate(host, 4, text);
+    CloseChipPort();
+    g_sxPortOpen.store(false);
+}
+
+}  // namespace
+
+int ReadCalBlocksToFile(FirmwareHost& host) {
+    std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(kCalBlockOutputFile, "wb"), &std::fclose);
+    if (!out) return -1;
+    int bad = 0;
+    for (int n = 0; n < VSDP_CAL_BLOCK_COUNT; ++n) {
+        // A late reply of the block before must not shift every block after it.
+        DiscardChipInput();
+        SendToChip(vsdpCalBlock(0, static_cast<uint8_t>(n), nullptr, VSDP_CAL_OP_READ), true);
+        SleepMs(20);
+        uint8_t reply[VSDP_REPLY_CAL_BLOCK] = {};
+        int got = 0;
+        serutilRead(g_sxPort.load(), reply, VSDP_REPLY_CAL_BLOCK, &got);
+        got = std::max(got, 0);
+        // A reply still on its way gets a little longer than the first 20 ms.
+        if (got < VSDP_REPLY_CAL_BLOCK) got += GatherReply(reply + got, VSDP_REPLY_CAL_BLOCK - got, 200);
+        uint8_t block[VSDP_CAL_BLOCK_SIZE] = {};
+        if (IsGoodReadReply(reply, got, n)) {
+            std::copy_n(reply + 3, VSDP_CAL_BLOCK_SIZE, block);
+        } else {
+            ++bad;
+        }
+        std::fwrite(block, 1, sizeof block, out.get());
+    }
+    if (bad > 0) {
+        g_statusLines.format(4, "ERROR: %d calibration block(s) not read; zeros written in their place.",
+                             bad);
+        host.StatusUpdate();
+    }
+    return bad;
+}
+
+void WriteCalBlocksFromFile(FirmwareHost& host) {
+    ClearStatusLines(true);
+    host.StatusUpdate();
+
+    ui::FileDialogOptions options;
+    options.filter = kCalBlockFileFilter;
+    std::optional<std::string> chosen = ui::openFileDialog(options);
+    if (!chosen || chosen->empty()) return;
+    host.FirmwareFilePath() = *chosen;
+
+    std::vector<uint8_t> file;
+    if (!ReadImageFile(*chosen, file)) {
+        SetStatusAndUpdate(host, 4, "ERROR: Error opening file...");
+        return;
+    }
+    if (!ReopenChipPort(g_sxBaudRate.load())) {
+        g_statusLines.format(16, "ERROR: Failed to open COMM port %d.", g_sxPort.load() + 1);
+        host.StatusUpdate();
+        CloseChipPort();
+        g_sxPortOpen.store(false);
+        return;
+    }
+    DiscardChipInput();
+
+    // The chip has 256 blocks: bytes past them would wrap onto block 0 again.
+    const size_t blocks = std::min<size_t>(file.size() / VSDP_CAL_BLOCK_SIZE, VSDP_CAL_BLOCK_COUNT);
+    for (size_t n = 0; n < blocks; ++n) {
+        const uint8_t* six = file.data() + n * VSDP_CAL_BLOCK_SIZE;
+        const uint8_t number = static_cast<uint8_t>(n);
+        SendToChip(vsdpCalBlock(0, number, six, VSDP_CAL_OP_UPDATE), true);
+        VsdpFrame expected = vsdpCalBlockReply(0, number, six);
+        int result = CheckReply(expected.data(), VSDP_REPLY_CAL_BLOCK, 1000);
+        if (result == -1)
+            return FailAndDisconnect(host, "TIMEOUT ERROR: No Response to 'Update Cal' command..");
+        if (result == -2)
+            return FailAndDisconnect(host, "INVALID ACK ERROR: Invalid Response to 'Update Cal' command..");
+    }
+
+    SendToChip(vsdpCalBlock(0, 0, nullptr, VSDP_CAL_OP_SAVE), true);
+    const uint8_t zeros[VSDP_CAL_BLOCK_SIZE] = {};
+    VsdpFrame saved = vsdpCalBlockReply(0, 0, zeros);
+    int result = CheckReply(saved.data(), VSDP_REPLY_CAL_BLOCK, 5000);
+    if (result == -1) return FailAndDisconnect(host, "TIMEOUT ERROR: No Response to 'Save Cal' command..");
+    if (result == -2)
+        return FailAndDisconnect(host, "INVALID ACK ERROR: Invalid Response to 'Save Cal' command..");
+
+    g_statusLines.set(4, "Calibration Update Complete");
+    host.SetProgress(100);
+    host.StatusUpdate();
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Firmware images: read whole from a file, cut into the bootloader's 16-byte blocks.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "chiptools/protocol/vsdp.h"
+
+using ProgramBlock = std::array<uint8_t, VSDP_BOOT_BLOCK_SIZE>;
+
+// Reads the whole file as raw bytes. False when it cannot be opened, sized or read whole.
+bool ReadImageFile(const std::string& path, std::vector<uint8_t>& image);
+
+// The 16 bytes at offset; past the end of the image the block is padded with 0xFF, the value
+// of erased flash, so the padding programs nothing.
+ProgramBlock ImageBlock(const std::vector<uint8_t>& image, size_t offset);
+
+// The last blocks of an image carry the configuration bits, which the bootloader may refuse:
+// the block at offset is such a closing block when it is among the last two and does not
+// start a 1024-byte boundary.
+bool IsClosingBlock(size_t offset, size_t length);
+
+// Whole per cent of offset within length (0 for an empty image).
+int PercentOf(size_t offset, size_t length);

@@ -1,0 +1,83 @@
+// Recovery of a chip that does not answer: the entry request is repeated until the chip,
+// power-cycled meanwhile, hears it in its boot window; then the update runs.
+#include "chiptools/firmware/DeviceRecovery.h"
+
+#include <thread>
+
+#include "platform/clock.h"
+#include "tests/chiptools/firmware/FirmwareFixture.h"
+#include "ui/Types.h"
+
+namespace {
+
+using fwtest::Padded;
+using fwtest::PatternImage;
+
+class DeviceRecovery : public fwtest::FirmwareFixture {
+  protected:
+    void PressRecover() {
+        session_.onUi([this] { OnRecoverDeviceButton(host_); });
+    }
+};
+
+TEST_F(DeviceRecovery, ChipCaughtDuringAPowerCycleIsReprogrammed) {
+    auto& chip = AttachChip();
+    chip.chip().powerOff();
+    const auto image = PatternImage(1000);
+    const std::string path = WriteFile("rescue.vtf", image);
+
+    session_.robot().answerNextMessageBox(ui::IDOK);
+    session_.robot().answerNextFileDialog(path);
+    PressRecover();
+    EXPECT_EQ(host_.RecoverButtonText(), "Cancel");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(host_.running(), 1) << "still waiting for the chip";
+    chip.chip().powerOn(chip.pty().now());
+
+    ASSERT_TRUE(host_.waitIdle());
+    EXPECT_EQ(chip.chip().programImage(), Padded(image));
+    EXPECT_EQ(g_statusLines.get(9), "Firmware Upgrade Complete.");
+    EXPECT_EQ(host_.RecoverButtonText(), "Recover Device");
+    EXPECT_FALSE(RecoveryRunning());
+    auto box = session_.record().messageBoxes.at(0);
+    EXPECT_EQ(box.caption, "Strixel Recovery Utility");
+    EXPECT_EQ(box.text, kRecoveryMessage);
+}
+
+TEST_F(DeviceRecovery, CancelStopsTheLoopAndRestoresTheButton) {
+    auto& chip = AttachChip();
+    chip.chip().powerOff();
+    session_.robot().answerNextMessageBox(ui::IDOK);
+    PressRecover();
+    ASSERT_TRUE(session_.robot().waitUntil([&] {
+        auto p = host_.progress();
+        return !p.empty() && p.back() > 3;
+    }));
+    PressRecover();  // the button reads "Cancel"
+    EXPECT_TRUE(g_cancelTests.load());
+    ASSERT_TRUE(host_.waitIdle(10));
+    EXPECT_EQ(host_.RecoverButtonText(), "Recover Device");
+    EXPECT_EQ(host_.progress().back(), 0);
+    EXPECT_EQ(host_.toolChanges().back(), (std::pair<bool, bool>{true, false}));
+    EXPECT_FALSE(RecoveryRunning());
+}
+
+TEST_F(DeviceRecovery, AnsweringCancelInTheBoxStartsNothing) {
+    AttachChip();
+    session_.robot().answerNextMessageBox(ui::IDCANCEL);
+    PressRecover();
+    EXPECT_EQ(host_.running(), 0);
+    EXPECT_EQ(host_.RecoverButtonText(), "Recover Device");
+    EXPECT_TRUE(chip_->chip().framesReceived().empty());
+}
+
+TEST_F(DeviceRecovery, PortThatWillNotOpenEndsWithItsText) {
+    g_sxPort = 9;  // COM10 maps to nothing
+    session_.robot().answerNextMessageBox(ui::IDOK);
+    PressRecover();
+    ASSERT_TRUE(host_.waitIdle(10));
+    EXPECT_EQ(g_statusLines.get(16), "ERROR: Failed to open COMM port 10.");
+    EXPECT_EQ(host_.RecoverButtonText(), "Recover Device");
+}
+
+}  // namespace
