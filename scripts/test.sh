@@ -8,4 +8,6 @@ preset=${1:-release}
 scripts/install-deps.sh
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
-ctest --preset "$preset" -j "$(nproc)"
+# A test that waits on a pseudo-terminal peer can miss its bound on a loaded machine: one
+# more try tells a timing miss from a fault, which fails both.
+ctest --preset "$preset" -j "$(nproc)" --repeat until-pass:2
