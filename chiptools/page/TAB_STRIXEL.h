@@ -4,6 +4,7 @@
 // the main dialog's status lines and opens the chip tools. It talks to the chip through the
 // serial layer alone and builds every frame itself.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "res/ResourceIds.h"
@@ -63,19 +64,24 @@ class TAB_STRIXEL : public ui::PropertyPage {
     // Written by the firmware update and the bootloader test.
     std::string m_firmwareFilePath;
     std::string m_secondTestImageName;
+
+    // Sends WM_APP_STATUS_UPDATE to the main dialog (the parent of the page area).
+    void StatusUpdate();
     // Written by the register read.
     std::string m_serialNumberText;
     std::string m_packetTypeText;
 
   private:
+    // The page as the firmware tools see it; made on first use, lives as long as the page.
+    class FirmwareHost& firmwareHost();
+    std::shared_ptr<class FirmwareHost> m_firmwareHost;
+
     struct PingTiming {
         int waitMs;
         int extraPings;
     };
     enum class PingResult { Answered, NoEcho, SendFailed };
 
-    // Sends WM_APP_STATUS_UPDATE to the main dialog (the parent of the page area).
-    void StatusUpdate();
     void SetStatus(int line, const std::string& text);
     bool NeedsChip();
     void Report() { ShowConnectionReport(true); }
