@@ -7,6 +7,7 @@
 
 #include "chiptools/common/chipglobals.h"
 #include "chiptools/protocol/vsdpframes.h"
+#include "chiptools/registers/DLG_ConfigRegisters.h"
 #include "chiptools/viewer/ViewerTexts.h"
 #include "devlib/serutil.h"
 #include "platform/clock.h"
@@ -171,7 +172,8 @@ void DLG_SerialViewer::OnTogglePanel() {
 }
 
 void DLG_SerialViewer::OnShowRegisters() {
-    // The register view dialog is run from here once it is part of the chip tools.
+    DLG_ConfigRegisters registers(this);
+    registers.doModal();
 }
 
 void DLG_SerialViewer::FillZoomScaling() {

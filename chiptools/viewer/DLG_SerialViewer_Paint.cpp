@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/drawing/QDCMemDC.h"
 #include "chiptools/viewer/DLG_SerialViewer.h"
 #include "chiptools/viewer/PlotTrace.h"
 #include "chiptools/viewer/ThemePalette.h"
@@ -21,25 +22,6 @@ std::string axisLabel(double value, bool physical) {
     return text;
 }
 
-// Draws into an off-screen bitmap covering part of the target, copied there in one piece at the
-// end, so the 25 ms redraw does not flicker.
-class OffScreen {
-  public:
-    OffScreen(ui::Dc& target, ui::Rect r, ui::Color fill)
-        : target_(target), rect_(r), memory_(std::max(1, r.width()), std::max(1, r.height()), fill) {
-        memory_.setWindowOrg(r.left, r.top);
-    }
-    ~OffScreen() {
-        target_.bitBlt(rect_.left, rect_.top, rect_.width(), rect_.height(), memory_, rect_.left, rect_.top);
-    }
-    ui::Dc& dc() { return memory_; }
-
-  private:
-    ui::Dc& target_;
-    ui::Rect rect_;
-    ui::MemoryDc memory_;
-};
-
 }  // namespace
 
 void DLG_SerialViewer::OnPaint() {
@@ -48,10 +30,13 @@ void DLG_SerialViewer::OnPaint() {
     const ui::Rect client = clientRect();
     const int width = client.width(), height = client.height();
     if (width <= 0 || height <= 0) return;
-    { OffScreen band(paint, {0, 0, width, std::min(height, kBandHeight)}, backgroundColor()); }
+    // Both areas are drawn off screen and copied in one block each, so the 25 ms redraw does
+    // not flicker; the band only gets its fill, the controls lie over it.
+    paint.setBkColor(backgroundColor());
+    { QDCMemDC band(paint, ui::Rect{0, 0, width, std::min(height, kBandHeight)}); }
     if (height <= kBandHeight) return;
-    OffScreen area(paint, {0, kBandHeight, width, height}, backgroundColor());
-    PaintPlots(area.dc(), width, height);
+    QDCMemDC area(paint, ui::Rect{0, kBandHeight, width, height});
+    PaintPlots(area, width, height);
 }
 
 void DLG_SerialViewer::PaintPlots(ui::Dc& dc, int width, int height) {

@@ -1,0 +1,93 @@
+// Every way out of the viewer while it streams stops the stream, joins the receive thread and
+// closes the log; a chip that hangs up leaves "Not Connected..." and the log as written.
+#include <sys/stat.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/chiptools/viewer/ViewerFixture.h"
+
+namespace {
+
+using namespace viewertest;
+
+enum class Way { CloseBox, Escape };
+
+class ViewerCloses : public ViewerFixture, public ::testing::WithParamInterface<Way> {};
+
+size_t lineCount(const std::string& text) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST_P(ViewerCloses, WhileStreamingStopsTheChipJoinsTheThreadAndClosesTheLog) {
+    sim::StrixelConfig cfg;
+    cfg.rateDivisor = 2;  // 500 Hz
+    cfg.baudDivisor = 2;
+    g_sxBaudRate = 460800;
+    useChip(cfg);
+    open();
+    robot().click(*viewer, IDC_SV_LOGGING_OPTIONS);
+    robot().click(*viewer, IDC_SV_START_STREAMING);
+    ASSERT_TRUE(waitProcessed(50));
+    const std::string logPath = program.file(ui([&] { return viewer->logNames().text; }));
+    if (GetParam() == Way::CloseBox)
+        robot().closeBox(*viewer);
+    else
+        robot().pressEscape(*viewer);
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(result, ui::IDCANCEL);
+    EXPECT_FALSE(viewer->receiveThreadRunning());
+    EXPECT_TRUE(robot().waitUntil([&] { return !chip->chip().streaming(); }));
+    // Every packet decoded is in the file, which is closed: another writer may open it now.
+    const int decoded = viewer->packetsProcessed();
+    tbtest::TempDir probe;
+    std::string text;
+    {
+        std::ifstream in(logPath, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_EQ(lineCount(text), 4u + static_cast<size_t>(decoded));
+    EXPECT_GE(sxview::OpenExclusiveForWriting(logPath + ".probe"), 0);
+    const int fd = sxview::OpenExclusiveForWriting(logPath);
+    EXPECT_GE(fd, 0) << "the viewer no longer holds the log";
+    if (fd >= 0) ::close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ViewerCloses, ::testing::Values(Way::CloseBox, Way::Escape));
+
+TEST_F(ViewerFixture, ClosingWhenIdleEndsTheDialogWithoutAThread) {
+    useChip({});
+    open();
+    robot().pressEscape(*viewer);
+    ASSERT_TRUE(ended());
+    EXPECT_FALSE(viewer->receiveThreadRunning());
+}
+
+TEST_F(ViewerFixture, ChipHangingUpShowsNotConnectedAndKeepsTheLog) {
+    sim::StrixelConfig cfg;
+    cfg.rateDivisor = 5;
+    useChip(cfg);
+    open();
+    robot().click(*viewer, IDC_SV_LOGGING_OPTIONS);
+    robot().click(*viewer, IDC_SV_START_STREAMING);
+    ASSERT_TRUE(waitProcessed(30));
+    chip->pty().hangUp();
+    ASSERT_TRUE(robot().waitUntil([&] {
+        robot().fireTimer(*viewer, DLG_SerialViewer::kStreamTimer);
+        return text(IDC_SV_BYTES) == "Not Connected...";
+    }));
+    EXPECT_FALSE(g_sxPortOpen) << "the chip is gone";
+    const int decoded = processed();
+    const std::string logPath = program.file(ui([&] { return viewer->logNames().text; }));
+    robot().click(*viewer, IDC_SV_STOP_STREAMING);
+    std::ifstream in(logPath, std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(lineCount(text), 4u + static_cast<size_t>(decoded));
+    EXPECT_EQ(this->text(IDC_SV_BYTES), "Not Connected...");
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// The text log written by the viewer: byte for byte the golden files, nothing without "Logging
+// Options", and file errors reported while the stream goes on.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/chiptools/viewer/GoldenPackets.h"
+#include "tests/chiptools/viewer/ViewerFixture.h"
+
+namespace {
+
+using namespace viewertest;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct LogCase {
+    int type;
+    bool raw;
+};
+
+class ViewerTextLog : public ViewerFixture, public ::testing::WithParamInterface<LogCase> {};
+
+TEST_P(ViewerTextLog, FivePacketsMatchTheGoldenFile) {
+    const auto [type, raw] = GetParam();
+    useLine(type, kGoldenRateDivisor, kGoldenAddress);
+    // Temperature count 431 in bits 31:20 of registers 24-27.
+    g_sxRegisterView[27] = static_cast<uint8_t>(kGoldenTemperatureCount >> 4);
+    g_sxRegisterView[26] = static_cast<uint8_t>((kGoldenTemperatureCount & 0x0F) << 4);
+    open();
+    if (raw) robot().select(*viewer, IDC_SV_DISPLAY_MODE, 0);
+    robot().click(*viewer, IDC_SV_LOGGING_OPTIONS);
+    robot().click(*viewer, IDC_SV_START_STREAMING);
+    for (int n = 0; n < 5; ++n) writePackets({GoldenPacket(type, n)});
+    ASSERT_TRUE(waitProcessed(5));
+    robot().click(*viewer, IDC_SV_STOP_STREAMING);
+    const std::string path = program.file(ui([&] { return viewer->logNames().text; }));
+    EXPECT_EQ(readFile(path), readFile(GoldenPath(type, raw))) << GoldenName(type, raw);
+}
+
+std::vector<LogCase> allCases() {
+    std::vector<LogCase> cases;
+    for (int type = 1; type <= 9; ++type) {
+        cases.push_back({type, true});
+        cases.push_back({type, false});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryType, ViewerTextLog, ::testing::ValuesIn(allCases()));
+
+TEST_F(ViewerFixture, WithoutLoggingOptionsOnlyTheFolderIsMade) {
+    useLine(3, 10, kGoldenAddress);
+    open();
+    robot().click(*viewer, IDC_SV_START_STREAMING);
+    writePackets({GoldenPacket(3, 0)});
+    ASSERT_TRUE(waitProcessed(1));
+    robot().click(*viewer, IDC_SV_STOP_STREAMING);
+    struct stat st {};
+    ASSERT_EQ(::stat(program.file("Data/1234").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    const std::string text = ui([&] { return viewer->logNames().text; });
+    EXPECT_NE(::stat(program.file(text).c_str(), &st), 0);
+}
+
+TEST_F(ViewerFixture, ALogThatCannotBeOpenedIsReportedAndStreamingGoesOn) {
+    useLine(3, 10, kGoldenAddress);
+    open();
+    // Both names the start may choose (this minute and the next) are taken by folders.
+    const std::string serial = "1234";
+    for (std::time_t t : {std::time(nullptr), std::time(nullptr) + 60}) {
+        const auto names = sxview::MakeLogFileNames(serial, t);
+        ::mkdir(program.file(names.text).c_str(), 0755);
+    }
+    robot().setAutoAnswer(std::nullopt);
+    robot().click(*viewer, IDC_SV_LOGGING_OPTIONS);
+    robot().click(*viewer, IDC_SV_START_STREAMING);
+    auto box = robot().answerMessageBox(ui::IDOK);
+    EXPECT_EQ(box.caption, "FILE I/O ERROR");
+    EXPECT_EQ(box.text, "ERROR: Failed to open text file..");
+    EXPECT_FALSE(ui([&] { return viewer->textLogSwitch(); }));
+    writePackets({GoldenPacket(3, 0), GoldenPacket(3, 1)});
+    EXPECT_TRUE(waitProcessed(2)) << "the stream goes on without the log";
+}
+
+}  // namespace
