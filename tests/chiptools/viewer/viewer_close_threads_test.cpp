@@ -19,25 +19,35 @@ enum class Way { CloseBox, Escape };
 
 class ViewerCloses : public ViewerFixture, public ::testing::WithParamInterface<Way> {};
 
+// While the stream runs the UI thread may never be idle under a sanitizer, so these tests act
+// on the UI thread directly instead of waiting for it to settle, and let the timer run itself.
+void uiCommand(ViewerFixture& f, int id) {
+    f.ui([&] { f.viewer->dispatchCommand(id); });
+}
+bool waitDecoded(ViewerFixture& f, int n) {
+    return f.robot().waitUntil([&] { return f.processed() >= n; }, std::chrono::milliseconds(60000));
+}
+
 size_t lineCount(const std::string& text) {
     return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 TEST_P(ViewerCloses, WhileStreamingStopsTheChipJoinsTheThreadAndClosesTheLog) {
     sim::StrixelConfig cfg;
-    cfg.rateDivisor = 2;  // 500 Hz
+    // 100 Hz: under the thread sanitizer the UI thread must still find idle moments.
+    cfg.rateDivisor = 10;
     cfg.baudDivisor = 2;
     g_sxBaudRate = 460800;
     useChip(cfg);
     open();
     robot().click(*viewer, IDC_SV_LOGGING_OPTIONS);
-    robot().click(*viewer, IDC_SV_START_STREAMING);
-    ASSERT_TRUE(waitProcessed(50));
+    uiCommand(*this, IDC_SV_START_STREAMING);
+    ASSERT_TRUE(waitDecoded(*this, 30));
     const std::string logPath = program.file(ui([&] { return viewer->logNames().text; }));
     if (GetParam() == Way::CloseBox)
-        robot().closeBox(*viewer);
+        ui([&] { viewer->sendMessage(ui::WM_CLOSE); });
     else
-        robot().pressEscape(*viewer);
+        ui([&] { viewer->dispatchEscape(); });
     ASSERT_TRUE(ended());
     EXPECT_EQ(result, ui::IDCANCEL);
     EXPECT_FALSE(viewer->receiveThreadRunning());
@@ -69,21 +79,19 @@ TEST_F(ViewerFixture, ClosingWhenIdleEndsTheDialogWithoutAThread) {
 
 TEST_F(ViewerFixture, ChipHangingUpShowsNotConnectedAndKeepsTheLog) {
     sim::StrixelConfig cfg;
-    cfg.rateDivisor = 5;
+    cfg.rateDivisor = 20;
     useChip(cfg);
     open();
     robot().click(*viewer, IDC_SV_LOGGING_OPTIONS);
-    robot().click(*viewer, IDC_SV_START_STREAMING);
-    ASSERT_TRUE(waitProcessed(30));
+    uiCommand(*this, IDC_SV_START_STREAMING);
+    ASSERT_TRUE(waitDecoded(*this, 20));
     chip->pty().hangUp();
-    ASSERT_TRUE(robot().waitUntil([&] {
-        robot().fireTimer(*viewer, DLG_SerialViewer::kStreamTimer);
-        return text(IDC_SV_BYTES) == "Not Connected...";
-    }));
+    ASSERT_TRUE(robot().waitUntil([&] { return text(IDC_SV_BYTES) == "Not Connected..."; },
+                                  std::chrono::milliseconds(60000)));
     EXPECT_FALSE(g_sxPortOpen) << "the chip is gone";
     const int decoded = processed();
     const std::string logPath = program.file(ui([&] { return viewer->logNames().text; }));
-    robot().click(*viewer, IDC_SV_STOP_STREAMING);
+    uiCommand(*this, IDC_SV_STOP_STREAMING);
     std::ifstream in(logPath, std::ios::binary);
     const std::string text(std::istreambuf_iterator<char>(in), {});
     EXPECT_EQ(lineCount(text), 4u + static_cast<size_t>(decoded));
