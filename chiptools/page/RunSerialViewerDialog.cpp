@@ -1,8 +1,9 @@
-#include "chiptools/page/PlaceholderDialog.h"
 #include "chiptools/page/TAB_STRIXEL.h"
 #include "chiptools/page/ToolDialogs.h"
+#include "chiptools/viewer/DLG_SerialViewer.h"
 
 int RunSerialViewerDialog(TAB_STRIXEL& page) {
-    PlaceholderDialog dialog(IDD_SERIAL_VIEWER, &page);
+    (void)page;
+    DLG_SerialViewer dialog;
     return dialog.doModal();
 }
