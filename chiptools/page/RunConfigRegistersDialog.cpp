@@ -1,8 +1,8 @@
-#include "chiptools/page/PlaceholderDialog.h"
 #include "chiptools/page/TAB_STRIXEL.h"
 #include "chiptools/page/ToolDialogs.h"
+#include "chiptools/registers/DLG_ConfigRegisters.h"
 
 int RunConfigRegistersDialog(TAB_STRIXEL& page) {
-    PlaceholderDialog dialog(IDD_CONFIG_REGISTERS, &page);
+    DLG_ConfigRegisters dialog(&page);
     return dialog.doModal();
 }

@@ -1,8 +1,8 @@
-#include "chiptools/page/PlaceholderDialog.h"
+#include "chiptools/extcal/DLG_SX_ExtCal.h"
 #include "chiptools/page/TAB_STRIXEL.h"
 #include "chiptools/page/ToolDialogs.h"
 
 int RunExtCalDialog(TAB_STRIXEL& page) {
-    PlaceholderDialog dialog(IDD_SX_EXT_CAL, &page);
+    DLG_SX_ExtCal dialog(&page);
     return dialog.doModal();
 }

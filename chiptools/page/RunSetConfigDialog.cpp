@@ -1,8 +1,8 @@
-#include "chiptools/page/PlaceholderDialog.h"
 #include "chiptools/page/TAB_STRIXEL.h"
 #include "chiptools/page/ToolDialogs.h"
+#include "chiptools/setconfig/DLG_SX_SetConfig.h"
 
 int RunSetConfigDialog(TAB_STRIXEL& page) {
-    PlaceholderDialog dialog(IDD_SX_SET_CONFIG, &page);
+    DLG_SX_SetConfig dialog(&page);
     return dialog.doModal();
 }
