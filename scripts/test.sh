@@ -4,10 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-release}
+shift || true
 
 scripts/install-deps.sh
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
 # A test that waits on a pseudo-terminal peer can miss its bound on a loaded machine: one
 # more try tells a timing miss from a fault, which fails both.
-ctest --preset "$preset" -j "$(nproc)" --repeat until-pass:2
+ctest --preset "$preset" -j "$(nproc)" --repeat until-pass:2 "$@"
