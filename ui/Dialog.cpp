@@ -46,7 +46,7 @@ bool Dialog::build(Window* parent) {
     createWindow(parent, r);
     if (!t->caption.empty()) setWindowText(t->caption);
     for (const ControlTemplate& ct : t->controls) addControl(ct, dluToPixels(ct.rect));
-    if (Context* c = currentContext()) c->backend().windowCreated(*this);
+    announceCreated();
     return true;
 }
 

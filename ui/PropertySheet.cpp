@@ -95,7 +95,7 @@ bool PropertySheet::create(Window* parent, Point at) {
         createWindow(parent, {at.x, at.y, at.x + width + 2 * inset, at.y + height + 2 * inset});
         ControlTemplate tab{kTabControlId, ControlKind::TabStrip, "", {}, 0, 0};
         addControl(tab, {0, 0, width + 2 * inset, height + 2 * inset});
-        if (Context* c = currentContext()) c->backend().windowCreated(*this);
+        announceCreated();
         int start = active_ >= 0 ? active_ : 0;
         active_ = -1;
         if (!pages_.empty()) setActivePage(start);

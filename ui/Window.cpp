@@ -250,7 +250,13 @@ void Window::createWindow(Window* parent, Rect r) {
     surface_ = Bitmap(std::max(r.width(), 1), std::max(r.height(), 1), background_);
     enabled_ = true;
     visible_ = true;
+}
+
+void Window::announceCreated() {
+    // Only now, with every control in place: other threads look controls up without the UI
+    // thread once they see the window created.
     created_.store(true);
+    if (Context* c = currentContext()) c->backend().windowCreated(*this);
 }
 
 Control& Window::addControl(const ControlTemplate& t, Rect pixels) {

@@ -157,8 +157,10 @@ class Window {
     // of its own overrides it to keep Escape a way out.
     virtual void OnEscape() { dispatchCommand(IDCANCEL); }
 
-    // Window creation for derived classes: sets parent, rectangle, surface; tells the backend.
+    // Window creation for derived classes: sets parent, rectangle and surface.
     void createWindow(Window* parent, Rect r);
+    // Marks the window created once its controls are added, and shows it to the backend.
+    void announceCreated();
     // Adds a control (at creation).
     Control& addControl(const ControlTemplate& t, Rect pixels);
     void destroyWindow();

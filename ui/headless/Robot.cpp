@@ -31,12 +31,15 @@ void Robot::act(const std::string& what, std::function<std::string()> action) {
         }
         state->done.store(true);
     });
-    // Settled: the loop went idle after the action began (the handler returned, or a nested
-    // loop of its own waits for the user).
-    bool settled =
-        waitUntil([&] { return state->started.load() && context_.idleEntries() > state->idleAtStart.load(); },
-                  kSettleBound);
+    // Settled: the handler returned, or the loop went idle after the action began (a nested
+    // loop of its own waits for the user). A returned handler still gets a moment for what it
+    // posted; a UI thread kept busy by timers (a fast stream) need not go idle for it.
+    auto wentIdle = [&] {
+        return state->started.load() && context_.idleEntries() > state->idleAtStart.load();
+    };
+    bool settled = waitUntil([&] { return state->done.load() || wentIdle(); }, kSettleBound);
     if (!settled) throw RobotError(what + ": the UI thread did not settle");
+    if (!wentIdle()) waitUntil(wentIdle, kPostedWorkGrace);
     if (state->done.load() && !state->error.empty()) throw RobotError(what + ": " + state->error);
 }
 

@@ -27,6 +27,7 @@ class Robot {
   public:
     using Duration = std::chrono::milliseconds;
     static constexpr Duration kSettleBound{30000};
+    static constexpr Duration kPostedWorkGrace{1000};
 
     Robot(Context& context, HeadlessBackend& backend) : context_(context), backend_(backend) {}
 
