@@ -62,6 +62,44 @@ void fill3(double* dst, double v) {
     dst[0] = dst[1] = dst[2] = v;
 }
 
+// Headers of the 16-bit revisions: a day-number date, then the serial number.
+void readDayNumberHeader(const Fields& in, int at, ImuCalRecord* r) {
+    setDate(r, calfileDayNumberDate(static_cast<uint16_t>(in.u(at))));
+    r->serial = static_cast<uint32_t>(in.u(at + 2));
+}
+
+// Headers of the 32-bit revisions: a packed date, then the serial number.
+void readPackedHeader(const Fields& in, int at, ImuCalRecord* r) {
+    setDate(r, calfileUnpackDate(in.w(at)));
+    r->serial = in.w(at + 4);
+}
+
+// Nine 16-bit gains stored as their difference from the identity matrix.
+void readGainsAroundIdentity(const Fields& in, double* matrix, int at) {
+    in.s16s(matrix, at, 9, k2To15);
+    addIdentity(matrix);
+}
+
+// The two-axis accelerometer of revisions 20 to 22: its x/y gains from byte 8, its offsets from
+// byte 16. Revision 20 stores the diagonal whole, the later ones as a difference from 1.
+void readTwoAxisAccelerometer(const Fields& in, ImuCalSensor& a, double diagonalBase, double offsetUnit) {
+    a.matrix[0] = in.s(8) * k2To15 + diagonalBase;
+    a.matrix[1] = in.s(10) * k2To15;
+    a.matrix[3] = in.s(12) * k2To15;
+    a.matrix[4] = in.s(14) * k2To15 + diagonalBase;
+    a.zeroOffset[0] = in.u(16) * offsetUnit;
+    a.zeroOffset[1] = in.u(18) * offsetUnit;
+}
+
+// The accelerometer's and gyroscope's offsets are unsigned, the thermometer's signed.
+void readOffsets(const Fields& in, int sensor, ImuCalSensor& s, int at, double unit = 1.0) {
+    if (sensor < 2) {
+        in.u16s(s.zeroOffset, at, 3, unit);
+    } else {
+        in.s16s(s.zeroOffset, at, 3, unit);
+    }
+}
+
 // Revisions 10, 11 and 12: float matrices, offsets and scales of three sensors from `base`; the
 // accelerometer's offset and scale are stored sixteen times smaller.
 void decodeFloatSensors(const Fields& in, int base, ImuCalRecord* r) {
@@ -76,14 +114,12 @@ void decodeFloatSensors(const Fields& in, int base, ImuCalRecord* r) {
 }
 
 void decodeRev10(const Fields& in, ImuCalRecord* r) {
-    setDate(r, calfileUnpackDate(in.w(4)));
-    r->serial = in.w(8);
+    readPackedHeader(in, 4, r);
     decodeFloatSensors(in, 12, r);
 }
 
 void decodeRev12(const Fields& in, ImuCalRecord* r) {
-    setDate(r, calfileUnpackDate(in.w(8)));
-    r->serial = in.w(12);
+    readPackedHeader(in, 8, r);
     decodeFloatSensors(in, 16, r);
     for (int b = 0; b < 3; ++b) in.noiseLimits(r->sensor[b].limitA, 196 + 12 * b, r->sensor[b].scale);
 }
@@ -98,19 +134,12 @@ void decodeRev13(const Fields& in, ImuCalRecord* r) {
 }
 
 void decodeRev20(const Fields& in, ImuCalRecord* r) {
-    setDate(r, calfileDayNumberDate(static_cast<uint16_t>(in.u(4))));
-    r->serial = static_cast<uint32_t>(in.u(6));
+    readDayNumberHeader(in, 4, r);
     ImuCalSensor& a = r->sensor[0];
-    a.matrix[0] = in.s(8) * k2To15;
-    a.matrix[1] = in.s(10) * k2To15;
-    a.matrix[3] = in.s(12) * k2To15;
-    a.matrix[4] = in.s(14) * k2To15;
-    a.zeroOffset[0] = in.u(16) * 8;
-    a.zeroOffset[1] = in.u(18) * 8;
+    readTwoAxisAccelerometer(in, a, 0.0, 8);
     a.scale[0] = a.scale[1] = 4096;
     ImuCalSensor& g = r->sensor[1];
-    in.s16s(g.matrix, 24, 9, k2To15);
-    addIdentity(g.matrix);
+    readGainsAroundIdentity(in, g.matrix, 24);
     in.u16s(g.zeroOffset, 42, 3);
     fill3(g.scale, 5215.18896484375);
     ImuCalSensor& t = r->sensor[2];
@@ -121,60 +150,40 @@ void decodeRev20(const Fields& in, ImuCalRecord* r) {
 }
 
 void decodeRev21(const Fields& in, ImuCalRecord* r, int shift) {
-    setDate(r, calfileDayNumberDate(static_cast<uint16_t>(in.u(4))));
-    r->serial = static_cast<uint32_t>(in.u(6));
+    readDayNumberHeader(in, 4, r);
     ImuCalSensor& a = r->sensor[0];
-    a.matrix[0] = in.s(8) * k2To15 + 1.0;
-    a.matrix[1] = in.s(10) * k2To15;
-    a.matrix[3] = in.s(12) * k2To15;
-    a.matrix[4] = in.s(14) * k2To15 + 1.0;
-    a.zeroOffset[0] = in.u(16) * 16;
-    a.zeroOffset[1] = in.u(18) * 16;
+    readTwoAxisAccelerometer(in, a, 1.0, 16);
     a.scale[0] = a.scale[1] = 2721.08843537415;
     a.scale[2] = 16;
     ImuCalSensor& g = r->sensor[1];
-    in.s16s(g.matrix, 24 - shift, 9, k2To15);
-    addIdentity(g.matrix);
+    readGainsAroundIdentity(in, g.matrix, 24 - shift);
     in.u16s(g.zeroOffset, 42 - shift, 3, 16);
     fill3(g.scale, 978.369740340355);
     ImuCalSensor& t = r->sensor[2];
-    in.s16s(t.matrix, 48 - shift, 9, k2To15);
-    addIdentity(t.matrix);
+    readGainsAroundIdentity(in, t.matrix, 48 - shift);
     in.s16s(t.zeroOffset, 66 - shift, 3, 16);
     fill3(t.scale, 14479.638009049773);
 }
 
 void decodeRev23(const Fields& in, ImuCalRecord* r) {
-    setDate(r, calfileDayNumberDate(static_cast<uint16_t>(in.u(20))));
-    r->serial = static_cast<uint32_t>(in.u(22));
+    readDayNumberHeader(in, 20, r);
     const double scales[3] = {6400, 978.369740340355, 14479.638009049773};
     for (int b = 0; b < 3; ++b) {
         ImuCalSensor& s = r->sensor[b];
         int o = 24 + 24 * b;
-        in.s16s(s.matrix, o, 9, k2To15);
-        addIdentity(s.matrix);
-        if (b < 2) {
-            in.u16s(s.zeroOffset, o + 18, 3, 16);
-        } else {
-            in.s16s(s.zeroOffset, o + 18, 3, 16);
-        }
+        readGainsAroundIdentity(in, s.matrix, o);
+        readOffsets(in, b, s, o + 18, 16);
         fill3(s.scale, scales[b]);
     }
 }
 
 void decodeRev25(const Fields& in, ImuCalRecord* r) {
-    setDate(r, calfileDayNumberDate(static_cast<uint16_t>(in.u(20))));
-    r->serial = static_cast<uint32_t>(in.u(22));
+    readDayNumberHeader(in, 20, r);
     for (int b = 0; b < 3; ++b) {
         ImuCalSensor& s = r->sensor[b];
         int o = 24 + 32 * b;
-        in.s16s(s.matrix, o, 9, k2To15);
-        addIdentity(s.matrix);
-        if (b < 2) {
-            in.u16s(s.zeroOffset, o + 18, 3, 16);
-        } else {
-            in.s16s(s.zeroOffset, o + 18, 3, 16);
-        }
+        readGainsAroundIdentity(in, s.matrix, o);
+        readOffsets(in, b, s, o + 18, 16);
         double sensitivity = in.f(o + 24);
         double noise = in.f(o + 28);
         // The gyroscope's sensitivity is stored per degree; the record wants radians.
@@ -193,25 +202,19 @@ void decodeRev25(const Fields& in, ImuCalRecord* r) {
 }
 
 void decodeRev27(const Fields& in, ImuCalRecord* r) {
-    setDate(r, calfileDayNumberDate(static_cast<uint16_t>(in.u(4))));
-    r->serial = static_cast<uint32_t>(in.u(6));
+    readDayNumberHeader(in, 4, r);
     const double scales[3] = {512, 5215.18903010937, 1000};
     for (int b = 0; b < 3; ++b) {
         ImuCalSensor& s = r->sensor[b];
         int o = 16 + 24 * b;
-        if (b < 2) {
-            in.u16s(s.zeroOffset, o, 3);
-        } else {
-            in.s16s(s.zeroOffset, o, 3);
-        }
+        readOffsets(in, b, s, o);
         in.s16s(s.matrix, o + 6, 9, k2To15);
         fill3(s.scale, scales[b]);
     }
 }
 
 void decodeRev24(const Fields& in, ImuCalRecord* r) {
-    setDate(r, calfileUnpackDate(in.w(8)));
-    r->serial = in.w(12);
+    readPackedHeader(in, 8, r);
     decodeFloatSensors(in, 32, r);
     for (int b = 0; b < 3; ++b) {
         in.noiseLimits(r->sensor[b].limitA, 212 + 24 * b, r->sensor[b].scale);
@@ -223,8 +226,7 @@ void decodeRev24(const Fields& in, ImuCalRecord* r) {
 
 // Revisions 26 and 28 differ only in how many thermal terms and coefficients they carry.
 void decodeRev26(const Fields& in, ImuCalRecord* r, bool full) {
-    setDate(r, calfileUnpackDate(in.w(8)));
-    r->serial = in.w(12);
+    readPackedHeader(in, 8, r);
     r->headerWord1 = in.w(16);
     r->headerWord2 = in.w(20);
     r->headerWord3 = in.w(24);
@@ -263,8 +265,7 @@ void decodeRev26(const Fields& in, ImuCalRecord* r, bool full) {
 }
 
 void decodeRev30(const Fields& in, ImuCalRecord* r, bool withLimits) {
-    setDate(r, calfileUnpackDate(in.w(8)));
-    r->serial = in.w(12);
+    readPackedHeader(in, 8, r);
     r->headerWord2 = in.w(16);
     r->headerWord3 = in.w(20);
     const double scaleNumerator[3] = {131622630.4, 20971520, 16384000};

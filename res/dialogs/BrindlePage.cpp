@@ -5,14 +5,7 @@
 namespace res {
 
 ui::DialogTemplate brindlePage() {
-    ui::DialogTemplate t;
-    t.id = IDD_BRINDLE;
-    t.cx = 148;
-    t.cy = 319;
-    t.fontName = "Arial";
-    t.fontSize = 8;
-    t.child = true;
-    return t;
+    return childPage(IDD_BRINDLE, 148, 319);
 }
 
 }  // namespace res

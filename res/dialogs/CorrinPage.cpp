@@ -5,14 +5,7 @@
 namespace res {
 
 ui::DialogTemplate corrinPage() {
-    ui::DialogTemplate t;
-    t.id = IDD_CORRIN;
-    t.cx = 148;
-    t.cy = 319;
-    t.fontName = "Arial";
-    t.fontSize = 8;
-    t.child = true;
-    return t;
+    return childPage(IDD_CORRIN, 148, 319);
 }
 
 }  // namespace res

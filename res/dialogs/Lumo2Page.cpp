@@ -5,14 +5,7 @@
 namespace res {
 
 ui::DialogTemplate lumo2Page() {
-    ui::DialogTemplate t;
-    t.id = IDD_LUMO2;
-    t.cx = 146;
-    t.cy = 319;
-    t.fontName = "Arial";
-    t.fontSize = 8;
-    t.child = true;
-    return t;
+    return childPage(IDD_LUMO2, 146, 319);
 }
 
 }  // namespace res

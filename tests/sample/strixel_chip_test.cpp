@@ -32,9 +32,12 @@ class ChipOnPort : public testing::Test {
 
     // Connects to the chip; the messages the search printed are kept.
     void connect() {
+        // The capture ends before any check, so a failed search shows its output and leaves
+        // no capture open for the test's next one.
         CaptureStdout();
-        ASSERT_EQ(sxOpen(&port, &address, &rate), 1);
+        const int opened = sxOpen(&port, &address, &rate);
         searchOutput = GetCapturedStdout();
+        ASSERT_EQ(opened, 1) << searchOutput;
         chip->chip().clearFramesReceived();
     }
 
