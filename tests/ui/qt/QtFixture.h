@@ -3,13 +3,20 @@
 // widgets want the thread that made the application); a driver thread plays the technician.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <set>
 #include <thread>
 
 #include "res/Templates.h"
@@ -63,6 +70,53 @@ class QtFixture : public ::testing::Test {
         return false;
     }
 
+    // The widget of a window's control (UI thread).
+    template <class T = QWidget>
+    T* controlWidget(const ui::Window& w, int id) const {
+        QWidget* top = backend->widgetOf(w);
+        return top ? top->findChild<T*>(QString("control_%1").arg(id)) : nullptr;
+    }
+
+    // Clicks a button as the technician would: the click goes through Qt's own event queue, so
+    // a handler that opens a dialog runs its loop nested in Qt's, as on screen. Returns once the
+    // handler has returned or is inside such a loop.
+    void clickButton(const ui::Window& w, int id) {
+        QPointer<QAbstractButton> b =
+            ui::onUi([&] { return QPointer<QAbstractButton>(controlWidget<QAbstractButton>(w, id)); });
+        ASSERT_TRUE(b) << "button " << id;
+        auto reached = std::make_shared<std::atomic<bool>>(false);
+        QMetaObject::invokeMethod(
+            b.data(),
+            [b] {
+                if (b) b->click();
+            },
+            Qt::QueuedConnection);
+        // Delivered after the click, or inside the loop the click's handler runs.
+        QMetaObject::invokeMethod(
+            b.data(), [reached] { reached->store(true); }, Qt::QueuedConnection);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!reached->load() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(reached->load()) << "the click on " << id << " was not delivered";
+    }
+
+    // Sends a key to the window's widget, as the keyboard does.
+    void pressKey(const ui::Window& w, int key) {
+        ui::onUi([&] {
+            QWidget* widget = backend->widgetOf(w);
+            ASSERT_NE(widget, nullptr);
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(widget, &press);
+        });
+    }
+
+    // The visible message box on screen, or nullptr.
+    static QMessageBox* visibleMessageBox() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) return b;
+        return nullptr;
+    }
+
     // Grabs a window as it is on screen and keeps it under the build folder.
     QImage screenshot(const ui::Window& w, const std::string& fileName) {
         return ui::onUi([&] {
@@ -73,6 +127,14 @@ class QtFixture : public ::testing::Test {
                 image.save(QString::fromStdString(std::string(TB_ARTIFACTS_DIR) + "/" + fileName));
             return image;
         });
+    }
+
+    // Distinct colours on a coarse grid: a blank or single-colour grab has one or two.
+    static size_t colourCount(const QImage& image) {
+        std::set<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 4)
+            for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y));
+        return colours.size();
     }
 
     std::unique_ptr<ui::qt::QtBackend> backend;
