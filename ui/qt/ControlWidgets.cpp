@@ -7,10 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTextEdit>
@@ -19,8 +21,10 @@
 #include <QVBoxLayout>
 
 #include "ui/Control.h"
+#include "ui/PropertySheet.h"
 #include "ui/UserInput.h"
 #include "ui/Window.h"
+#include "ui/qt/PictureBitmaps.h"
 #include "ui/qt/WindowWidget.h"
 
 namespace ui::qt {
@@ -63,6 +67,45 @@ class UpDownWidget : public QWidget {
             layout->addWidget(b);
         }
     }
+};
+
+// The tab control of a page area: a frame with one tab per page, the active one current. Pages
+// change only under the program's control, so the tabs show the state and take no clicks.
+class TabStripWidget : public QFrame {
+  public:
+    explicit TabStripWidget(QWidget* parent) : QFrame(parent), tabs_(new QTabBar(this)) {
+        setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+        tabs_->setObjectName("tabs");
+        tabs_->setDrawBase(false);
+        tabs_->setExpanding(false);
+        tabs_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void sync(const PropertySheet* sheet) {
+        QStringList texts;
+        int active = -1;
+        if (sheet) {
+            for (int i = 0; i < sheet->pageCount(); ++i) {
+                const PropertyPage* page = sheet->page(i);
+                const DialogTemplate* t = page ? findTemplate(page->templateId()) : nullptr;
+                // QTabBar reads the '&' mnemonics as the platform does.
+                texts << QString::fromStdString(t ? t->caption : std::string());
+            }
+            active = sheet->activeIndex();
+        }
+        while (tabs_->count() > texts.size()) tabs_->removeTab(tabs_->count() - 1);
+        for (int i = 0; i < texts.size(); ++i) {
+            if (i < tabs_->count()) {
+                tabs_->setTabText(i, texts[i]);
+            } else {
+                tabs_->addTab(texts[i]);
+            }
+        }
+        if (active >= 0 && active < tabs_->count()) tabs_->setCurrentIndex(active);
+        tabs_->setGeometry(0, 0, std::min(width(), tabs_->sizeHint().width()), tabs_->sizeHint().height());
+    }
+
+  private:
+    QTabBar* tabs_;
 };
 
 void applyColors(Control& c, QWidget& widget) {
@@ -229,17 +272,18 @@ QWidget* createControlWidget(Control& c, WindowWidget& owner) {
             });
             break;
         case ControlKind::Picture: {
-            auto* frame = new QFrame(&owner);
-            frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
-            widget = frame;
+            // A bitmap at its own size from the top-left corner; without one, nothing shows.
+            auto* picture = new QLabel(&owner);
+            picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            const QImage bitmap = pictureBitmap(c.imageId());
+            if (!bitmap.isNull()) picture->setPixmap(QPixmap::fromImage(bitmap));
+            picture->setProperty("picture", true);
+            widget = picture;
             break;
         }
-        case ControlKind::TabStrip: {
-            auto* frame = new QFrame(&owner);
-            frame->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
-            widget = frame;
+        case ControlKind::TabStrip:
+            widget = new TabStripWidget(&owner);
             break;
-        }
         case ControlKind::OwnerDrawn:
             return nullptr;
     }
@@ -252,7 +296,10 @@ QWidget* createControlWidget(Control& c, WindowWidget& owner) {
 void syncControlWidget(Control& c, QWidget& widget) {
     QSignalBlocker quiet(&widget);
     Rect r = c.rect();
-    widget.setGeometry(r.left, r.top, r.width(), r.height());
+    int height = r.height();
+    // A drop-down list's rectangle includes its dropped list; the closed box is one line high.
+    if (c.kind() == ControlKind::ComboBox) height = std::min(height, widget.sizeHint().height());
+    widget.setGeometry(r.left, r.top, r.width(), height);
     widget.setEnabled(c.isEnabled());
     widget.setVisible(c.isVisible());
     const std::string text = c.text();
@@ -264,6 +311,10 @@ void syncControlWidget(Control& c, QWidget& widget) {
         }
         if (auto* push = qobject_cast<QPushButton*>(b)) push->setDefault(c.owner().defaultButton() == c.id());
         if (c.kind() != ControlKind::PushButton) applyColors(c, widget);
+    } else if (c.kind() == ControlKind::Picture) {
+        // Its bitmap was set when it was made; a picture has no text.
+    } else if (auto* tabs = dynamic_cast<TabStripWidget*>(&widget)) {
+        tabs->sync(dynamic_cast<const PropertySheet*>(&c.owner()));
     } else if (auto* l = qobject_cast<QLabel*>(&widget)) {
         l->setText(withoutMnemonics(text));
         applyColors(c, widget);
@@ -276,8 +327,16 @@ void syncControlWidget(Control& c, QWidget& widget) {
         // The layer's lines end in CR LF; Qt's in LF.
         QString shown = q(text).replace("\r\n", "\n");
         if (e->toPlainText() != shown) {
-            e->setPlainText(shown);
-            e->moveCursor(QTextCursor::End);
+            if (c.kind() == ControlKind::RichEdit) {
+                // Replaced whole on every refresh (the status text): the view stays where the
+                // technician scrolled it, the top by default.
+                const int scrolled = e->verticalScrollBar()->value();
+                e->setPlainText(shown);
+                e->verticalScrollBar()->setValue(scrolled);
+            } else {
+                e->setPlainText(shown);
+                e->moveCursor(QTextCursor::End);
+            }
         }
         e->setReadOnly(c.style() & style::ReadOnly);
         if (c.kind() == ControlKind::RichEdit) {
@@ -286,6 +345,8 @@ void syncControlWidget(Control& c, QWidget& widget) {
             font.setPointSizeF(f.heightTwips / 20.0);
             font.setBold(f.bold);
             e->setFont(font);
+            // Tab stops every half inch, so the report's columns line up.
+            e->setTabStopDistance(48);
             QPalette p = e->palette();
             p.setColor(QPalette::Text, qc(f.textColor));
             p.setColor(QPalette::Base, qc(c.backgroundColor()));

@@ -5,10 +5,12 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
 #include "ui/MessageBox.h"
+#include "ui/PropertySheet.h"
 #include "ui/Template.h"
 #include "ui/Window.h"
 #include "ui/qt/WindowWidget.h"
@@ -85,6 +87,23 @@ QString nameFilters(const FileFilter& filter) {
 
 }  // namespace
 
+void QtBackend::refreshTabs(Window& page) {
+    auto* sheet = dynamic_cast<PropertySheet*>(page.parent());
+    if (!sheet) return;
+    QPointer<WindowWidget> target = static_cast<WindowWidget*>(widgetOf(*sheet));
+    if (!target) return;
+    // The sheet's page list settles only once the layer's call has returned (a removed page is
+    // destroyed before it leaves the list), so the tabs follow a moment later.
+    QMetaObject::invokeMethod(
+        target.data(),
+        [target] {
+            if (!target || !target->attached()) return;
+            if (Control* tabs = target->window().findControl(PropertySheet::kTabControlId))
+                target->syncControl(*tabs);
+        },
+        Qt::QueuedConnection);
+}
+
 QtBackend::QtBackend() : waitTimer_(std::make_unique<QTimer>()) {
     waitTimer_->setSingleShot(true);
     QObject::connect(waitTimer_.get(), &QTimer::timeout, [] {
@@ -140,9 +159,11 @@ void QtBackend::windowCreated(Window& w) {
         widget->raise();
         widget->activateWindow();
     }
+    refreshTabs(w);
 }
 
 void QtBackend::windowDestroyed(Window& w) {
+    refreshTabs(w);
     auto it = windows_.find(&w);
     if (it == windows_.end()) return;
     WindowWidget* widget = it->second;
@@ -177,6 +198,7 @@ void QtBackend::windowChanged(Window& w, WindowChange what) {
             widget->syncWindow();
             break;
     }
+    if (what == WindowChange::Visible || what == WindowChange::Activated) refreshTabs(w);
 }
 
 void QtBackend::controlChanged(Control& c, ControlChange) {

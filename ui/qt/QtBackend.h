@@ -34,6 +34,9 @@ class QtBackend : public Backend {
     QWidget* widgetOf(const Window& w) const;
 
   private:
+    // Brings the tabs of a page's page area up to date with its pages.
+    void refreshTabs(Window& page);
+
     std::map<const Window*, WindowWidget*> windows_;
     std::unique_ptr<QTimer> waitTimer_;
     std::atomic<bool> woken_{false};
