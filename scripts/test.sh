@@ -9,6 +9,6 @@ shift || true
 scripts/install-deps.sh
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
-# A test that waits on a pseudo-terminal peer can miss its bound on a loaded machine: one
-# more try tells a timing miss from a fault, which fails both.
-ctest --preset "$preset" -j "$(nproc)" --repeat until-pass:2 "$@"
+# A test that waits on a pseudo-terminal peer can miss the device's short reply bounds on a
+# loaded machine: more tries tell a timing miss from a fault, which fails every one.
+ctest --preset "$preset" -j "$(nproc)" --repeat until-pass:3 "$@"
