@@ -1,0 +1,58 @@
+#pragma once
+// The layout standard every dialog template keeps: no two controls overlap unless one is a
+// container holding the other, every control lies inside its dialog, every text fits its control
+// at the dialog's font. Each fault comes back as one line naming the dialog, the controls and the
+// numbers, so a failed run reads as a fix list.
+#include <string>
+#include <vector>
+
+#include "tests/res/TextMeasure.h"
+#include "ui/Template.h"
+
+namespace layout {
+
+// A text a control shows at run time that its template does not hold (a caption that changes,
+// an item of a drop-down list, a status line in a font of the dialog's own). cellHeightPx 0:
+// the dialog's font.
+struct RuntimeText {
+    int dialogId = 0;
+    int controlId = 0;
+    std::string text;
+    int cellHeightPx = 0;
+    bool bold = false;
+};
+
+// A part of a dialog that the dialog paints itself (plots), in pixels of its client area; a right
+// or bottom of 0 reaches the dialog's edge. No control may lie on it.
+struct PaintedArea {
+    int dialogId = 0;
+    std::string name;
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// What the templates alone do not say about a dialog.
+struct DialogFacts {
+    std::vector<RuntimeText> runtimeTexts;
+    std::vector<PaintedArea> paintedAreas;
+};
+
+// What the live widgets need around a text, in pixels.
+inline constexpr int kButtonPaddingPx = 5;      // each side of a push button's caption
+inline constexpr int kButtonFramePx = 2;        // above and below a push button's caption
+inline constexpr int kCheckBoxIndentPx = 20;    // the box of a check box or radio button and its gap
+inline constexpr int kGroupCaptionInsetPx = 8;  // each side of a group box's caption
+inline constexpr int kEditFramePx = 2;          // above and below the line of a one-line edit
+inline constexpr int kComboButtonPx = 24;       // a drop-down list's arrow and frame beside its item
+// A drop-down list's rectangle includes its open list; closed it is a field of this height.
+inline constexpr int kComboFieldDlu = 14;
+
+// The text a control draws: '&' marks the next character as the mnemonic and "&&" is one '&'.
+std::string withoutMnemonics(const std::string& text);
+
+// The rectangle a control covers on the closed dialog, in dialog units.
+ui::DluRect visibleRect(const ui::ControlTemplate& c);
+
+std::vector<std::string> checkLayout(const ui::DialogTemplate& t, const TextMeasure& measure,
+                                     const DialogFacts& facts = {});
+
+}  // namespace layout

@@ -1,0 +1,118 @@
+// Every registered dialog template against the layout standard. A failure lists each fault with
+// the dialog, the controls and the numbers to change.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "res/ResourceIds.h"
+#include "res/Templates.h"
+#include "tests/res/LayoutCheck.h"
+
+namespace {
+
+using layout::DialogFacts;
+using layout::RuntimeText;
+
+std::string boresightMatrixText(const char* v) {
+    std::string row = std::string("\t[ ") + v + "   " + v + "   " + v + " ]\n";
+    return "\n\tUser Boresight Matrix (Cbn):\n" + row + row + row + "\n";
+}
+
+std::string packetBytes(int count) {
+    std::string line;
+    for (int i = 0; i < count; ++i) line += "a5 ";
+    return line;
+}
+
+// Texts the dialogs show later than their templates, at their longest.
+DialogFacts tollbenchFacts() {
+    DialogFacts facts;
+    auto& t = facts.runtimeTexts;
+    t.push_back({IDD_TOLLBENCH_DIALOG, IDC_CONNECT, "Disconnect"});
+    t.push_back({IDD_TOLLBENCH_DIALOG, IDC_MODE_GROUP, "Standard Application Mode"});
+    t.push_back({IDD_STRIXEL, IDC_SX_RECOVER_DEVICE, "Cancel"});
+    // The viewer's status lines; a type 4 packet is the longest the settings offer.
+    t.push_back({IDD_SERIAL_VIEWER, IDC_SV_BYTES, "Not Connected..."});
+    t.push_back({IDD_SERIAL_VIEWER, IDC_SV_BYTES, packetBytes(20)});
+    t.push_back({IDD_SERIAL_VIEWER, IDC_SV_ERRORS, "CheckSum Errors: 99999 | Sequence Errors: 99999"});
+    t.push_back({IDD_SERIAL_VIEWER, IDC_SV_TIMESTAMP, "Packet Tx Latency: 65535"});
+    t.push_back({IDD_SERIAL_VIEWER, IDC_SV_PACKET_ID, "P-ID: 65535 | (-) | F-Bit: 99999"});
+    t.push_back({IDD_SERIAL_VIEWER, IDC_SV_TEMPERATURE, "Temperature: -1638.40"});
+    // The register settings' status line, in its own bold font of 16 pixels.
+    for (const char* s :
+         {"Awaiting User Input.", "Set Command Successfully Acknowledged.",
+          "Save Command Successfully Acknowledged.", "Restore Command Successfully Acknowledged.",
+          "FAILED: Reply Timeout Error.", "FAILED: Invalid Acknowledgement Error."})
+        t.push_back({IDD_SX_SET_CONFIG, IDC_SC_STATUS, s, 16, true});
+    // The boresight steps: the current one in bold 16 pixels, the matrix in place of the notes.
+    const std::pair<int, const char*> steps[] = {
+        {IDC_EC_STEP1, "1.  Still data collection (Z Axis)."},
+        {IDC_EC_STEP2, "2.  Rotation data collection (Z Axis)."},
+        {IDC_EC_STEP3, "3.  Still data collection (Y Axis)."},
+        {IDC_EC_STEP4, "4.  Rotation data collection (Y Axis)."},
+        {IDC_EC_STEP5, "5.  Data analysis &and presentation."},
+        {IDC_EC_STEP6, "6.  Result acceptance."},
+    };
+    for (auto [id, text] : steps) t.push_back({IDD_SX_EXT_CAL, id, text, 16, true});
+    t.push_back({IDD_SX_EXT_CAL, IDC_EC_MATRIX, boresightMatrixText("-0.70711")});
+    // The longest item of each drop-down list.
+    t.push_back({IDD_STRIXEL, IDC_SX_COMM_PORT, "32"});
+    t.push_back({IDD_STRIXEL, IDC_SX_BAUD_RATE, "921600"});
+    t.push_back({IDD_SX_PROT_TEST, IDC_PT_PRESET, "SAVE CALIBRATION: a50c0f" + std::string(24, 'f')});
+    t.push_back({IDD_SX_PROT_TEST, IDC_PT_PRESET, "SET DATA RATE (100Hz): a5020f0a40"});
+    t.push_back({IDD_SX_PROT_TEST, IDC_PT_COMM_PORT, "32"});
+    t.push_back({IDD_SX_PROT_TEST, IDC_PT_BAUD_RATE, "921600"});
+    t.push_back({IDD_SX_PROT_TEST, IDC_PT_PROTOCOL, "VSDP"});
+    t.push_back({IDD_SERIAL_VIEWER, IDC_SV_DISPLAY_MODE, "Physical Pk-Pk"});
+    t.push_back({IDD_SERIAL_VIEWER, IDC_SV_ZOOM_SCALING, "Lock Max Equal"});
+    t.push_back({IDD_SERIAL_VIEWER, IDC_SV_ZOOM_AROUND, "Zero"});
+    t.push_back({IDD_SERIAL_VIEWER, IDC_SV_DOWNSAMPLING, "1 / 20"});
+    t.push_back({IDD_SERIAL_VIEWER, IDC_SV_THEME, "Light Theme"});
+    // The viewer paints its plots below a band of 140 pixels.
+    facts.paintedAreas.push_back({IDD_SERIAL_VIEWER, "plot area", 0, 140, 0, 0});
+    return facts;
+}
+
+std::vector<int> registeredDialogs() {
+    res::registerAll();
+    std::vector<int> ids;
+    for (int id = 1; id <= 0xFFFF; ++id)
+        if (ui::findTemplate(id)) ids.push_back(id);
+    return ids;
+}
+
+const layout::TextMeasure& measure() {
+    static layout::TextMeasure m;
+    return m;
+}
+
+TEST(TemplateLayoutFonts, TheDialogFaceIsInstalled) {
+    // Without it every width below would be measured in a stand-in face.
+    EXPECT_EQ(measure().resolvedFamily(), layout::TextMeasure::kFace) << "install fonts-liberation";
+}
+
+TEST(TemplateLayoutFonts, EveryDialogIsFound) {
+    const std::vector<int> ids = registeredDialogs();
+    for (int id : {IDD_TOLLBENCH_DIALOG, IDD_STRIXEL, IDD_SERIAL_VIEWER, IDD_SX_EXT_CAL})
+        EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << "dialog " << id;
+}
+
+class TemplateLayout : public ::testing::TestWithParam<int> {};
+
+TEST_P(TemplateLayout, KeepsTheStandard) {
+    const ui::DialogTemplate* t = ui::findTemplate(GetParam());
+    ASSERT_NE(t, nullptr);
+    const std::vector<std::string> faults = layout::checkLayout(*t, measure(), tollbenchFacts());
+    std::string list;
+    for (const std::string& f : faults) list += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " layout faults:" << list;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, TemplateLayout, ::testing::ValuesIn(registeredDialogs()),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "dialog_" + std::to_string(info.param);
+                         });
+
+}  // namespace
