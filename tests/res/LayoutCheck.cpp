@@ -182,6 +182,21 @@ class Checker {
         }
     }
 
+    void checkShownSizes(const std::vector<ShownSize>& sizes) {
+        for (const ShownSize& s : sizes) {
+            if (s.dialogId != t_.id) continue;
+            for (const ControlTemplate& c : t_.controls) {
+                DluRect r = visibleRect(c);
+                if (r.x + r.cx > s.cx || r.y + r.cy > s.cy) {
+                    std::ostringstream out;
+                    out << describe(c) << " reaches " << r.x + r.cx << "," << r.y + r.cy << ", outside the "
+                        << s.cx << "x" << s.cy << " shown " << s.where;
+                    fault(out.str());
+                }
+            }
+        }
+    }
+
     void checkOverlaps() {
         const auto& cs = t_.controls;
         for (std::size_t i = 0; i < cs.size(); ++i) {
@@ -205,6 +220,7 @@ class Checker {
             if (a.dialogId != t_.id) continue;
             const int right = a.right > 0 ? a.right : dialogW, bottom = a.bottom > 0 ? a.bottom : dialogH;
             for (const ControlTemplate& c : t_.controls) {
+                if (a.ownerId != 0 && c.id == a.ownerId) continue;
                 // The same rounding as the dialog uses when it places the control.
                 DluRect r = visibleRect(c);
                 int left = ui::dluToPixelsX(units_, r.x), top = ui::dluToPixelsY(units_, r.y);
@@ -337,6 +353,7 @@ std::vector<std::string> checkLayout(const DialogTemplate& t, const TextMeasure&
     Checker check(t, measure);
     check.checkIds();
     check.checkInside();
+    check.checkShownSizes(facts.shownSizes);
     check.checkOverlaps();
     check.checkPaintedAreas(facts.paintedAreas);
     check.checkTexts(facts.runtimeTexts);

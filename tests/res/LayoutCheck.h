@@ -28,12 +28,22 @@ struct PaintedArea {
     int dialogId = 0;
     std::string name;
     int left = 0, top = 0, right = 0, bottom = 0;
+    int ownerId = 0;  // the control that places the area lies on it by right
+};
+
+// A page is shown through a frame of its host that may be smaller than the page itself: its
+// controls must lie inside that frame too (dialog units).
+struct ShownSize {
+    int dialogId = 0;
+    std::string where;
+    int cx = 0, cy = 0;
 };
 
 // What the templates alone do not say about a dialog.
 struct DialogFacts {
     std::vector<RuntimeText> runtimeTexts;
     std::vector<PaintedArea> paintedAreas;
+    std::vector<ShownSize> shownSizes;
 };
 
 // What the live widgets need around a text, in pixels.

@@ -230,6 +230,28 @@ TEST(LayoutFacts, NoControlOnAPaintedArea) {
         << faults[0];
 }
 
+TEST(LayoutFacts, TheControlThatPlacesAnAreaMayLieOnIt) {
+    layout::DialogFacts facts;
+    facts.paintedAreas = {{900, "page area", 156, 0, 0, 0, 40}};
+    const ui::DialogTemplate t = fixture({{40, K::Static, "", {104, 0, 96, 120}, ui::style::Hidden},
+                                          {1, K::PushButton, "OK", {7, 7, 96, 14}},
+                                          {2, K::PushButton, "Cancel", {7, 27, 97, 14}}});
+    const auto faults = checkLayout(t, measure(), facts);
+    ASSERT_EQ(faults.size(), 1u) << joined(faults);
+    EXPECT_NE(faults[0].find("control 2 "), std::string::npos) << faults[0];
+}
+
+TEST(LayoutFacts, APageEndsWithinTheFrameThatShowsIt) {
+    layout::DialogFacts facts;
+    facts.shownSizes = {{900, "in the main dialog", 200, 100}};
+    EXPECT_TRUE(checkLayout(fixture({{1, K::PushButton, "OK", {7, 79, 50, 14}}}), measure(), facts).empty());
+    const auto faults = checkLayout(fixture({{1, K::PushButton, "OK", {7, 90, 50, 14}}}), measure(), facts);
+    ASSERT_EQ(faults.size(), 1u) << joined(faults);
+    EXPECT_NE(faults[0].find("reaches 57,104, outside the 200x100 shown in the main dialog"),
+              std::string::npos)
+        << faults[0];
+}
+
 TEST(LayoutReport, EveryFaultNamesTheDialogTheControlsAndTheNumbers) {
     ui::DialogTemplate t = fixture({{1, K::PushButton, "OK", {7, 7, 50, 14}},
                                     {2, K::PushButton, "Cancel", {40, 7, 50, 14}},

@@ -72,6 +72,17 @@ DialogFacts tollbenchFacts() {
     t.push_back({IDD_SERIAL_VIEWER, IDC_SV_THEME, "Light Theme"});
     // The viewer paints its plots below a band of 140 pixels.
     facts.paintedAreas.push_back({IDD_SERIAL_VIEWER, "plot area", 0, 140, 0, 0});
+    // The main dialog's page area lies 7 pixels left of and above its frame and shows each page
+    // within the frame's size.
+    const ui::DialogTemplate main = res::mainDialog();
+    for (const ui::ControlTemplate& c : main.controls) {
+        if (c.id != IDC_PAGE_FRAME) continue;
+        const ui::DialogBaseUnits u = ui::baseUnitsFor(main);
+        facts.paintedAreas.push_back({IDD_TOLLBENCH_DIALOG, "page area", ui::dluToPixelsX(u, c.rect.x) - 7,
+                                      std::max(0, ui::dluToPixelsY(u, c.rect.y) - 7), 0, 0, IDC_PAGE_FRAME});
+        for (int page : {IDD_BLANK, IDD_LUMO2, IDD_STRIXEL, IDD_IMU, IDD_CORRIN, IDD_BRINDLE})
+            facts.shownSizes.push_back({page, "in the main dialog's page frame", c.rect.cx, c.rect.cy});
+    }
     return facts;
 }
 
