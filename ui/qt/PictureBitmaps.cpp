@@ -15,8 +15,16 @@ QString& chosenFolder() {
 
 QStringList bitmapFolders() {
     if (!chosenFolder().isEmpty()) return {chosenFolder()};
-    const QString program = QCoreApplication::applicationDirPath();
-    return {program + "/res/bitmaps", program + "/../share/tollbench/res/bitmaps"};
+    // Beside the program or a few folders above it (the build tree keeps res/ at its top), or
+    // where an install puts it.
+    QStringList folders;
+    QDir dir(QCoreApplication::applicationDirPath());
+    for (int up = 0; up < 4; ++up) {
+        folders << dir.filePath("res/bitmaps");
+        if (!dir.cdUp()) break;
+    }
+    folders << QCoreApplication::applicationDirPath() + "/../share/tollbench/res/bitmaps";
+    return folders;
 }
 
 }  // namespace

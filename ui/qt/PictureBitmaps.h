@@ -1,7 +1,7 @@
 #pragma once
 // The bitmaps that picture controls show, by resource id: "<id>.png" or "<id>.bmp" in the
-// program's bitmap folder ("res/bitmaps" beside the program, or "share/tollbench/res/bitmaps"
-// beside its bin folder once installed).
+// program's bitmap folder ("res/bitmaps" beside the program or above it in the build tree, or
+// "share/tollbench/res/bitmaps" beside its bin folder once installed).
 #include <QImage>
 #include <string>
 

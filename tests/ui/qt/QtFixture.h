@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "res/Templates.h"
+#include "tests/support/tempdir.h"
 #include "ui/Context.h"
 #include "ui/qt/QtBackend.h"
 
@@ -37,6 +38,8 @@ class QtFixture : public ::testing::Test {
     }
 
     void SetUp() override {
+        // Run alone or under ctest, no test here reaches the machine's own serial ports.
+        ports = std::make_unique<tbtest::ComDir>();
         backend = std::make_unique<ui::qt::QtBackend>();
         context = std::make_unique<ui::Context>(*backend);
         ui::installContext(context.get());
@@ -47,6 +50,7 @@ class QtFixture : public ::testing::Test {
         context.reset();
         backend.reset();
         QCoreApplication::processEvents();
+        ports.reset();
     }
 
     // Runs body (typically a doModal) on the UI thread while driver runs on a thread of its own;
@@ -137,6 +141,7 @@ class QtFixture : public ::testing::Test {
         return colours.size();
     }
 
+    std::unique_ptr<tbtest::ComDir> ports;  // VT_COMDIR: an empty port folder of the test's own
     std::unique_ptr<ui::qt::QtBackend> backend;
     std::unique_ptr<ui::Context> context;
 };

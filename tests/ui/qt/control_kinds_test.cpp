@@ -290,6 +290,25 @@ TEST_F(ControlKindsTest, ADropDownListShowsOneLineClosed) {
     });
 }
 
+TEST_F(ControlKindsTest, TheRichEditShowsItsBackgroundAndTextColours) {
+    withHost([&](HostDialog& dlg) {
+        ui::onUi([&] {
+            ui::CharFormat f;
+            f.textColor = ui::Color{250, 250, 250};
+            f.heightTwips = 175;
+            dlg.control(kRich).setDefaultCharFormat(f);
+            dlg.control(kRich).setBackgroundColor(ui::Color{36, 36, 36});
+        });
+        const QImage shot = screenshot(dlg, "control_kinds_rich_edit.png");
+        const ui::Rect r = dlg.control(kRich).rect();
+        EXPECT_EQ(shot.pixel(r.left + r.width() / 2, r.top + r.height() / 2) & 0xFFFFFF, 0x242424u)
+            << "the background inside the rich edit";
+        auto* rich = ui::onUi([&] { return controlWidget<QTextEdit>(dlg, kRich); });
+        EXPECT_EQ(ui::onUi([&] { return rich->palette().color(QPalette::Text).rgb() & 0xFFFFFF; }),
+                  0xFAFAFAu);
+    });
+}
+
 TEST_F(ControlKindsTest, TheRichEditKeepsItsScrollPlaceWhenItsTextIsReplaced) {
     withHost([&](HostDialog& dlg) {
         auto textOf = [](int lines, const char* word) {

@@ -32,7 +32,7 @@ class DataViewerTest : public QtFixture {
 
     // The chip as the chip page leaves it: its registers read, its port open.
     void connect(sim::PtyStrixel& chip) {
-        ports.addPort(kPort + 1, chip.path());
+        ports->addPort(kPort + 1, chip.path());
         auto regs = chip.chip().registers();
         regs[4] = 0xD2;  // serial 1234
         regs[5] = 0x04;
@@ -46,7 +46,6 @@ class DataViewerTest : public QtFixture {
         g_sxPortOpen = true;
     }
 
-    tbtest::ComDir ports;
     tbtest::TempDir program;  // the viewer's working folder: its Data/ goes here
 };
 

@@ -2,19 +2,45 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
-#include <set>
 
 #include "app/shell/DLG_tollbenchDlg.h"
+#include "chiptools/common/chipglobals.h"
+#include "devlib/serutil.h"
 #include "res/ResourceIds.h"
+#include "sim/strixel/ptystrixel.h"
 #include "tests/ui/qt/QtFixture.h"
+#include "ui/qt/PictureBitmaps.h"
 
-class MainWindowTest : public QtFixture {};
+class MainWindowTest : public QtFixture {
+  protected:
+    void SetUp() override {
+        QtFixture::SetUp();
+        serutilResetForTests();
+        ResetChipGlobalsForTests();
+    }
+    void TearDown() override {
+        QtFixture::TearDown();
+        serutilResetForTests();
+        ResetChipGlobalsForTests();
+    }
+    // The main dialog's init has run to its end: the status text has its dark background.
+    bool initDone(DLG_tollbenchDlg& dlg) {
+        return waitUntil([&] {
+            auto* status = controlWidget<QTextEdit>(dlg, IDC_STATUS_TEXT);
+            return status && status->palette().color(QPalette::Base) == QColor(36, 36, 36);
+        });
+    }
+};
 
 TEST_F(MainWindowTest, OpensInTheChipModeWithItsTitleCaptionAndButtonStates) {
+    sim::PtyStrixel chip;  // a port to list, so the page opens without its no-ports box
+    ports->addPort(3, chip.path());
     DLG_tollbenchDlg dlg(1);
     run([&] { dlg.doModal(); },
         [&] {
             ASSERT_TRUE(waitUntil([&] { return dlg.isCreated() && backend->widgetOf(dlg) != nullptr; }));
+            ASSERT_TRUE(initDone(dlg));
+            EXPECT_EQ(ui::onUi([] { return visibleMessageBox(); }), nullptr);
             ui::onUi([&] {
                 QWidget* top = backend->widgetOf(dlg);
                 EXPECT_TRUE(top->isWindow());
@@ -51,9 +77,31 @@ TEST_F(MainWindowTest, OpensInTheChipModeWithItsTitleCaptionAndButtonStates) {
             }));
             QImage shot = screenshot(dlg, "main_dialog.png");
             ASSERT_FALSE(shot.isNull());
-            std::set<QRgb> colours;
-            for (int y = 0; y < shot.height(); y += 4)
-                for (int x = 0; x < shot.width(); x += 4) colours.insert(shot.pixel(x, y));
-            EXPECT_GT(colours.size(), 3u) << "the screenshot is blank";
+            EXPECT_GT(colourCount(shot), 3u) << "the screenshot is blank";
+            // The logo picture shows the program's bitmap when it is installed beside it.
+            ui::onUi([&] {
+                auto* logo = controlWidget<QLabel>(dlg, IDC_LOGO);
+                ASSERT_NE(logo, nullptr);
+                EXPECT_EQ(logo->pixmap().isNull(), ui::qt::pictureBitmap(IDB_LOGO).isNull());
+            });
+        });
+}
+
+// Without any port the chip page says so in a box while the main dialog is still opening; the
+// dialog finishes opening once the technician has answered it.
+TEST_F(MainWindowTest, WithoutPortsTheNoPortsBoxShowsAndTheDialogOpensAfterIt) {
+    DLG_tollbenchDlg dlg(1);
+    run([&] { dlg.doModal(); },
+        [&] {
+            QMessageBox* box = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (box = visibleMessageBox()) != nullptr; }));
+            ui::onUi([&] {
+                EXPECT_EQ(box->windowTitle().toStdString(), "No COMM Ports Detected");
+                EXPECT_EQ(box->text().toStdString(),
+                          "Please install communication port(s) and restart the application.");
+                box->button(QMessageBox::Ok)->click();
+            });
+            EXPECT_TRUE(initDone(dlg));
+            EXPECT_EQ(ui::onUi([] { return visibleMessageBox(); }), nullptr);
         });
 }

@@ -42,11 +42,10 @@ class SearchConnectTest : public QtFixture {
 };
 
 TEST_F(SearchConnectTest, AClickFindsTheChipAndTheReportShowsInTheStatusText) {
-    tbtest::ComDir ports;
     sim::StrixelConfig cfg;
     cfg.baudDivisor = 4;  // 230400: the search has to step through the rates
     sim::PtyStrixel chip(cfg);
-    ports.addPort(3, chip.path());
+    ports->addPort(3, chip.path());
 
     DLG_tollbenchDlg dlg(1);
     TAB_STRIXEL& page = dlg.m_strixelPage;
