@@ -1,8 +1,8 @@
-#include "chiptools/page/PlaceholderDialog.h"
 #include "chiptools/page/TAB_STRIXEL.h"
 #include "chiptools/page/ToolDialogs.h"
+#include "chiptools/prottest/DLG_SX_ProtTest.h"
 
 int RunProtTestDialog(TAB_STRIXEL& page) {
-    PlaceholderDialog dialog(IDD_SX_PROT_TEST, &page);
+    DLG_SX_ProtTest dialog(&page);
     return dialog.doModal();
 }

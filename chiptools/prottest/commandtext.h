@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-// The command interface's hexadecimal texts: typed commands to bytes, the appended checksum,
-// bytes back to text, and the preset frames. No window code.
+// The command interface's hexadecimal texts: typed commands to bytes, the appended checksum and
+// bytes back to text. No window code.
 
 enum class CommandTextError { None, OddDigitCount, NotHex };
 
@@ -23,12 +23,3 @@ std::string AppendChecksumText(const std::string& text);
 
 // Two lower-case digits per byte, no separators.
 std::string BytesToHexText(const uint8_t* bytes, int n);
-
-struct CommandPreset {
-    std::string label;  // what the list shows
-    std::string hex;    // what is sent
-};
-
-// The seven presets in list order. The calibration save carries the chip's access code, which
-// is sent but never shown: its list entry hides the code and the checksum that follows from it.
-std::vector<CommandPreset> CommandPresets();
