@@ -1,5 +1,6 @@
 #include "ui/headless/HeadlessBackend.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,6 +25,19 @@ void HeadlessBackend::wake() {
 void HeadlessBackend::windowCreated(Window& w) {
     std::lock_guard guard(lock_);
     record_.windowsOpened.push_back(w.id());
+    open_.push_back(&w);
+}
+
+void HeadlessBackend::windowDestroyed(Window& w) {
+    std::lock_guard guard(lock_);
+    open_.erase(std::remove(open_.begin(), open_.end(), &w), open_.end());
+}
+
+Window* HeadlessBackend::openWindow(int id) const {
+    std::lock_guard guard(lock_);
+    for (auto it = open_.rbegin(); it != open_.rend(); ++it)
+        if ((*it)->id() == id) return *it;
+    return nullptr;
 }
 
 void HeadlessBackend::windowChanged(Window& w, WindowChange what) {

@@ -19,6 +19,7 @@ class HeadlessBackend : public Backend {
     void waitForEvents(std::chrono::milliseconds maxWait) override;
     void wake() override;
     void windowCreated(Window& w) override;
+    void windowDestroyed(Window& w) override;
     void windowChanged(Window& w, WindowChange what) override;
     void showMessageBox(MessageBoxRequest& request) override;
     void showFileDialog(FileDialogRequest& request) override;
@@ -40,11 +41,16 @@ class HeadlessBackend : public Backend {
     Record record() const;
     void clearRecord();
 
+    // The newest window of that id that is open now (a dialog another handler runs on its
+    // stack, for one), or nullptr. Any thread; the window stays valid while it is open.
+    Window* openWindow(int id) const;
+
   private:
     mutable std::mutex lock_;
     std::condition_variable cv_;
     bool woken_ = false;
     Record record_;
+    std::vector<Window*> open_;  // in creation order
     std::deque<int> boxAnswers_;
     std::deque<std::optional<std::string>> fileAnswers_;
     std::optional<int> autoAnswer_;
