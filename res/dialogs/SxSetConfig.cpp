@@ -18,11 +18,11 @@ ui::DialogTemplate sxSetConfig() {
         {-1, K::GroupBox, "Value Selection", {168, 7, 155, 110}},
         {IDC_SC_VALUE, K::ListBox, "", {174, 18, 143, 93}},
         {IDC_SC_HELP, K::Edit, "", {7, 122, 316, 44}, s::MultiLine | s::ReadOnly},
-        {IDC_SC_STATUS, K::Static, "", {7, 172, 316, 14}, s::Centered},
-        {IDC_SC_SET_REGISTER, K::PushButton, "Set Register", {7, 196, 74, 16}},
-        {IDC_SC_SAVE_ALL, K::PushButton, "Save All Registers", {88, 196, 74, 16}},
-        {IDC_SC_RESTORE_DEFAULTS, K::PushButton, "Restore All Defaults", {169, 196, 74, 16}},
-        {IDC_SC_CLOSE, K::PushButton, "Close", {249, 196, 74, 16}},
+        {IDC_SC_STATUS, K::Static, "", {7, 175, 316, 14}, s::Centered},
+        {IDC_SC_SET_REGISTER, K::PushButton, "Set Register", {7, 199, 76, 14}},
+        {IDC_SC_SAVE_ALL, K::PushButton, "Save All Registers", {87, 199, 76, 14}},
+        {IDC_SC_RESTORE_DEFAULTS, K::PushButton, "Restore All Defaults", {167, 199, 76, 14}},
+        {IDC_SC_CLOSE, K::PushButton, "Close", {247, 199, 76, 14}},
     };
     return t;
 }
