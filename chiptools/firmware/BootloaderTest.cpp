@@ -11,6 +11,7 @@
 #include "chiptools/common/chipglobals.h"
 #include "chiptools/common/replyreaders.h"
 #include "chiptools/firmware/BootloaderLink.h"
+#include "chiptools/firmware/SendUntilAcknowledged.h"
 
 BootloaderTestSettings g_bootloaderTest;
 
@@ -50,14 +51,16 @@ bool IsFaultPage(int page, int every) {
 
 enum class Iteration { Next, EndTest };
 
+constexpr int kEntryTries = 10;
+// Between the entry request and the single read of its reply.
+constexpr int kReplyWaitMs = 10;
+
 // Sends a frame; a failure is reported on line 17 with text.
 bool SendOrReport(const VsdpFrame& frame, bool wait, const char* failureText) {
     if (SendToChip(frame, wait)) return true;
     g_statusLines.set(17, failureText);
     return false;
 }
-
-constexpr const char* kPortError = "ERROR: Could not send command to Strixel.  Port error?";
 
 class TestRun {
   public:
@@ -79,6 +82,7 @@ class TestRun {
         CloseChipPort();
         return Iteration::EndTest;
     }
+    void reportEntryMiss(int attempt, int result);
     bool enterFromApplicationMode();
     bool writeImage(const std::vector<uint8_t>& image);
 
@@ -86,12 +90,23 @@ class TestRun {
     ResultsFile& results_;
 };
 
+void TestRun::reportEntryMiss(int attempt, int result) {
+    if (result == -2) {
+        results_.write("  -Invalid Ack setting firmware upgrade mode.\n");
+        g_statusLines.format(17, "ERROR: Invalid Ack setting firmware upgrade mode. (Retry %d).", attempt);
+    } else {
+        results_.write("  -Timeout setting firmware upgrade mode.\n");
+        g_statusLines.format(17, "ERROR: Timeout setting firmware upgrade mode. (Retry %d).", attempt);
+    }
+    host_.StatusUpdate();
+}
+
 bool TestRun::enterFromApplicationMode() {
     const BootReply ack = BootReplyOf(VSDP_BOOT_STATUS_UPGRADE_MODE_SET);
     if (!SendOrReport(vsdpPing(0), false, "ERROR: Could not send 'Ping' command.")) return false;
     SleepMs(50);
     DiscardChipInput();
-    if (!SendOrReport(vsdpBootSetUpgradeMode(), false, kPortError)) return false;
+    if (!SendOrReport(vsdpBootSetUpgradeMode(), false, kPortErrorText)) return false;
     int result = CheckReply(ack.bytes, VSDP_REPLY_BOOT, 1000);
     if (result == 1) return true;
     if (result == -1) {
@@ -142,25 +157,11 @@ Iteration TestRun::iterate(int k, const std::vector<uint8_t>& image) {
     DiscardChipInput();
     SleepMs(100);
 
-    const BootReply ack = BootReplyOf(VSDP_BOOT_STATUS_UPGRADE_MODE_SET);
-    bool acknowledged = false;
-    for (int attempt = 0; attempt < 10 && !acknowledged; ++attempt) {
-        if (!SendOrReport(vsdpBootSetUpgradeMode(), false, kPortError)) return endTest();
-        SleepMs(10);
-        int result = CheckReply(ack.bytes, VSDP_REPLY_BOOT, 0);
-        if (result == 1) {
-            acknowledged = true;
-        } else if (result == -2) {
-            results_.write("  -Invalid Ack setting firmware upgrade mode.\n");
-            g_statusLines.format(17, "ERROR: Invalid Ack setting firmware upgrade mode. (Retry %d).",
-                                 attempt);
-            host_.StatusUpdate();
-        } else {
-            results_.write("  -Timeout setting firmware upgrade mode.\n");
-            g_statusLines.format(17, "ERROR: Timeout setting firmware upgrade mode. (Retry %d).", attempt);
-            host_.StatusUpdate();
-        }
-    }
+    const int entry = SendUntilAcknowledged(
+        vsdpBootSetUpgradeMode(), false, VSDP_BOOT_STATUS_UPGRADE_MODE_SET, kEntryTries, kReplyWaitMs,
+        [this](int attempt, int result) { reportEntryMiss(attempt, result); });
+    if (entry == kRequestNotSent) return endTest();
+    const bool acknowledged = entry == 1;
     SleepMs(100);
     if (!acknowledged) {
         if (g_bootloaderTest.supportAppMode != 1) {
@@ -171,7 +172,7 @@ Iteration TestRun::iterate(int k, const std::vector<uint8_t>& image) {
         if (!enterFromApplicationMode()) return fail();
     }
 
-    if (!SendOrReport(vsdpBootGetMode(), false, kPortError)) return fail();
+    if (!SendOrReport(vsdpBootGetMode(), false, kPortErrorText)) return fail();
     const BootReply inBootloader = BootReplyOf(VSDP_BOOT_STATUS_IN_BOOTLOADER);
     int mode = CheckReply(inBootloader.bytes, VSDP_REPLY_BOOT, 1000);
     if (mode == -1) {
@@ -195,7 +196,7 @@ Iteration TestRun::iterate(int k, const std::vector<uint8_t>& image) {
         return Iteration::Next;
     }
 
-    if (!SendOrReport(vsdpBootCheckCrc(), true, kPortError)) return fail();
+    if (!SendOrReport(vsdpBootCheckCrc(), true, kPortErrorText)) return fail();
     const BootReply right = BootReplyOf(VSDP_BOOT_STATUS_CRC_RIGHT);
     const BootReply wrong = BootReplyOf(VSDP_BOOT_STATUS_CRC_WRONG);
     switch (CheckReplyEither(right.bytes, wrong.bytes, VSDP_REPLY_BOOT, 1000)) {
@@ -216,7 +217,7 @@ Iteration TestRun::iterate(int k, const std::vector<uint8_t>& image) {
             return fail();
     }
 
-    if (!SendOrReport(vsdpBootReset(), true, kPortError)) return fail();
+    if (!SendOrReport(vsdpBootReset(), true, kPortErrorText)) return fail();
     const BootReply resetAck = BootReplyOf(VSDP_BOOT_STATUS_RESET);
     int reset = CheckReply(resetAck.bytes, VSDP_REPLY_BOOT, 1000);
     if (reset == -1) {

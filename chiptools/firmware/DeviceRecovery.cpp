@@ -8,6 +8,7 @@
 #include "chiptools/common/replyreaders.h"
 #include "chiptools/firmware/BootloaderLink.h"
 #include "chiptools/firmware/FirmwareUpdate.h"
+#include "chiptools/firmware/SendUntilAcknowledged.h"
 #include "ui/MessageBox.h"
 #include "ui/Types.h"
 
@@ -80,7 +81,7 @@ void RecoverDeviceThread(FirmwareHost& host) {
         if (g_cancelTests.load()) return;
         DiscardChipInput();
         if (!SendToChip(setMode, false)) {
-            SetStatusAndUpdate(host, 17, "ERROR: Could not send command to Strixel.  Port error?");
+            SetStatusAndUpdate(host, 17, kPortErrorText);
             return;
         }
         SleepMs(30);

@@ -10,12 +10,15 @@
 #include "chiptools/common/chipglobals.h"
 #include "chiptools/common/replyreaders.h"
 #include "chiptools/firmware/BootloaderLink.h"
+#include "chiptools/firmware/SendUntilAcknowledged.h"
 #include "platform/folders.h"
 #include "ui/MessageBox.h"
 
 namespace {
 
 constexpr int kTries = 10;
+// Between a short request and the single read of its reply.
+constexpr int kReplyWaitMs = 10;
 
 // Every way out after the file dialog: the program's folder is the current directory again.
 struct ProgramFolderRestore {
@@ -41,22 +44,19 @@ void EndWithPortClosed(FirmwareHost& host) {
 
 // Steps of the upgrade-mode entry; false when a request could not be sent (already reported).
 bool EnterUpgradeMode(FirmwareHost& host, bool& acknowledged) {
-    const BootReply ack = BootReplyOf(VSDP_BOOT_STATUS_UPGRADE_MODE_SET);
     const VsdpFrame setMode = vsdpBootSetUpgradeMode();
-    acknowledged = false;
-    for (int i = 0; i < kTries && !acknowledged; ++i) {
-        if (!SendToChip(setMode, false)) {
-            g_statusLines.set(17, "ERROR: Could not send command to Strixel.  Port error?");
-            EndWithPortClosed(host);
-            return false;
-        }
-        SleepMs(10);
-        acknowledged = CheckReply(ack.bytes, VSDP_REPLY_BOOT, 0) == 1;
+    const int entry =
+        SendUntilAcknowledged(setMode, false, VSDP_BOOT_STATUS_UPGRADE_MODE_SET, kTries, kReplyWaitMs);
+    if (entry == kRequestNotSent) {
+        EndWithPortClosed(host);
+        return false;
     }
+    acknowledged = entry == 1;
     SleepMs(100);
     if (acknowledged) return true;
 
     // The chip may be running its application: a ping stops any stream first.
+    const BootReply ack = BootReplyOf(VSDP_BOOT_STATUS_UPGRADE_MODE_SET);
     const VsdpFrame ping = vsdpPing(0);
     for (int i = 0; i < kTries && !acknowledged; ++i) {
         if (!SendToChip(ping, false)) {
@@ -67,11 +67,11 @@ bool EnterUpgradeMode(FirmwareHost& host, bool& acknowledged) {
         SleepMs(50);
         DiscardChipInput();
         if (!SendToChip(setMode, false)) {
-            g_statusLines.set(17, "ERROR: Could not send command to Strixel.  Port error?");
+            g_statusLines.set(17, kPortErrorText);
             EndWithPortClosed(host);
             return false;
         }
-        SleepMs(10);
+        SleepMs(kReplyWaitMs);
         acknowledged = CheckReply(ack.bytes, VSDP_REPLY_BOOT, 0) == 1;
     }
     SleepMs(100);
@@ -79,23 +79,15 @@ bool EnterUpgradeMode(FirmwareHost& host, bool& acknowledged) {
 }
 
 bool ConfirmBootloaderMode(FirmwareHost& host) {
-    const BootReply inBootloader = BootReplyOf(VSDP_BOOT_STATUS_IN_BOOTLOADER);
-    const VsdpFrame getMode = vsdpBootGetMode();
-    int result = -1;
-    for (int i = 0; i < kTries; ++i) {
-        if (!SendToChip(getMode, false)) {
-            g_statusLines.set(17, "ERROR: Could not send command to Strixel.  Port error?");
-            EndWithPortClosed(host);
-            return false;
-        }
-        SleepMs(10);
-        result = CheckReply(inBootloader.bytes, VSDP_REPLY_BOOT, 0);
-        if (result == 1) return true;
+    const int result =
+        SendUntilAcknowledged(vsdpBootGetMode(), false, VSDP_BOOT_STATUS_IN_BOOTLOADER, kTries, kReplyWaitMs);
+    if (result == 1) return true;
+    if (result != kRequestNotSent) {
+        g_statusLines.set(14, result == -2 ? "INVALID ACK ERROR: Invalid response to 'Get Mode' command.."
+                                           : "TIMEOUT ERROR: No response to 'Get Mode' command..");
+        g_statusLines.set(15, "- Verify the device is connected.");
+        g_statusLines.set(16, "- Check the comm port settings.");
     }
-    g_statusLines.set(14, result == -2 ? "INVALID ACK ERROR: Invalid response to 'Get Mode' command.."
-                                       : "TIMEOUT ERROR: No response to 'Get Mode' command..");
-    g_statusLines.set(15, "- Verify the device is connected.");
-    g_statusLines.set(16, "- Check the comm port settings.");
     EndWithPortClosed(host);
     return false;
 }
@@ -130,7 +122,7 @@ bool CheckImageCrc(FirmwareHost& host) {
     const VsdpFrame checkCrc = vsdpBootCheckCrc();
     for (int i = 0; i < kTries; ++i) {
         if (!SendToChip(checkCrc, true)) {
-            g_statusLines.set(17, "ERROR: Could not send command to Strixel.  Port error?");
+            g_statusLines.set(17, kPortErrorText);
             EndWithPortClosed(host);
             return false;
         }
@@ -160,21 +152,12 @@ bool CheckImageCrc(FirmwareHost& host) {
 }
 
 bool ResetChip(FirmwareHost& host) {
-    const BootReply resetAck = BootReplyOf(VSDP_BOOT_STATUS_RESET);
-    const VsdpFrame reset = vsdpBootReset();
-    int result = -1;
-    for (int i = 0; i < kTries; ++i) {
-        if (!SendToChip(reset, true)) {
-            g_statusLines.set(17, "ERROR: Could not send command to Strixel.  Port error?");
-            EndWithPortClosed(host);
-            return false;
-        }
-        SleepMs(10);
-        result = CheckReply(resetAck.bytes, VSDP_REPLY_BOOT, 0);
-        if (result == 1) return true;
-    }
-    g_statusLines.set(17, result == -2 ? "INVALID ACK ERROR: Invalid Response to 'Reset' command.."
-                                       : "TIMEOUT ERROR: No Response to 'Reset' command..");
+    const int result =
+        SendUntilAcknowledged(vsdpBootReset(), true, VSDP_BOOT_STATUS_RESET, kTries, kReplyWaitMs);
+    if (result == 1) return true;
+    if (result != kRequestNotSent)
+        g_statusLines.set(17, result == -2 ? "INVALID ACK ERROR: Invalid Response to 'Reset' command.."
+                                           : "TIMEOUT ERROR: No Response to 'Reset' command..");
     EndWithPortClosed(host);
     return false;
 }

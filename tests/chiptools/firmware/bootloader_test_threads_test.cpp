@@ -2,12 +2,14 @@
 // described, and the results file records every attempt.
 #include "chiptools/firmware/BootloaderTest.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "tests/chiptools/firmware/FirmwareFixture.h"
+#include "tests/chiptools/firmware/OverriddenChip.h"
 
 namespace {
 
@@ -123,6 +125,37 @@ TEST_F(BootloaderTest, ChipThatStaysInItsApplicationWritesNoBlock) {
     const std::string results = Results();
     EXPECT_NE(results.find("Programming Attempt: 2.\n  -Timeout setting firmware upgrade mode.\n"),
               std::string::npos);
+}
+
+TEST_F(BootloaderTest, RefusedEntryIsRecordedAtEveryTry) {
+    fwtest::PtyOverriddenChip chip(ports_, kPort + 1,
+                                   {{VSDP_BOOT_SET_UPGRADE_MODE, fwtest::UnexpectedBootReply()}});
+    g_bootloaderTest.iterations = 1;
+    WriteFile(kTestImage1, PatternImage(64));
+    WriteFile(kTestImage2, PatternImage(64));
+    Run();
+    std::string expected = "Programming Attempt: 1.\n";
+    std::vector<std::string> retries;
+    for (int i = 0; i < 10; ++i) {
+        expected += "  -Invalid Ack setting firmware upgrade mode.\n";
+        retries.push_back("ERROR: Invalid Ack setting firmware upgrade mode. (Retry " + std::to_string(i) +
+                          ").");
+    }
+    EXPECT_EQ(Results(), expected);
+    EXPECT_EQ(host_.historyOf(17), retries);
+    EXPECT_EQ(chip.peer().overridden(VSDP_BOOT_SET_UPGRADE_MODE), 10);
+    EXPECT_TRUE(chip.peer().chip().programImage().empty());
+}
+
+TEST_F(BootloaderTest, ResultsFileThatCannotBeCreatedEndsTheTest) {
+    AttachChip();
+    WriteFile(kTestImage1, PatternImage(64));
+    WriteFile(kTestImage2, PatternImage(64));
+    // A folder where the results file should go.
+    ASSERT_EQ(mkdir(files_.file(BootloaderResultsFileName(95757)).c_str(), 0755), 0);
+    Run();
+    EXPECT_EQ(g_statusLines.get(4), "ERROR: Could not create the results file... [THREAD CLOSED]");
+    EXPECT_TRUE(chip_->chip().framesReceived().empty());
 }
 
 TEST_F(BootloaderTest, MissingImageEndsBeforeTheChipIsTouched) {

@@ -2,6 +2,7 @@
 // power-cycled meanwhile, hears it in its boot window; then the update runs.
 #include "chiptools/firmware/DeviceRecovery.h"
 
+#include <atomic>
 #include <thread>
 
 #include "platform/clock.h"
@@ -12,6 +13,26 @@ namespace {
 
 using fwtest::Padded;
 using fwtest::PatternImage;
+
+// Holds the recovery loop at its first progress step until released, so that a test can act
+// while the loop is certain to be running.
+class GatedHost : public fwtest::RecordingHost {
+  public:
+    void SetProgress(int position) override {
+        ui::Context* ui = ui::currentContext();
+        if (ui && !ui->onUiThread()) {
+            held_.store(true);
+            for (int i = 0; i < 60000 && !released_.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        RecordingHost::SetProgress(position);
+    }
+    bool held() const { return held_.load(); }
+    void release() { released_.store(true); }
+
+  private:
+    std::atomic<bool> held_{false}, released_{false};
+};
 
 class DeviceRecovery : public fwtest::FirmwareFixture {
   protected:
@@ -60,6 +81,30 @@ TEST_F(DeviceRecovery, CancelStopsTheLoopAndRestoresTheButton) {
     EXPECT_EQ(host_.progress().back(), 0);
     EXPECT_EQ(host_.toolChanges().back(), (std::pair<bool, bool>{true, false}));
     EXPECT_FALSE(RecoveryRunning());
+}
+
+TEST_F(DeviceRecovery, NoSecondRecoveryWhileTheCancelledOneIsStillRunning) {
+    auto& chip = AttachChip();
+    chip.chip().powerOff();
+    GatedHost host;
+    session_.robot().answerNextMessageBox(ui::IDOK);
+    session_.robot().setAutoAnswer(ui::IDCANCEL);  // any later box is declined, not left up
+    session_.onUi([&] { OnRecoverDeviceButton(host); });
+    ASSERT_TRUE(session_.robot().waitUntil([&] { return host.held(); }, std::chrono::seconds(30)));
+
+    session_.onUi([&] { OnRecoverDeviceButton(host); });  // Cancel
+    session_.onUi([&] { OnRecoverDeviceButton(host); });  // Recover Device, while the loop runs
+    EXPECT_EQ(session_.record().messageBoxes.size(), 1u);
+    EXPECT_EQ(host.RecoverButtonText(), "Recover Device");
+    EXPECT_EQ(host.running(), 1);
+
+    host.release();
+    ASSERT_TRUE(host.waitIdle(30));
+    EXPECT_FALSE(RecoveryRunning());
+    // Once it has ended, the button asks again.
+    session_.onUi([&] { OnRecoverDeviceButton(host); });
+    EXPECT_EQ(session_.record().messageBoxes.size(), 2u);
+    EXPECT_EQ(host.RecoverButtonText(), "Recover Device");
 }
 
 TEST_F(DeviceRecovery, AnsweringCancelInTheBoxStartsNothing) {

@@ -6,6 +6,7 @@
 #include "chiptools/firmware/FirmwareImage.h"
 #include "platform/folders.h"
 #include "tests/chiptools/firmware/FirmwareFixture.h"
+#include "tests/chiptools/firmware/OverriddenChip.h"
 
 namespace {
 
@@ -114,6 +115,57 @@ TEST_F(FirmwareUpdate, UnacknowledgedUpgradeModeStillSendsTheBlocks) {
     EXPECT_EQ(CountFrames(0x0F, VSDP_BOOT_GET_MODE, 5), 0u);
     EXPECT_EQ(CountFrames(0x0F, VSDP_BOOT_WRITE_PROGRAM, 21), 10u) << "the first block, ten attempts";
     EXPECT_EQ(Line(14), "ERROR: Ack not received for 'write program memory' command..");
+}
+
+TEST_F(FirmwareUpdate, StrayByteBeforeABlockAckCostsOneRetryNotTheUpdate) {
+    auto& chip = AttachChip();
+    const auto image = PatternImage(16384);
+    session_.robot().answerNextFileDialog(WriteFile("image.vtf", image));
+    host_.StartWorker([this] { FirmwareUpdateThread(host_); });
+    // Once blocks are going, one byte slips in ahead of the next acknowledgement: that block's
+    // reply reads wrong and its last byte is left over for the retry to discard.
+    ASSERT_TRUE(session_.robot().waitUntil([&] { return CountFrames(0x0F, VSDP_BOOT_WRITE_PROGRAM, 21) > 0; },
+                                           std::chrono::seconds(60)));
+    chip.chip().updateFaults([](sim::StrixelFaults& f) { f.strayBytes = {0x0F}; });
+    ASSERT_TRUE(host_.waitIdle());
+    EXPECT_EQ(Line(9), "Firmware Upgrade Complete.") << Line(14);
+    EXPECT_EQ(CountFrames(0x0F, VSDP_BOOT_WRITE_PROGRAM, 21), image.size() / 16 + 1);
+}
+
+TEST_F(FirmwareUpdate, GetModeAndResetEndAfterTenFailedTriesWithTheirTexts) {
+    struct Case {
+        uint8_t op;
+        bool answered;  // with a wrong reply; otherwise not at all
+        int line;
+        const char* text;
+    } cases[] = {
+        {VSDP_BOOT_GET_MODE, false, 14, "TIMEOUT ERROR: No response to 'Get Mode' command.."},
+        {VSDP_BOOT_GET_MODE, true, 14, "INVALID ACK ERROR: Invalid response to 'Get Mode' command.."},
+        {VSDP_BOOT_RESET, false, 17, "TIMEOUT ERROR: No Response to 'Reset' command.."},
+        {VSDP_BOOT_RESET, true, 17, "INVALID ACK ERROR: Invalid Response to 'Reset' command.."},
+    };
+    const auto image = PatternImage(64);
+    const std::string path = WriteFile("image.vtf", image);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ClearStatusLines(true);
+        fwtest::PtyOverriddenChip chip(
+            ports_, kPort + 1, {{c.op, c.answered ? fwtest::UnexpectedBootReply() : std::vector<uint8_t>{}}});
+        RunUpdate(path);
+        EXPECT_EQ(Line(c.line), c.text);
+        EXPECT_EQ(chip.peer().overridden(c.op), 10);
+        EXPECT_NE(Line(9), "Firmware Upgrade Complete.");
+        EXPECT_FALSE(g_sxPortOpen.load());
+        if (c.op == VSDP_BOOT_GET_MODE) {
+            EXPECT_EQ(Line(15), "- Verify the device is connected.");
+            EXPECT_EQ(Line(16), "- Check the comm port settings.");
+            EXPECT_TRUE(chip.peer().chip().programImage().empty()) << "no block without the mode";
+        } else {
+            EXPECT_EQ(Line(7), "CRC Check Succeeded. ");
+            EXPECT_EQ(chip.peer().chip().programImage(), image);
+        }
+        serutilResetForTests();
+    }
 }
 
 TEST_F(FirmwareUpdate, CancelledDialogChangesNothing) {
