@@ -264,8 +264,8 @@ bool WriteProgramMemoryTest(const ProgramBlock& bytes, int page) {
     const BootReply written = BootReplyOf(VSDP_BOOT_STATUS_WRITTEN);
     for (int attempt = 0; attempt < t.retries; ++attempt) {
         const bool firstTry = attempt == 0;
-        // A late acknowledgement of the previous attempt must not be taken for this one's.
-        if (!firstTry) DiscardChipInput();
+        // Whatever is pending now answers an earlier request: see WriteProgramMemory.
+        DiscardChipInput();
         uint8_t reply[VSDP_REPLY_BOOT] = {};
         int got = 0;
         int passes = 1;

@@ -173,8 +173,9 @@ bool WriteProgramMemory(const ProgramBlock& block, int /*blockIndex*/, FirmwareH
     const BootReply written = BootReplyOf(VSDP_BOOT_STATUS_WRITTEN);
     const VsdpFrame frame = vsdpBootWriteProgram(block.data());
     for (int attempt = 0; attempt < kTries; ++attempt) {
-        // A late acknowledgement of the previous attempt must not be taken for this one's.
-        if (attempt > 0) DiscardChipInput();
+        // Whatever is pending now answers an earlier request (a late acknowledgement, a second
+        // reply): taken for this block's, it would have the chip write a block twice.
+        DiscardChipInput();
         SendToChip(frame, true);
         uint8_t reply[VSDP_REPLY_BOOT] = {};
         int got = GatherReply(reply, VSDP_REPLY_BOOT, 200);

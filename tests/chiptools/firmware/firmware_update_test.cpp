@@ -132,6 +132,18 @@ TEST_F(FirmwareUpdate, StrayByteBeforeABlockAckCostsOneRetryNotTheUpdate) {
     EXPECT_EQ(CountFrames(0x0F, VSDP_BOOT_WRITE_PROGRAM, 21), image.size() / 16 + 1);
 }
 
+TEST_F(FirmwareUpdate, ReplyLeftOverBeforeTheFirstBlockIsNotTakenForItsAck) {
+    // 'Get Mode' answered twice: the second reply is still waiting when the first block goes.
+    const auto ack = vsdpBootReply(VSDP_BOOT_STATUS_IN_BOOTLOADER).vector();
+    std::vector<uint8_t> twice = ack;
+    twice.insert(twice.end(), ack.begin(), ack.end());
+    fwtest::PtyOverriddenChip chip(ports_, kPort + 1, {{VSDP_BOOT_GET_MODE, twice}});
+    const auto image = PatternImage(256);
+    RunUpdate(WriteFile("image.vtf", image));
+    EXPECT_EQ(Line(9), "Firmware Upgrade Complete.");
+    EXPECT_EQ(chip.peer().chip().programImage(), image) << "no block written twice";
+}
+
 TEST_F(FirmwareUpdate, GetModeAndResetEndAfterTenFailedTriesWithTheirTexts) {
     struct Case {
         uint8_t op;
