@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config git
   clang-14 libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libcairo2-dev qt6-base-dev libfreeimage-dev fonts-liberation
+  libcairo2-dev libfontconfig-dev qt6-base-dev libfreeimage-dev fonts-liberation
   g++-mingw-w64-x86-64 wine64
   tmux xvfb xauth
 )
