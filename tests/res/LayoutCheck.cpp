@@ -90,12 +90,15 @@ std::string quoted(const std::string& text) {
     return out + "\"";
 }
 
+// The control as its template writes it, so that the numbers can be found in the source.
 std::string describe(const ControlTemplate& c) {
-    DluRect r = visibleRect(c);
+    const DluRect& r = c.rect;
     std::ostringstream out;
     out << "control " << c.id << " (" << kindName(c.kind);
     if (!c.text.empty()) out << " " << quoted(c.text);
-    out << " at " << r.x << "," << r.y << " " << r.cx << "x" << r.cy << ")";
+    out << " at " << r.x << "," << r.y << " " << r.cx << "x" << r.cy;
+    if (visibleRect(c).cy != r.cy) out << ", " << visibleRect(c).cy << " high when closed";
+    out << ")";
     return out.str();
 }
 

@@ -95,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
                  nullptr},
         RuleCase{"DropDownFieldOverTheControlBelow",
                  {{30, K::ComboBox, "", {7, 7, 80, 100}}, {31, K::PushButton, "Go", {7, 19, 40, 14}}},
-                 "overlap by 40x2"},
+                 "(drop-down list at 7,7 80x100, 14 high when closed) and control 31 (button \"Go\" at 7,19 "
+                 "40x14) overlap by 40x2"},
         RuleCase{"PastTheRightEdge",
                  {{1, K::PushButton, "OK", {160, 7, 50, 14}}},
                  "reaches 210,21, outside the dialog's 200x120"},
