@@ -1,6 +1,5 @@
 #include "ui/headless/HeadlessBackend.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,18 +24,18 @@ void HeadlessBackend::wake() {
 void HeadlessBackend::windowCreated(Window& w) {
     std::lock_guard guard(lock_);
     record_.windowsOpened.push_back(w.id());
-    open_.push_back(&w);
+    open_.emplace_back(&w, w.id());
 }
 
 void HeadlessBackend::windowDestroyed(Window& w) {
     std::lock_guard guard(lock_);
-    open_.erase(std::remove(open_.begin(), open_.end(), &w), open_.end());
+    std::erase_if(open_, [&w](const auto& entry) { return entry.first == &w; });
 }
 
 Window* HeadlessBackend::openWindow(int id) const {
     std::lock_guard guard(lock_);
     for (auto it = open_.rbegin(); it != open_.rend(); ++it)
-        if ((*it)->id() == id) return *it;
+        if (it->second == id) return it->first;
     return nullptr;
 }
 

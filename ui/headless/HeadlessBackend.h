@@ -50,7 +50,7 @@ class HeadlessBackend : public Backend {
     std::condition_variable cv_;
     bool woken_ = false;
     Record record_;
-    std::vector<Window*> open_;  // in creation order
+    std::vector<std::pair<Window*, int>> open_;  // with their ids, in creation order
     std::deque<int> boxAnswers_;
     std::deque<std::optional<std::string>> fileAnswers_;
     std::optional<int> autoAnswer_;
