@@ -44,6 +44,7 @@ bool Dialog::build(Window* parent) {
     Point at = initialPosition();
     Rect r{at.x, at.y, at.x + dluToPixelsX(units_, t->cx), at.y + dluToPixelsY(units_, t->cy)};
     createWindow(parent, r);
+    setFrameStyle(t->child ? 0u : t->frameStyle);
     if (!t->caption.empty()) setWindowText(t->caption);
     for (const ControlTemplate& ct : t->controls) addControl(ct, dluToPixels(ct.rect));
     announceCreated();

@@ -38,6 +38,13 @@ inline constexpr unsigned Number = 1u << 9;      // edit: digits only
 inline constexpr unsigned Group = 1u << 10;      // starts a group of radio buttons
 }  // namespace style
 
+// Frame style bits of a dialog that is a window of its own.
+namespace frame {
+inline constexpr unsigned Resizable = 1u << 0;  // a sizing border: the user may resize it
+inline constexpr unsigned MinimizeBox = 1u << 1;
+inline constexpr unsigned MaximizeBox = 1u << 2;
+}  // namespace frame
+
 // Rectangle in dialog units: x, y, width, height.
 struct DluRect {
     int x = 0;
@@ -62,7 +69,8 @@ struct DialogTemplate {
     int cy = 0;
     std::string fontName = "MS Shell Dlg";
     int fontSize = 8;
-    bool child = false;  // a page: no caption or frame of its own
+    bool child = false;       // a page: no caption or frame of its own
+    unsigned frameStyle = 0;  // ui::frame bits; a page has none
     std::vector<ControlTemplate> controls;
 };
 

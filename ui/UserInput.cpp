@@ -155,4 +155,12 @@ std::string closeBox(Window& w) {
     return {};
 }
 
+std::string resize(Window& w, int cx, int cy) {
+    if (!w.isCreated()) return "window " + std::to_string(w.id()) + " is not open";
+    if (!w.isResizable()) return "window " + std::to_string(w.id()) + " has a fixed size";
+    if (cx < 0 || cy < 0) return "a size below zero";
+    w.dispatchSize(cx, cy);
+    return {};
+}
+
 }  // namespace ui::input

@@ -26,6 +26,10 @@ std::string spin(Window& w, int id, int delta);
 std::string pressEnter(Window& w);
 std::string pressEscape(Window& w);
 std::string closeBox(Window& w);
+// The window's frame dragged or maximised to a new client size, in pixels. Only a resizable
+// window takes it; the frame is the window manager's, so a box up over the window does not
+// keep it from being resized.
+std::string resize(Window& w, int cx, int cy);
 
 }  // namespace input
 }  // namespace ui

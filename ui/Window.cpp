@@ -77,14 +77,29 @@ Rect Window::windowRect() const {
 
 void Window::moveWindow(Rect r) {
     onUi([&] {
+        const bool resized = r.width() != rect_.width() || r.height() != rect_.height();
         rect_ = r;
-        if (surface_.width() != r.width() || surface_.height() != r.height()) {
-            surface_ = Bitmap(std::max(r.width(), 1), std::max(r.height(), 1), background_);
-            paintPending_ = false;
-            invalidate();
-        }
         notifyChanged(WindowChange::Geometry);
+        if (resized) sizeChanged();
     });
+}
+
+void Window::dispatchSize(int cx, int cy) {
+    cx = std::max(cx, 0);
+    cy = std::max(cy, 0);
+    if (cx == rect_.width() && cy == rect_.height()) return;
+    // The backend already shows the new size, so it is not told again.
+    rect_.right = rect_.left + cx;
+    rect_.bottom = rect_.top + cy;
+    sizeChanged();
+}
+
+void Window::sizeChanged() {
+    surface_ = Bitmap(std::max(rect_.width(), 1), std::max(rect_.height(), 1), background_);
+    paintPending_ = false;
+    if (size_ && isCreated()) size_(rect_.width(), rect_.height());
+    // The new surface holds nothing yet, whatever the handler did.
+    invalidate();
 }
 
 Rect Window::clientRect() const {

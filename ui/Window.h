@@ -63,6 +63,9 @@ class Window {
     Rect windowRect() const;
     void moveWindow(Rect r);
     Rect clientRect() const;
+    // Whether the user may resize the window (its template's frame style); fixed at creation.
+    bool isResizable() const { return (frameStyle_ & frame::Resizable) != 0; }
+    unsigned frameStyle() const { return frameStyle_; }
 
     // Controls by id; control() throws std::out_of_range for an id the window does not have.
     Control& control(int id);
@@ -111,6 +114,9 @@ class Window {
     void dispatchNotify(int id, Notify code);
     bool dispatchDeltaPos(int id, UpDownChange& change);
     void dispatchTimer(int id);
+    // The backend reports a new client size (the user resized or maximised the window): the
+    // surface takes the size, the size handler runs and the window is painted again.
+    void dispatchSize(int cx, int cy);
     // The Escape key; OnEscape decides what it does.
     void dispatchEscape() { OnEscape(); }
     void paint();
@@ -144,6 +150,11 @@ class Window {
     void onPaint(void (T::*fn)()) {
         paint_ = [this, fn] { (static_cast<T*>(this)->*fn)(); };
     }
+    // The client size changed (a resize by the user or moveWindow); width and height in pixels.
+    template <class T>
+    void onSize(void (T::*fn)(int cx, int cy)) {
+        size_ = [this, fn](int cx, int cy) { (static_cast<T*>(this)->*fn)(cx, cy); };
+    }
     template <class T>
     void onCtlColor(void (T::*fn)(CtlColor&)) {
         ctlColor_ = [this, fn](CtlColor& c) { (static_cast<T*>(this)->*fn)(c); };
@@ -159,6 +170,8 @@ class Window {
 
     // Window creation for derived classes: sets parent, rectangle and surface.
     void createWindow(Window* parent, Rect r);
+    // Frame style of the window to be created (ui::frame bits), before announceCreated.
+    void setFrameStyle(unsigned bits) { frameStyle_ = bits; }
     // Marks the window created once its controls are added, and shows it to the backend.
     void announceCreated();
     // Adds a control (at creation).
@@ -170,6 +183,8 @@ class Window {
 
   private:
     void notifyChanged(WindowChange what);
+    // After the size of rect_ changed: a surface of the new size, the size handler, a paint.
+    void sizeChanged();
 
     Window* parent_ = nullptr;
     // Tasks queued for this window hold a weak reference, so they skip a window that is gone.
@@ -179,6 +194,7 @@ class Window {
     bool enabled_ = true;
     bool visible_ = true;
     Rect rect_;
+    unsigned frameStyle_ = 0;
     Color background_ = kDialogFace;
     Bitmap surface_;
     bool paintPending_ = false;
@@ -191,6 +207,7 @@ class Window {
     std::map<unsigned, std::function<LResult(WParam, LParam)>> messages_;
     std::function<void(int)> timer_;
     std::function<void()> paint_;
+    std::function<void(int, int)> size_;
     std::function<void(CtlColor&)> ctlColor_;
     struct WorkerEntry;
     std::vector<std::shared_ptr<WorkerEntry>> workers_;

@@ -43,6 +43,7 @@ DLG_SerialViewer::DLG_SerialViewer()
     onSelChange(IDC_SV_THEME, &DLG_SerialViewer::OnSelchangeTheme);
     onTimer(&DLG_SerialViewer::OnTimer);
     onPaint(&DLG_SerialViewer::OnPaint);
+    onSize(&DLG_SerialViewer::OnSize);
     onCtlColor(&DLG_SerialViewer::OnCtlColor);
 }
 
@@ -109,6 +110,7 @@ bool DLG_SerialViewer::OnInitDialog() {
     m_tick = 0;
     m_plots->samples = 0;
     m_decode.packetCounter = 0;
+    m_clientRect = clientRect();
 
     control(IDC_SV_START_STREAMING).enable(true);
     control(IDC_SV_LOGGING_OPTIONS).enable(true);

@@ -53,6 +53,7 @@ class DLG_SerialViewer : public ui::Dialog {
     void OnSelchangeTheme();
     void OnTimer(int id);
     void OnPaint();
+    void OnSize(int cx, int cy);
     void OnCtlColor(ui::CtlColor& c);
 
     // Packet steps (also called by tests).
@@ -77,6 +78,7 @@ class DLG_SerialViewer : public ui::Dialog {
     int packetsProcessed() const { return m_packetsProcessed; }
     int badChecksums() const { return m_receiver.badChecksums(); }
     int sequenceErrors() const { return m_fbit.sequenceErrors; }
+    int lastPacketId() const { return m_fbit.currentId; }
     long packetsDropped() const { return m_shared.dropped(); }
     bool receiveThreadRunning() const { return m_receiver.joinable(); }
     const sxview::PlotModel& plots() const { return *m_plots; }
@@ -123,6 +125,7 @@ class DLG_SerialViewer : public ui::Dialog {
     int m_panel = 0;
     bool m_labelFormat = false;
     std::string m_labelTexts[30];
+    ui::Rect m_clientRect;  // the plots fill it below the band
 
     // Stream.
     sxview::SharedPacketBuffer m_shared;

@@ -27,8 +27,8 @@ std::string axisLabel(double value, bool physical) {
 void DLG_SerialViewer::OnPaint() {
     m_labelFormat = !m_plots->rawValues() && m_packetType < 200;
     ui::PaintDc paint(*this);
-    const ui::Rect client = clientRect();
-    const int width = client.width(), height = client.height();
+    m_clientRect = clientRect();
+    const int width = m_clientRect.width(), height = m_clientRect.height();
     if (width <= 0 || height <= 0) return;
     // Both areas are drawn off screen and copied in one block each, so the 25 ms redraw does
     // not flicker; the band only gets its fill, the controls lie over it.
@@ -113,6 +113,12 @@ void DLG_SerialViewer::PaintPlots(ui::Dc& dc, int width, int height) {
             dc.lineTo(full, y);
         }
     }
+}
+
+// The window was resized or maximised: the plots are laid out afresh over the whole client area.
+void DLG_SerialViewer::OnSize(int, int) {
+    m_clientRect = clientRect();
+    invalidate();
 }
 
 void DLG_SerialViewer::OnSelchangeTheme() {

@@ -1,5 +1,5 @@
 // Dialog 229: the data viewer. The controls lie in the top band of 140 pixels; the plots fill
-// the client area below it.
+// the client area below it, whatever size the technician gives the window.
 #include "res/ResourceIds.h"
 #include "res/Templates.h"
 
@@ -13,6 +13,7 @@ ui::DialogTemplate serialViewer() {
     t.caption = "STRIXEL DATA VIEWER";
     t.cx = 595;
     t.cy = 309;
+    t.frameStyle = ui::frame::Resizable | ui::frame::MinimizeBox | ui::frame::MaximizeBox;
     t.controls = {
         {IDC_SV_TOGGLE_PANEL, ControlKind::PushButton, "", {0, 0, 4, 86}, 0, 0},
         {IDC_SV_START_STREAMING, ControlKind::PushButton, "Start Streaming", {11, 6, 65, 14}, 0, 0},

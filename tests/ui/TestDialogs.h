@@ -3,8 +3,10 @@
 // counts what reached its handlers.
 #include <atomic>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "ui/Context.h"
 #include "ui/Dialog.h"
 #include "ui/MessageBox.h"
 
@@ -13,6 +15,7 @@ namespace uitest {
 inline constexpr int kDialog = 9001;
 inline constexpr int kPageA = 9002;
 inline constexpr int kPageB = 9003;
+inline constexpr int kSizable = 9004;
 inline constexpr int kButton = 100;
 inline constexpr int kDefault = 101;
 inline constexpr int kCheck = 102;
@@ -49,6 +52,14 @@ inline void registerTestTemplates() {
         {kNumber, ControlKind::Edit, "", {100, 125, 40, 12}, 0, 0},
     };
     ui::registerTemplate(d);
+    ui::DialogTemplate sizable;
+    sizable.id = kSizable;
+    sizable.caption = "Sizable";
+    sizable.cx = 100;
+    sizable.cy = 80;
+    sizable.frameStyle = ui::frame::Resizable | ui::frame::MaximizeBox;
+    sizable.controls = {{kButton, ControlKind::PushButton, "Button", {5, 5, 50, 14}, 0, 0}};
+    ui::registerTemplate(sizable);
     for (int id : {kPageA, kPageB}) {
         ui::DialogTemplate p;
         p.id = id;
@@ -123,6 +134,30 @@ class LoggingDialog : public ui::Dialog {
     std::atomic<int> timerTicks{0};
     std::atomic<int> lastTimer{0};
     std::atomic<int> boxesOpened{0};
+};
+
+// A resizable dialog that records each size it is told and fills its client area on paint.
+class SizingDialog : public ui::Dialog {
+  public:
+    static constexpr ui::Color kFill{10, 120, 200};
+
+    explicit SizingDialog(int templateId = kSizable) : ui::Dialog(templateId) {
+        onSize(&SizingDialog::OnSize);
+        onPaint(&SizingDialog::OnPaint);
+    }
+    void OnSize(int cx, int cy) {
+        sizes.push_back({cx, cy});
+        const ui::Context* c = ui::currentContext();
+        if (!c || !c->onUiThread()) ++sizesOffUi;
+    }
+    void OnPaint() {
+        ++paints;
+        surface().fill(kFill);
+    }
+
+    std::vector<std::pair<int, int>> sizes;
+    int sizesOffUi = 0;
+    int paints = 0;
 };
 
 }  // namespace uitest

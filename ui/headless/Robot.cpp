@@ -83,6 +83,11 @@ void Robot::closeBox(Window& w) {
     act("close box", [&w] { return input::closeBox(w); });
 }
 
+void Robot::resize(Window& w, int width, int height) {
+    act("resize to " + std::to_string(width) + " x " + std::to_string(height),
+        [&w, width, height] { return input::resize(w, width, height); });
+}
+
 void Robot::fireTimer(Window& w, int id) {
     Context* ctx = &context_;
     act("timer " + std::to_string(id), [ctx, &w, id]() -> std::string {

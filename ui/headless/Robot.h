@@ -41,6 +41,8 @@ class Robot {
     void pressEnter(Window& w);
     void pressEscape(Window& w);
     void closeBox(Window& w);
+    // Drags the frame of a resizable window to a new client size (width x height pixels).
+    void resize(Window& w, int width, int height);
     // Fires the window's timer now (whatever its period); throws when it is not set.
     void fireTimer(Window& w, int id);
 

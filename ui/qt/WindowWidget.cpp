@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QResizeEvent>
 
 #include "ui/Template.h"
 #include "ui/UserInput.h"
@@ -29,6 +30,10 @@ WindowWidget::WindowWidget(Window& w, QWidget* parent) : QWidget(parent), window
     setObjectName(QString("window_%1").arg(w.id()));
     setFont(dialogFont(w));
     setFocusPolicy(Qt::StrongFocus);
+    if (!parent) {
+        setWindowFlag(Qt::WindowMinimizeButtonHint, (w.frameStyle() & frame::MinimizeBox) != 0);
+        setWindowFlag(Qt::WindowMaximizeButtonHint, (w.frameStyle() & frame::MaximizeBox) != 0);
+    }
 }
 
 void WindowWidget::buildControls() {
@@ -57,7 +62,19 @@ void WindowWidget::syncWindow() {
     Rect r = window_.windowRect();
     if (isWindow()) {
         // A top-level window's rectangle is its client area; the frame is the window manager's.
-        setGeometry(r.left, r.top, r.width(), r.height());
+        if (window_.isResizable()) {
+            setMinimumSize(0, 0);
+            setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        } else {
+            setFixedSize(r.width(), r.height());
+        }
+        const QPoint at(r.left, r.top);
+        if (at != placedAt_) {
+            setGeometry(r.left, r.top, r.width(), r.height());
+            placedAt_ = at;
+        } else if (size() != QSize(r.width(), r.height())) {
+            resize(r.width(), r.height());
+        }
         setWindowTitle(QString::fromStdString(window_.windowText()));
     } else {
         setGeometry(r.left, r.top, r.width(), r.height());
@@ -103,6 +120,13 @@ void WindowWidget::keyPressEvent(QKeyEvent* e) {
         default:
             QWidget::keyPressEvent(e);
     }
+}
+
+void WindowWidget::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    // Qt delivers it on the UI thread; the layer ignores a size it already has.
+    if (attached_ && isWindow() && window_.isResizable())
+        input::resize(window_, e->size().width(), e->size().height());
 }
 
 void WindowWidget::closeEvent(QCloseEvent* e) {

@@ -1,6 +1,7 @@
 #pragma once
 // One window of the layer on screen: paints the window's surface (owner-drawn areas included)
 // and turns keys and the close box into the layer's input.
+#include <QPoint>
 #include <QWidget>
 #include <map>
 
@@ -29,10 +30,14 @@ class WindowWidget : public QWidget {
     void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
   private:
     Window& window_;
     bool attached_ = true;
+    // Where the layer last placed a top-level window: a window the user moved stays put until
+    // the layer moves it itself.
+    QPoint placedAt_{-1, -1};
     std::map<const Control*, QWidget*> controls_;
 };
 

@@ -1,6 +1,7 @@
 // The text log written by the viewer: byte for byte the golden files, nothing without "Logging
 // Options", and file errors reported while the stream goes on.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -85,6 +86,36 @@ TEST_F(ViewerFixture, ALogThatCannotBeOpenedIsReportedAndStreamingGoesOn) {
     EXPECT_FALSE(ui([&] { return viewer->textLogSwitch(); }));
     writePackets({GoldenPacket(3, 0), GoldenPacket(3, 1)});
     EXPECT_TRUE(waitProcessed(2)) << "the stream goes on without the log";
+}
+
+TEST_F(ViewerFixture, AWriteFailureInsideATickIsReportedOnceAndTheStreamGoesOn) {
+    useLine(3, 10, kGoldenAddress);
+    open();
+    // Both names the start may choose lead to a device that takes no byte.
+    for (std::time_t t : {std::time(nullptr), std::time(nullptr) + 60}) {
+        const auto names = sxview::MakeLogFileNames("1234", t);
+        ASSERT_EQ(::symlink("/dev/full", program.file(names.text).c_str()), 0);
+    }
+    robot().setAutoAnswer(std::nullopt);
+    robot().click(*viewer, IDC_SV_LOGGING_OPTIONS);
+    robot().click(*viewer, IDC_SV_START_STREAMING);
+    writePackets({GoldenPacket(3, 0), GoldenPacket(3, 1), GoldenPacket(3, 2)});
+    // The stream timer's own ticks decode; the first record's failure raises the box inside
+    // the packet loop.
+    ASSERT_TRUE(robot().waitUntil([&] { return robot().messageBoxUp(); }, 20s));
+    const int atBox = processed();
+    writePackets({GoldenPacket(3, 3), GoldenPacket(3, 4)});
+    std::this_thread::sleep_for(300ms);  // a dozen ticks come due while the box is up
+    EXPECT_EQ(processed(), atBox) << "no tick re-entered the packet loop";
+    auto box = robot().answerMessageBox(ui::IDOK);
+    EXPECT_EQ(box.caption, "FILE I/O ERROR");
+    EXPECT_EQ(box.text, "ERROR: Unable to write to text file... \n\nData logging process terminated.");
+    EXPECT_FALSE(ui([&] { return viewer->textLogSwitch(); }));
+    ASSERT_TRUE(waitProcessed(5)) << "the stream goes on without the log";
+    EXPECT_EQ(processed(), 5) << "each packet decoded once";
+    int boxes = 0;
+    for (const auto& b : session->record().messageBoxes) boxes += b.caption == "FILE I/O ERROR";
+    EXPECT_EQ(boxes, 1);
 }
 
 }  // namespace

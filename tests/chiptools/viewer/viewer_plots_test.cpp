@@ -1,6 +1,8 @@
 // The plots of a known stream: traces on the pixels the mapping gives, in each range mode and
 // both themes; nothing before the first packet and nothing (and no crash) in too small a window.
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "chiptools/viewer/PlotTrace.h"
@@ -77,7 +79,7 @@ TEST_P(PlotThemes, ZeroRangeTracesLandOnTheMappedPixels) {
     robot().click(*viewer, IDC_SV_START_STREAMING);
     stream(40, 4800, -6400);
     const ui::Bitmap b = paint();
-    const double gyroX = 4800 * 6.25e-6 * 100;  // 3 rad/s, off the division lines
+    const double gyroX = 4800 * 6.25e-6 * 100;       // 3 rad/s, off the division lines
     const double accelY = -6400 * 3.90625e-5 * 100;  // -25 m/s/s: beyond -10, on the margin line
     int y = 0;
     for (int s : {4, 12, 30}) {
@@ -127,20 +129,57 @@ TEST_F(PlotFixture, DataRangesFollowTheValuesInAutoAndLockMax) {
     EXPECT_EQ(ui([&] { return viewer->plots().high[3]; }), 0.0);
 }
 
-TEST_F(PlotFixture, ATooSmallWindowDrawsNoPlot) {
+TEST_F(PlotFixture, AfterAResizeThePlotsFillTheNewClientArea) {
+    useLine(3, 10, 0);
+    open();
+    robot().select(*viewer, IDC_SV_ZOOM_SCALING, 0);  // +/- 10
+    robot().click(*viewer, IDC_SV_START_STREAMING);
+    stream(40, 4800, -6400);
+    robot().resize(*viewer, 1200, 740);
+    const ui::Bitmap b = paint();
+    ASSERT_EQ(b.width(), 1200);
+    ASSERT_EQ(b.height(), 740);
+    const ui::Color frame = ui::hexColor(0xFFFFFF), traceA = ui::hexColor(0x6495ED);
+    // Columns of 400 pixels, rows of (740 - 140) / 2: the last frame ends on the last pixels.
+    const auto last = plotRect(1, 2);
+    EXPECT_EQ(last.right, 1200);
+    EXPECT_EQ(last.bottom, 740);
+    EXPECT_EQ(b.pixel(last.left, last.top + 100), frame) << "left edge of the third column";
+    EXPECT_EQ(b.pixel(last.right - 1, last.top + 100), frame) << "right edge on the last column";
+    EXPECT_EQ(b.pixel(last.left + 200, last.bottom - 1), frame) << "bottom edge on the last row";
+    int y = 0;
+    const auto first = plotRect(0, 0);
+    ASSERT_TRUE(sxview::MapSample(4800 * 6.25e-6 * 100, 10, -10, false, first, y));
+    for (int s : {4, 20, 34}) EXPECT_TRUE(near(b, first.left + s, y, traceA)) << "gyro X sample " << s;
+
+    // Narrower than three times the samples: the history is cut to the column width.
+    robot().resize(*viewer, 60, 740);
+    paint();
+    EXPECT_EQ(ui([&] { return viewer->plots().samples; }), 20);
+}
+
+TEST_F(PlotFixture, AWindowTooSmallToPlotDrawsNoPlotAndDoesNotCrash) {
     useLine(3, 10, 0);
     open();
     robot().click(*viewer, IDC_SV_START_STREAMING);
     stream(20, 1600, 0);
-    for (ui::Rect r :
-         {ui::Rect{0, 0, 2, 2}, ui::Rect{0, 0, 300, 141}, ui::Rect{0, 0, 2, 400}, ui::Rect{0, 0, 0, 0}}) {
-        ui([&] { viewer->moveWindow(r); });
+    const ui::Color traceA = ui::hexColor(0x6495ED), frame = ui::hexColor(0xFFFFFF);
+    for (auto [w, h] : {std::pair{0, 0}, {2, 2}, {1, 139}, {300, 141}, {2, 400}}) {
+        robot().resize(*viewer, w, h);
         const ui::Bitmap b = paint();
-        EXPECT_GE(b.width(), 0);
+        for (int y = 0; y < std::min(h, b.height()); ++y)
+            for (int x = 0; x < std::min(w, b.width()); ++x) {
+                ASSERT_NE(b.pixel(x, y), traceA) << w << " x " << h << " at " << x << "," << y;
+                if (y >= 140) {
+                    ASSERT_NE(b.pixel(x, y), frame) << w << " x " << h << " at " << x << "," << y;
+                }
+            }
     }
-    ui([&] { viewer->moveWindow({0, 0, 900, 500}); });
-    paint();
-    EXPECT_LE(ui([&] { return viewer->plots().samples; }), 300) << "the history is cut to the column width";
+    // Back to a usable size, the stream draws again.
+    robot().resize(*viewer, 900, 500);
+    stream(20, 1600, 0);
+    const ui::Bitmap b = paint();
+    EXPECT_EQ(b.pixel(0, 200), frame);
 }
 
 TEST_F(PlotFixture, LabelsShowNameValueAndUnits) {

@@ -40,16 +40,24 @@ TEST_P(ViewerStreams, EveryPacketArrivesWithoutErrors) {
     robot().click(*viewer, IDC_SV_START_STREAMING);
     ASSERT_TRUE(ui([&] { return viewer->streaming(); }));
     ASSERT_TRUE(waitProcessed(60));
+    // The chip falls silent: the last packet it sent must be decoded too, however late.
+    chip->chip().updateFaults([](sim::StrixelFaults& f) { f.silent = true; });
+    const uint64_t sent = chip->chip().packetsSent();
+    const int lastId = static_cast<int>((sent - 1) & 0xFF);
+    EXPECT_TRUE(robot().waitUntil(
+        [&] {
+            robot().fireTimer(*viewer, DLG_SerialViewer::kStreamTimer);
+            return ui([&] { return viewer->lastPacketId(); }) == lastId;
+        },
+        30s))
+        << "the last packet, id " << lastId;
     robot().click(*viewer, IDC_SV_STOP_STREAMING);
     EXPECT_TRUE(robot().waitUntil([&] { return !chip->chip().streaming(); }))
         << "Stop Streaming pings the chip";
     const int got = processed();
-    const uint64_t sent = chip->chip().packetsSent();
     EXPECT_GE(got, 60);
+    // Only what came before the start's flush of the port may be missing.
     EXPECT_LE(static_cast<uint64_t>(got), sent);
-    // Only what the chip sent between the thread's last read and the stop frame may be missing.
-    const uint64_t inFlight = 3 + 300 / static_cast<uint64_t>(GetParam().rateDivisor);
-    EXPECT_GE(static_cast<uint64_t>(got) + inFlight, sent);
     EXPECT_EQ(ui([&] { return viewer->badChecksums(); }), 0);
     EXPECT_EQ(ui([&] { return viewer->sequenceErrors(); }), 0);
     EXPECT_FALSE(viewer->hasTimer(DLG_SerialViewer::kStreamTimer));
@@ -66,28 +74,41 @@ TEST_F(ViewerFixture, CountersAndTextsFollowDropsDuplicatesNoiseAndSplitPackets)
     open();
     robot().click(*viewer, IDC_SV_START_STREAMING);
     EXPECT_EQ(line->readExactly(6, 5.0), std::string("\xA5\x00\x5B\xA5\x05\x56", 6)) << "stop, then start";
-    std::vector<std::vector<uint8_t>> stream;
-    for (int id = 10; id <= 30; ++id) {
-        if (id == 22) continue;                       // dropped
-        if (id == 17) stream.push_back(packet3(17));  // duplicated
-        stream.push_back(packet3(id, 0, id == 30 ? SX_FLAG_SIGN_MARK | SX_FLAG_COUNTED : 0));
+    auto bytesOf = [](std::initializer_list<std::vector<uint8_t>> packets) {
+        std::string out;
+        for (const auto& p : packets) out.append(p.begin(), p.end());
+        return out;
+    };
+    auto writeSplit = [&](const std::string& bytes, size_t piece) {
+        for (size_t at = 0; at < bytes.size(); at += piece) {
+            ASSERT_TRUE(line->write(bytes.substr(at, piece)));
+            std::this_thread::sleep_for(4ms);
+        }
+    };
+    // A bad stretch makes the viewer discard the port's pending input, so each one goes out
+    // with the packet after it and the next bytes wait until the viewer has taken both.
+    auto expectCounts = [&](int decoded, int bad) {
+        ASSERT_TRUE(waitProcessed(decoded));
+        EXPECT_EQ(ui([&] { return viewer->badChecksums(); }), bad);
+    };
+    std::vector<std::vector<uint8_t>> clean;
+    for (int id = 10; id <= 24; ++id) {
+        if (id == 22) continue;                      // dropped
+        if (id == 17) clean.push_back(packet3(17));  // duplicated
+        clean.push_back(packet3(id));
     }
-    // Corrupt id 27 and put stray bytes before id 25.
-    for (auto& p : stream) {
-        if (p[2] == 27) p.back() ^= 0x21;
-    }
-    writePackets({stream.begin(), stream.begin() + 14});  // up to id 24
-    ASSERT_TRUE(line->write("\x33\x44\x55"));
-    std::this_thread::sleep_for(10ms);
-    // The rest split at odd places.
-    std::string rest;
-    for (auto it = stream.begin() + 14; it != stream.end(); ++it) rest.append(it->begin(), it->end());
-    for (size_t at = 0; at < rest.size(); at += 11) {
-        ASSERT_TRUE(line->write(rest.substr(at, 11)));
-        std::this_thread::sleep_for(4ms);
-    }
-    ASSERT_TRUE(waitProcessed(20));
-    std::this_thread::sleep_for(100ms);
+    writePackets(clean);
+    expectCounts(15, 0);
+    ASSERT_TRUE(line->write("\x33\x44\x55" + bytesOf({packet3(25)})));  // stray bytes
+    expectCounts(16, 1);
+    writeSplit(bytesOf({packet3(26)}), 11);  // split across reads
+    expectCounts(17, 1);
+    auto corrupt = packet3(27);
+    corrupt.back() ^= 0x21;
+    ASSERT_TRUE(line->write(bytesOf({corrupt, packet3(28)})));
+    expectCounts(18, 2);
+    writeSplit(bytesOf({packet3(29), packet3(30, 0, SX_FLAG_SIGN_MARK | SX_FLAG_COUNTED)}), 7);
+    expectCounts(20, 2);
     robot().fireTimer(*viewer, DLG_SerialViewer::kStreamTimer);
     EXPECT_EQ(processed(), 20);
     // duplicate 17, gap at 22, gap at 27
@@ -95,6 +116,22 @@ TEST_F(ViewerFixture, CountersAndTextsFollowDropsDuplicatesNoiseAndSplitPackets)
     EXPECT_EQ(text(IDC_SV_PACKET_ID), "P-ID: 30 | (-) | F-Bit: 1");
     EXPECT_EQ(text(IDC_SV_TIMESTAMP), "Packet Tx Latency: 130");
     EXPECT_EQ(text(IDC_SV_TEMPERATURE), "Temperature: 0.00");
+}
+
+TEST_F(ViewerFixture, PacketsTheSimulatedChipLeavesOutCountAsSequenceErrors) {
+    sim::StrixelConfig cfg;
+    cfg.packetType = 3;
+    cfg.rateDivisor = 10;
+    useChip(cfg);
+    open();
+    robot().click(*viewer, IDC_SV_START_STREAMING);
+    ASSERT_TRUE(waitProcessed(20));
+    chip->chip().updateFaults([](sim::StrixelFaults& f) { f.dropPacket = 3; });
+    ASSERT_TRUE(waitProcessed(processed() + 20));
+    EXPECT_EQ(ui([&] { return viewer->sequenceErrors(); }), 1);
+    EXPECT_EQ(ui([&] { return viewer->badChecksums(); }), 0);
+    robot().fireTimer(*viewer, DLG_SerialViewer::kStreamTimer);
+    EXPECT_EQ(text(IDC_SV_ERRORS), "CheckSum Errors: 0 | Sequence Errors: 1");
 }
 
 TEST_F(ViewerFixture, StartAndStopFramesCarryTheChipAddressAndEnterResetsThePlots) {
