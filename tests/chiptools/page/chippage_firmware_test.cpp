@@ -40,9 +40,10 @@ TEST_F(FirmwareButtons, UpdateDisablesTheOtherToolsUntilItEnds) {
         EXPECT_FALSE(page().control(id).isEnabled()) << id;
 
     ASSERT_TRUE(waitUntil([&] { return line(9) == "Firmware Upgrade Complete."; }, 120000));
-    ASSERT_TRUE(waitUntil([&] { return page().control(IDC_SX_FIRMWARE_UPDATE).isEnabled(); }));
-    for (int id : {IDC_SX_SHOW_REGISTERS, IDC_SX_SEARCH_AND_CONNECT, IDC_SX_RECOVER_DEVICE})
-        EXPECT_TRUE(page().control(id).isEnabled()) << id;
+    // The worker gives the tools back one after another: wait for the last of them.
+    for (int id :
+         {IDC_SX_FIRMWARE_UPDATE, IDC_SX_SHOW_REGISTERS, IDC_SX_SEARCH_AND_CONNECT, IDC_SX_RECOVER_DEVICE})
+        EXPECT_TRUE(waitUntil([&] { return page().control(id).isEnabled(); })) << id;
     EXPECT_FALSE(g_sxPortOpen.load()) << "the user reconnects after power-cycling the chip";
     EXPECT_EQ(page().m_firmwareFilePath, files_.file("image.vtf"));
     auto dialogs = session().record().fileDialogs;
