@@ -238,6 +238,13 @@ std::string Control::columnHeading(int index) const {
     });
 }
 
+int Control::columnWidth(int index) const {
+    return onUi([&] {
+        if (index < 0 || index >= static_cast<int>(columns_.size())) return 0;
+        return columns_[index].second;
+    });
+}
+
 int Control::insertItem(int row, const std::string& firstCell) {
     return onUi([&] {
         if (row < 0 || row > static_cast<int>(rows_.size())) row = static_cast<int>(rows_.size());

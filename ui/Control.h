@@ -80,6 +80,7 @@ class Control {
     int insertColumn(int index, const std::string& heading, int widthPixels);
     int columnCount() const;
     std::string columnHeading(int index) const;
+    int columnWidth(int index) const;  // pixels; 0 for an index out of range
     int insertItem(int row, const std::string& firstCell);
     bool setItemText(int row, int column, const std::string& text);
     std::string itemText(int row, int column) const;

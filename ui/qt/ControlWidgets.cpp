@@ -140,10 +140,15 @@ void syncItems(Control& c, QListWidget& list) {
 }
 
 void syncItems(Control& c, QTreeWidget& tree) {
+    const bool newColumns = tree.columnCount() != std::max(1, c.columnCount());
     tree.setColumnCount(std::max(1, c.columnCount()));
     QStringList headings;
     for (int i = 0; i < c.columnCount(); ++i) headings << q(c.columnHeading(i));
     tree.setHeaderLabels(headings);
+    // The program's widths when its columns are made; later the technician may drag them.
+    if (newColumns) {
+        for (int i = 0; i < c.columnCount(); ++i) tree.setColumnWidth(i, c.columnWidth(i));
+    }
     while (tree.topLevelItemCount() > c.itemCount())
         delete tree.takeTopLevelItem(tree.topLevelItemCount() - 1);
     while (tree.topLevelItemCount() < c.itemCount()) tree.addTopLevelItem(new QTreeWidgetItem);
@@ -252,6 +257,7 @@ QWidget* createControlWidget(Control& c, WindowWidget& owner) {
             auto* tree = new QTreeWidget(&owner);
             tree->setRootIsDecorated(false);
             tree->setUniformRowHeights(true);
+            tree->header()->setStretchLastSection(false);
             QObject::connect(tree, &QTreeWidget::itemClicked, tree,
                              [guard, ctl, id, tree](QTreeWidgetItem* item) {
                                  int row = tree->indexOfTopLevelItem(item);

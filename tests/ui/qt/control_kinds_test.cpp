@@ -102,7 +102,7 @@ class HostDialog : public ui::Dialog {
         for (const char* item : {"one", "two", "three"}) control(kList).addString(item);
         control(kList).setCurSel(2);
         control(kView).insertColumn(0, "Name", 60);
-        control(kView).insertColumn(1, "Value", 60);
+        control(kView).insertColumn(1, "Value", 45);
         control(kView).insertItem(0, "gain");
         control(kView).setItemText(0, 1, "12");
         control(kProgress).setRange(0, 50);
@@ -192,6 +192,8 @@ TEST_F(ControlKindsTest, EachKindBecomesItsWidgetShowingTheLayersState) {
             EXPECT_EQ(view->headerItem()->text(1).toStdString(), "Value");
             ASSERT_EQ(view->topLevelItemCount(), 1);
             EXPECT_EQ(view->topLevelItem(0)->text(1).toStdString(), "12");
+            EXPECT_EQ(view->columnWidth(0), 60);
+            EXPECT_EQ(view->columnWidth(1), 45);
             auto* bar = controlWidget<QProgressBar>(dlg, kProgress);
             EXPECT_EQ(bar->maximum(), 50);
             EXPECT_EQ(bar->value(), 20);
