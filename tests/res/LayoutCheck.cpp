@@ -330,21 +330,6 @@ class Checker {
 
 }  // namespace
 
-std::string withoutMnemonics(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&') {
-            if (i + 1 < text.size() && text[i + 1] == '&') {
-                out += '&';
-                ++i;
-            }
-            continue;
-        }
-        out += text[i];
-    }
-    return out;
-}
-
 DluRect visibleRect(const ControlTemplate& c) {
     DluRect r = c.rect;
     if (c.kind == ControlKind::ComboBox) r.cy = std::min(r.cy, kComboFieldDlu);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/res/TextMeasure.h"
+#include "ui/Mnemonics.h"
 #include "ui/Template.h"
 
 namespace layout {
@@ -56,8 +57,7 @@ inline constexpr int kComboButtonPx = 24;       // a drop-down list's arrow and 
 // A drop-down list's rectangle includes its open list; closed it is a field of this height.
 inline constexpr int kComboFieldDlu = 14;
 
-// The text a control draws: '&' marks the next character as the mnemonic and "&&" is one '&'.
-std::string withoutMnemonics(const std::string& text);
+using ui::withoutMnemonics;
 
 // The rectangle a control covers on the closed dialog, in dialog units.
 ui::DluRect visibleRect(const ui::ControlTemplate& c);

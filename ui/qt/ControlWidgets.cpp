@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "ui/Control.h"
+#include "ui/Mnemonics.h"
 #include "ui/PropertySheet.h"
 #include "ui/UserInput.h"
 #include "ui/Window.h"
@@ -161,21 +162,6 @@ void syncItems(Control& c, QTreeWidget& tree) {
 }
 
 }  // namespace
-
-QString withoutMnemonics(const std::string& text) {
-    QString out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&') {
-            if (i + 1 < text.size() && text[i + 1] == '&') {
-                out += '&';
-                ++i;
-            }
-            continue;
-        }
-        out += QChar(static_cast<unsigned char>(text[i]));
-    }
-    return out;
-}
 
 QWidget* createControlWidget(Control& c, WindowWidget& owner) {
     QPointer<WindowWidget> guard(&owner);
@@ -322,7 +308,7 @@ void syncControlWidget(Control& c, QWidget& widget) {
     } else if (auto* tabs = dynamic_cast<TabStripWidget*>(&widget)) {
         tabs->sync(dynamic_cast<const PropertySheet*>(&c.owner()));
     } else if (auto* l = qobject_cast<QLabel*>(&widget)) {
-        l->setText(withoutMnemonics(text));
+        l->setText(QString::fromLatin1(ui::withoutMnemonics(text).c_str()));
         applyColors(c, widget);
     } else if (auto* g = qobject_cast<QGroupBox*>(&widget)) {
         g->setTitle(q(text));

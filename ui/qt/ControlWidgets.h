@@ -16,7 +16,5 @@ class WindowWidget;
 QWidget* createControlWidget(Control& c, WindowWidget& owner);
 // Copies the control's whole state into its widget, without raising notifications.
 void syncControlWidget(Control& c, QWidget& widget);
-// A template text without its mnemonic markers ("&&" stays one '&'), for texts Qt shows raw.
-QString withoutMnemonics(const std::string& text);
 
 }  // namespace ui::qt

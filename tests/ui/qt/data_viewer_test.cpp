@@ -11,25 +11,14 @@
 #include "res/ResourceIds.h"
 #include "sim/strixel/ptystrixel.h"
 #include "tests/support/tempdir.h"
-#include "tests/ui/qt/QtFixture.h"
+#include "tests/ui/qt/ChipQtFixture.h"
 
 namespace {
 
 constexpr int kPort = 6;  // COM7
 
-class DataViewerTest : public QtFixture {
+class DataViewerTest : public ChipQtFixture {
   protected:
-    void SetUp() override {
-        QtFixture::SetUp();
-        serutilResetForTests();
-        ResetChipGlobalsForTests();
-    }
-    void TearDown() override {
-        QtFixture::TearDown();
-        serutilResetForTests();
-        ResetChipGlobalsForTests();
-    }
-
     // The chip as the chip page leaves it: its registers read, its port open.
     void connect(sim::PtyStrixel& chip) {
         ports->addPort(kPort + 1, chip.path());

@@ -8,21 +8,11 @@
 #include "devlib/serutil.h"
 #include "res/ResourceIds.h"
 #include "sim/strixel/ptystrixel.h"
-#include "tests/ui/qt/QtFixture.h"
+#include "tests/ui/qt/ChipQtFixture.h"
 #include "ui/qt/PictureBitmaps.h"
 
-class MainWindowTest : public QtFixture {
+class MainWindowTest : public ChipQtFixture {
   protected:
-    void SetUp() override {
-        QtFixture::SetUp();
-        serutilResetForTests();
-        ResetChipGlobalsForTests();
-    }
-    void TearDown() override {
-        QtFixture::TearDown();
-        serutilResetForTests();
-        ResetChipGlobalsForTests();
-    }
     // The main dialog's init has run to its end: the status text has its dark background.
     bool initDone(DLG_tollbenchDlg& dlg) {
         return waitUntil([&] {

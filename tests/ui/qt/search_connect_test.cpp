@@ -11,23 +11,19 @@
 #include "res/ResourceIds.h"
 #include "sim/strixel/ptystrixel.h"
 #include "tests/support/tempdir.h"
-#include "tests/ui/qt/QtFixture.h"
+#include "tests/ui/qt/ChipQtFixture.h"
 
 namespace {
 
-class SearchConnectTest : public QtFixture {
+class SearchConnectTest : public ChipQtFixture {
   protected:
     void SetUp() override {
-        QtFixture::SetUp();
-        serutilResetForTests();
-        ResetChipGlobalsForTests();
+        ChipQtFixture::SetUp();
         ResetConnectionRecordsForTests();
         ClearStatusLines(true);
     }
     void TearDown() override {
-        QtFixture::TearDown();
-        serutilResetForTests();
-        ResetChipGlobalsForTests();
+        ChipQtFixture::TearDown();
         ResetConnectionRecordsForTests();
         ClearStatusLines(true);
     }
