@@ -7,15 +7,37 @@ file(MAKE_DIRECTORY ${TB_NO_PORTS_DIR})
 set(TB_TEST_ENV "VT_COMDIR=${TB_NO_PORTS_DIR}" "SXK_DEV_DIR=${TB_NO_PORTS_DIR}"
     "TB_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "TB_BINARY_DIR=${CMAKE_BINARY_DIR}")
 
-# tb_add_gtest(name SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s])
+# Every test program joins tb_tests and every fuzz target tb_fuzzers, so a preset can build
+# just what its steps run.
+if(NOT TARGET tb_tests)
+  add_custom_target(tb_tests)
+  add_custom_target(tb_fuzzers)
+endif()
+
+# When set, only the test programs that carry this label are made (the tsan preset builds
+# the threaded tests alone).
+set(TB_TEST_LABEL "" CACHE STRING "Make only the test programs with this label (empty: all)")
+
+# tb_add_gtest(name SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [DEFINITIONS ...]
+#              [DEPENDS targets...])
 function(tb_add_gtest name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;DEFINITIONS;DEPENDS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
-  target_compile_definitions(${name} PRIVATE TB_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_compile_definitions(${name} PRIVATE TB_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ${T_DEFINITIONS})
+  # Test code needs neither optimisation nor full debug information (line tables keep
+  # backtraces readable): most of the build's time went into optimising test bodies. The
+  # code under test keeps its preset's flags.
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    target_compile_options(${name} PRIVATE -O0 -g1)
+  endif()
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
+  add_dependencies(tb_tests ${name})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${T_TIMEOUT})
@@ -39,7 +61,8 @@ function(tb_add_benchmark name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark_main Threads::Threads)
 endfunction()
 
-# tb_add_fuzzer(name SOURCES ... [LIBS ...]): a libFuzzer target, run briefly by fuzz/run.sh.
+# tb_add_fuzzer(name SOURCES ... [LIBS ...]): a libFuzzer target, run briefly by CI
+# (scripts/ci.d/20-fuzz.sh).
 function(tb_add_fuzzer name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT TB_FUZZ)
@@ -49,7 +72,7 @@ function(tb_add_fuzzer name)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
-  set_property(GLOBAL APPEND PROPERTY TB_FUZZERS ${name})
+  add_dependencies(tb_fuzzers ${name})
 endfunction()
 
 # Adds every subfolder of the current folder that has a CMakeLists.txt, in name order,
@@ -64,24 +87,54 @@ macro(tb_add_subdirs)
   endforeach()
 endmacro()
 
-# tb_add_test_folder(LIBS ...): every *_test.cpp in the folder becomes a test program named
-# <folder>_<file>, linked with the libraries given and with tests/support. Files named
-# *_threads_test.cpp also carry the label "threads", which the tsan preset runs.
+# tb_add_test_folder([PREFIX p] LIBS ... [EXTRA_SOURCES ...] [DEFINITIONS ...] [DEPENDS ...]
+#                    [TIMEOUT s]): the folder's *_test.cpp files become one test program,
+# <prefix>_tests, linked with the libraries given and with tests/support; the prefix is the
+# folder's path below tests/ (a_b for tests/a/b). Files named *_threads_test.cpp go into
+# <prefix>_threads_tests with the label "threads" (run under TSan too); files named
+# *_timing_test.cpp, whose outcome hangs on the machine keeping a prescribed short wait, go
+# into <prefix>_timing_tests with the label "timing", the only tests that get retries;
+# *_threads_timing_test.cpp carry both.
 function(tb_add_test_folder)
-  cmake_parse_arguments(T "" "PREFIX;TIMEOUT" "LIBS;EXTRA_SOURCES" ${ARGN})
+  cmake_parse_arguments(T "" "PREFIX;TIMEOUT" "LIBS;EXTRA_SOURCES;DEFINITIONS;DEPENDS" ${ARGN})
   if(NOT T_PREFIX)
     file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
     string(REPLACE "/" "_" T_PREFIX ${_rel})
   endif()
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(_kind plain threads timing threads_timing)
+    set(_srcs_${_kind})
+  endforeach()
   foreach(_src ${_tests})
     get_filename_component(_name ${_src} NAME_WE)
-    set(_labels ${T_PREFIX})
-    if(_name MATCHES "_threads_test$")
-      list(APPEND _labels threads)
+    if(_name MATCHES "_threads_timing_test$")
+      list(APPEND _srcs_threads_timing ${_src})
+    elseif(_name MATCHES "_threads_test$")
+      list(APPEND _srcs_threads ${_src})
+    elseif(_name MATCHES "_timing_test$")
+      list(APPEND _srcs_timing ${_src})
+    else()
+      list(APPEND _srcs_plain ${_src})
     endif()
-    tb_add_gtest(${T_PREFIX}_${_name} SOURCES ${_src} ${T_EXTRA_SOURCES}
-      LIBS ${T_LIBS} tb_testsupport LABELS ${_labels} TIMEOUT ${T_TIMEOUT})
+  endforeach()
+  foreach(_kind plain threads timing threads_timing)
+    if(NOT _srcs_${_kind})
+      continue()
+    endif()
+    set(_labels ${T_PREFIX})
+    if(_kind STREQUAL "plain")
+      set(_target ${T_PREFIX}_tests)
+    else()
+      set(_target ${T_PREFIX}_${_kind}_tests)
+      string(REPLACE "_" ";" _kind_labels ${_kind})
+      list(APPEND _labels ${_kind_labels})
+    endif()
+    if(TB_TEST_LABEL AND NOT TB_TEST_LABEL IN_LIST _labels)
+      continue()
+    endif()
+    tb_add_gtest(${_target} SOURCES ${_srcs_${_kind}} ${T_EXTRA_SOURCES}
+      LIBS ${T_LIBS} tb_testsupport LABELS ${_labels} TIMEOUT ${T_TIMEOUT}
+      DEFINITIONS ${T_DEFINITIONS} DEPENDS ${T_DEPENDS})
   endforeach()
 endfunction()
 

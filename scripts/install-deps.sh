@@ -8,7 +8,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libfontconfig-dev qt6-base-dev libfreeimage-dev fonts-liberation
-  g++-mingw-w64-x86-64 wine64
+  g++-mingw-w64-x86-64 wine wine64
   tmux xvfb xauth
 )
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each one briefly from its seed corpus.
+# Builds the libFuzzer targets with clang (nothing else of the tree) and runs each one briefly
+# from its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${FUZZ_SECONDS:-20}

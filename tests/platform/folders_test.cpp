@@ -1,7 +1,10 @@
 #include "platform/folders.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "platform/filesearch.h"
 #include "tests/support/envguard.h"
@@ -13,7 +16,9 @@ TEST(Folders, TheProgramFolderHoldsTheRunningProgram) {
     std::string folder = platform::programFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back() == '/', folder == "/");
-    EXPECT_EQ(access((folder + "/platform_folders_test").c_str(), X_OK), 0) << folder;
+    // The test program's own name, as it was started, is the running program.
+    const std::string self = std::filesystem::path(program_invocation_name).filename();
+    EXPECT_EQ(access((folder + "/" + self).c_str(), X_OK), 0) << folder;
 }
 
 TEST(Folders, FixedDrivePathsLandInTheSettingsFolder) {
