@@ -9,8 +9,8 @@
 #include "chiptools/common/chipglobals.h"
 #include "chiptools/extcal/DLG_SX_ExtCal.h"
 #include "chiptools/extcal/boresightanalysis.h"
-#include "chiptools/protocol/packets.h"
 #include "devlib/serutil.h"
+#include "devlib/vsdp/packets.h"
 #include "res/ResourceIds.h"
 #include "res/Templates.h"
 #include "sim/pty/portlink.h"
@@ -57,7 +57,8 @@ void BM_BoresightProcess(benchmark::State& state) {
         robot.answerMessageBox(1);
         robot.waitUntil([&] { return step() == 4; }, 120000ms);
         motion(chip.chip(), 1, 2.0);
-        if (!robot.waitUntil([&] { return step() == 0 || robot.messageBoxUp(); }, 120000ms) || robot.messageBoxUp()) {
+        if (!robot.waitUntil([&] { return step() == 0 || robot.messageBoxUp(); }, 120000ms) ||
+            robot.messageBoxUp()) {
             state.SkipWithError("the process did not complete");
             break;
         }

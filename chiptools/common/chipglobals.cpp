@@ -8,7 +8,6 @@ std::atomic<int> g_sxPort{0};
 std::atomic<uint8_t> g_sxAddress{0};
 std::atomic<int> g_sxBaudRate{kStartBaudRate};
 std::atomic<bool> g_sxPortOpen{false};
-std::atomic<bool> g_sxSlowMode{false};
 std::atomic<bool> g_sxSlowPowerOn{false};
 std::atomic<bool> g_sxRegistersChanged{true};
 SxRegisterImage g_sxRegisters{};
@@ -19,7 +18,6 @@ void ResetChipGlobalsForTests() {
     g_sxAddress = 0;
     g_sxBaudRate = kStartBaudRate;
     g_sxPortOpen = false;
-    g_sxSlowMode = false;
     g_sxSlowPowerOn = false;
     g_sxRegistersChanged = true;
     g_sxRegisters.fill(0);

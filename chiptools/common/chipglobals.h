@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "chiptools/protocol/vsdp.h"
+#include "devlib/vsdp/vsdp.h"
 
 // Serial port index of the chip (COM number minus 1).
 extern std::atomic<int> g_sxPort;
@@ -18,8 +18,6 @@ extern std::atomic<uint8_t> g_sxAddress;
 extern std::atomic<int> g_sxBaudRate;
 // The chip's port is open and a chip answered on it.
 extern std::atomic<bool> g_sxPortOpen;
-// Slow timing (long waits, a single echo); set by the main dialog's Bluetooth search box.
-extern std::atomic<bool> g_sxSlowMode;
 // Copy of the page's Slow Power On box, read by the data viewer.
 extern std::atomic<bool> g_sxSlowPowerOn;
 // The chip's registers may differ from g_sxRegisters: the next report reads them all again.

@@ -7,8 +7,8 @@
 
 #include "app/routines/framechecksum.h"
 #include "chiptools/common/chipglobals.h"
-#include "chiptools/protocol/vsdpframes.h"
 #include "devlib/serutil.h"
+#include "devlib/vsdp/vsdpframes.h"
 
 namespace {
 

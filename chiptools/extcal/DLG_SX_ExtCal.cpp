@@ -7,13 +7,13 @@
 
 #include "chiptools/common/chipglobals.h"
 #include "chiptools/extcal/ExtCalGlobals.h"
-#include "chiptools/protocol/packets.h"
-#include "chiptools/protocol/vsdp.h"
-#include "chiptools/protocol/vsdpframes.h"
-#include "chiptools/protocol/vsdpregisters.h"
 #include "chiptools/setconfig/CheckAck.h"
 #include "chiptools/setconfig/CloseButton.h"
 #include "devlib/serutil.h"
+#include "devlib/vsdp/packets.h"
+#include "devlib/vsdp/vsdp.h"
+#include "devlib/vsdp/vsdpframes.h"
+#include "devlib/vsdp/vsdpregisters.h"
 #include "res/ResourceIds.h"
 #include "ui/MessageBox.h"
 

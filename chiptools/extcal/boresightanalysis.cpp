@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "chiptools/protocol/packets.h"
+#include "devlib/vsdp/packets.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // all on g_sxPort at address 0.
 #include <cstdint>
 
-#include "chiptools/protocol/vsdpframes.h"
+#include "devlib/vsdp/vsdpframes.h"
 
 // Sends a frame on g_sxPort; wait selects the serial layer's send wait. True when sent.
 bool SendToChip(const VsdpFrame& frame, bool wait);

@@ -10,8 +10,8 @@
 #include "chiptools/common/chipglobals.h"
 #include "chiptools/common/replyreaders.h"
 #include "chiptools/page/TAB_STRIXEL.h"
-#include "chiptools/protocol/vsdpframes.h"
 #include "devlib/serutil.h"
+#include "devlib/vsdp/vsdpframes.h"
 #include "ui/Context.h"
 
 namespace {

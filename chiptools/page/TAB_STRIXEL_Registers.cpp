@@ -4,13 +4,14 @@
 #include <cstdio>
 #include <thread>
 
+#include "app/shared/AppGlobals.h"
 #include "app/shared/StatusLines.h"
 #include "chiptools/common/chipglobals.h"
 #include "chiptools/common/replyreaders.h"
 #include "chiptools/page/ConnectionReport.h"
 #include "chiptools/page/TAB_STRIXEL.h"
-#include "chiptools/protocol/vsdpframes.h"
 #include "devlib/serutil.h"
+#include "devlib/vsdp/vsdpframes.h"
 #include "ui/MessageBox.h"
 
 namespace {

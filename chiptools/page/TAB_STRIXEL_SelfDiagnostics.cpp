@@ -9,8 +9,8 @@
 #include "chiptools/common/replyreaders.h"
 #include "chiptools/page/SelfDiagnosticsRows.h"
 #include "chiptools/page/TAB_STRIXEL.h"
-#include "chiptools/protocol/vsdpframes.h"
 #include "devlib/serutil.h"
+#include "devlib/vsdp/vsdpframes.h"
 
 namespace {
 constexpr int kTestEchoLimitMs = 5000;

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "chiptools/protocol/vsdp.h"
-#include "chiptools/protocol/vsdpframes.h"
 #include "chiptools/prottest/commandtext.h"
+#include "devlib/vsdp/vsdp.h"
+#include "devlib/vsdp/vsdpframes.h"
 
 std::vector<CommandPreset> CommandPresets() {
     auto preset = [](const std::string& label, const VsdpFrame& frame) {

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "chiptools/protocol/vsdp.h"
-#include "chiptools/protocol/vsdpregisters.h"
+#include "devlib/vsdp/vsdp.h"
+#include "devlib/vsdp/vsdpregisters.h"
 
 namespace {
 

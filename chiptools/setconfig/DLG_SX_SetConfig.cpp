@@ -5,12 +5,12 @@
 
 #include "app/routines/framechecksum.h"
 #include "chiptools/common/chipglobals.h"
-#include "chiptools/protocol/vsdp.h"
-#include "chiptools/protocol/vsdpframes.h"
 #include "chiptools/setconfig/CheckAck.h"
 #include "chiptools/setconfig/CloseButton.h"
 #include "chiptools/setconfig/configparameters.h"
 #include "devlib/serutil.h"
+#include "devlib/vsdp/vsdp.h"
+#include "devlib/vsdp/vsdpframes.h"
 #include "res/ResourceIds.h"
 #include "ui/MessageBox.h"
 

@@ -1,6 +1,6 @@
 #include "chiptools/setconfig/configparameters.h"
 
-#include "chiptools/protocol/vsdp.h"
+#include "devlib/vsdp/vsdp.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "chiptools/common/chipglobals.h"
-#include "chiptools/protocol/vsdpframes.h"
 #include "chiptools/registers/DLG_ConfigRegisters.h"
 #include "chiptools/viewer/ViewerTexts.h"
 #include "devlib/serutil.h"
+#include "devlib/vsdp/vsdpframes.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "res/ResourceIds.h"

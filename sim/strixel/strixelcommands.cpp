@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "chiptools/protocol/vsdp.h"
-#include "chiptools/protocol/vsdpframes.h"
-#include "devlib/devcore/guardcodes.h"
+#include "devlib/devcore/devcore.h"
+#include "devlib/vsdp/vsdp.h"
+#include "devlib/vsdp/vsdpframes.h"
 #include "sim/strixel/defaultregisters.h"
 #include "sim/strixel/strixelchip.h"
 

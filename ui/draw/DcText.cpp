@@ -51,9 +51,3 @@ void Dc::textOut(int x, int y, const std::string& text) {
 }
 
 }  // namespace ui
-
-// Fontconfig keeps the patterns it has matched for the whole process; leak checking would report
-// that cache at exit in every program that drew text.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "chiptools/common/chipglobals.h"
-#include "chiptools/protocol/vsdpframes.h"
 #include "devlib/serutil.h"
+#include "devlib/vsdp/vsdpframes.h"
 #include "platform/clock.h"
 #include "sim/strixel/ptystrixel.h"
 #include "tests/support/ptypair.h"

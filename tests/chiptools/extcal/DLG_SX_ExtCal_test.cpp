@@ -7,7 +7,7 @@
 
 #include "chiptools/extcal/DLG_SX_ExtCal.h"
 #include "chiptools/extcal/ExtCalGlobals.h"
-#include "chiptools/protocol/vsdpregisters.h"
+#include "devlib/vsdp/vsdpregisters.h"
 #include "res/ResourceIds.h"
 #include "tests/chiptools/setconfig/chipbench.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "chiptools/extcal/boresightanalysis.h"
-#include "chiptools/protocol/packets.h"
+#include "devlib/vsdp/packets.h"
 
 namespace {
 

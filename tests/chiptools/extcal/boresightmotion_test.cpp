@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "chiptools/extcal/boresightanalysis.h"
-#include "chiptools/protocol/vsdpregisters.h"
+#include "devlib/vsdp/vsdpregisters.h"
 #include "sim/strixel/strixelchip.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "chiptools/protocol/vsdpframes.h"
+#include "devlib/vsdp/vsdpframes.h"
 #include "sim/pty/ptyhost.h"
 #include "sim/strixel/strixelchip.h"
 #include "tests/support/tempdir.h"

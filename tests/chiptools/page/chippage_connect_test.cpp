@@ -4,10 +4,11 @@
 #include <chrono>
 
 #include "app/connection/ConnectionRecords.h"
+#include "app/shared/AppGlobals.h"
 #include "app/shared/StatusLines.h"
 #include "chiptools/common/chipglobals.h"
-#include "chiptools/protocol/vsdpframes.h"
 #include "devlib/serutil.h"
+#include "devlib/vsdp/vsdpframes.h"
 #include "tests/chiptools/page/chippagefixture.h"
 
 namespace chippagetest {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "chiptools/common/chipglobals.h"
-#include "chiptools/protocol/vsdpframes.h"
+#include "devlib/vsdp/vsdpframes.h"
 #include "tests/chiptools/page/chippagefixture.h"
 
 namespace chippagetest {

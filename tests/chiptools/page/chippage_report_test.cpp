@@ -3,8 +3,8 @@
 
 #include "app/shared/StatusLines.h"
 #include "chiptools/common/chipglobals.h"
-#include "chiptools/protocol/vsdpframes.h"
 #include "devlib/serutil.h"
+#include "devlib/vsdp/vsdpframes.h"
 #include "tests/chiptools/page/chippagefixture.h"
 
 namespace chippagetest {

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "chiptools/protocol/vsdp.h"
-#include "chiptools/protocol/vsdpframes.h"
+#include "devlib/vsdp/vsdp.h"
+#include "devlib/vsdp/vsdpframes.h"
 #include "tests/chiptools/prottest/prottestfixture.h"
 
 namespace prottest {

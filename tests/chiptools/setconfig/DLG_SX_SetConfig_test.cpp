@@ -3,8 +3,8 @@
 // and every missing, late or wrong acknowledgement shows in red.
 #include <gtest/gtest.h>
 
-#include "chiptools/protocol/vsdpframes.h"
 #include "chiptools/setconfig/DLG_SX_SetConfig.h"
+#include "devlib/vsdp/vsdpframes.h"
 #include "res/ResourceIds.h"
 #include "tests/chiptools/setconfig/chipbench.h"
 

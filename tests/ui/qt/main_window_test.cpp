@@ -3,10 +3,10 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-#include "app/shell/DLG_tollbenchDlg.h"
 #include "chiptools/common/chipglobals.h"
 #include "devlib/serutil.h"
 #include "res/ResourceIds.h"
+#include "shell/DLG_tollbenchDlg.h"
 #include "sim/strixel/ptystrixel.h"
 #include "tests/ui/qt/ChipQtFixture.h"
 #include "ui/qt/PictureBitmaps.h"

@@ -5,10 +5,10 @@
 
 #include "app/connection/ConnectionRecords.h"
 #include "app/shared/StatusLines.h"
-#include "app/shell/DLG_tollbenchDlg.h"
 #include "chiptools/common/chipglobals.h"
 #include "devlib/serutil.h"
 #include "res/ResourceIds.h"
+#include "shell/DLG_tollbenchDlg.h"
 #include "sim/strixel/ptystrixel.h"
 #include "tests/support/tempdir.h"
 #include "tests/ui/qt/ChipQtFixture.h"
