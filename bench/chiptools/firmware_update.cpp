@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/shared/StatusLines.h"
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "chiptools/firmware/FirmwareHost.h"
 #include "chiptools/firmware/FirmwareUpdate.h"
 #include "devlib/serutil.h"

@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "chiptools/extcal/DLG_SX_ExtCal.h"
 #include "chiptools/extcal/ExtCalGlobals.h"
 #include "devlib/serutil.h"

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <memory>
 
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
+#include "chiptools/extcal/BoresightAnalysis.h"
 #include "chiptools/extcal/DLG_SX_ExtCal.h"
-#include "chiptools/extcal/boresightanalysis.h"
 #include "devlib/serutil.h"
 #include "devlib/vsdp/packets.h"
 #include "res/ResourceIds.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "chiptools/viewer/DLG_SerialViewer.h"
 #include "devlib/serutil.h"
 #include "res/ResourceIds.h"

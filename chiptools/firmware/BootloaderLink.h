@@ -17,7 +17,6 @@ int GatherReply(uint8_t* buffer, int n, int polls);
 bool ReopenChipPort(int baudRate);
 void CloseChipPort();
 void DiscardChipInput();
-void SleepMs(int ms);
 
 // Expected 3-byte bootloader replies.
 struct BootReply {

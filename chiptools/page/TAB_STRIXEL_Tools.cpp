@@ -1,6 +1,6 @@
 // The tool buttons: each checks the connection where it needs the chip, reports, and runs its
 // tool's dialog modally.
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "chiptools/extcal/DLG_SX_ExtCal.h"
 #include "chiptools/page/TAB_STRIXEL.h"
 #include "chiptools/prottest/DLG_SX_ProtTest.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "chiptools/registers/DLG_ConfigRegisters.h"
 #include "chiptools/viewer/ViewerTexts.h"
 #include "devlib/serutil.h"

@@ -2,7 +2,7 @@
 // closing at Stop Streaming and at the end.
 #include <ctime>
 
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "chiptools/viewer/DLG_SX_DataLogging.h"
 #include "chiptools/viewer/DLG_SerialViewer.h"
 #include "devlib/vsdp/vsdpregisters.h"

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "chiptools/viewer/DLG_SerialViewer.h"
 #include "chiptools/viewer/PhysicalUnits.h"
 #include "chiptools/viewer/ViewerTexts.h"

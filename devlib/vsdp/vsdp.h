@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 // The Strixel chip's command protocol: command codes, frame lengths, bootloader and
 // calibration-block requests, and the register map. Frames are direct frames: 0xA5, the
@@ -134,6 +135,20 @@ constexpr uint8_t VSDP_DEFAULT_ADDRESS = 0;
 constexpr uint8_t VSDP_DEFAULT_BAUD_DIVISOR = 8;    // 115200
 constexpr int VSDP_OBSOLETE_FIRMWARE_VERSION = 45;  // this version and below
 constexpr int VSDP_MAX_ADDRESS = 7;
+
+// The chip's baud rates with their divisors (register 14), slowest first: the order of the chip
+// tools' baud-rate lists.
+struct VsdpBaudRate {
+    int baud;
+    uint8_t divisor;
+};
+inline constexpr VsdpBaudRate VSDP_BAUD_RATES[] = {
+    {38400, 24}, {115200, 8}, {230400, 4}, {460800, 2}, {921600, 1},
+};
+inline constexpr int VSDP_BAUD_RATE_COUNT = static_cast<int>(std::size(VSDP_BAUD_RATES));
+
+// Index of a baud rate in VSDP_BAUD_RATES, or -1 for a rate the chip does not take.
+int vsdpBaudRateIndex(int baud);
 
 // Labels of the sensor ranges of register 7, or nullptr for another value.
 const char* vsdpChipTypeLabel(int value);

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/routines/datarate.h"
-#include "app/routines/framechecksum.h"
-#include "app/routines/hexdigits.h"
+#include "app/routines/DataRate.h"
+#include "app/routines/FrameChecksum.h"
+#include "app/routines/HexDigits.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The chip reply readers on a real serial path: a scripted line (the test writes the device's
 // bytes) and the simulated chip on a pseudo-terminal.
-#include "chiptools/common/replyreaders.h"
+#include "chiptools/common/ReplyReaders.h"
 
 #include <gtest/gtest.h>
 #include <time.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "devlib/serutil.h"
 #include "devlib/vsdp/vsdpframes.h"
 #include "platform/clock.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "chiptools/extcal/boresightanalysis.h"
+#include "chiptools/extcal/BoresightAnalysis.h"
 #include "devlib/vsdp/packets.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "chiptools/extcal/boresightanalysis.h"
+#include "chiptools/extcal/BoresightAnalysis.h"
 #include "devlib/vsdp/vsdpregisters.h"
 #include "sim/strixel/strixelchip.h"
 

@@ -12,7 +12,7 @@
 
 #include "app/shared/AppGlobals.h"
 #include "app/shared/StatusLines.h"
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "chiptools/firmware/FirmwareHost.h"
 #include "devlib/serutil.h"
 #include "sim/strixel/ptystrixel.h"

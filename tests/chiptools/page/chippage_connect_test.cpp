@@ -6,10 +6,10 @@
 #include "app/connection/ConnectionRecords.h"
 #include "app/shared/AppGlobals.h"
 #include "app/shared/StatusLines.h"
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "devlib/serutil.h"
 #include "devlib/vsdp/vsdpframes.h"
-#include "tests/chiptools/page/chippagefixture.h"
+#include "tests/chiptools/page/ChipPageFixture.h"
 
 namespace chippagetest {
 namespace {

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "app/shared/AppGlobals.h"
-#include "chiptools/common/chipglobals.h"
-#include "tests/chiptools/page/chippagefixture.h"
+#include "chiptools/common/ChipGlobals.h"
+#include "tests/chiptools/page/ChipPageFixture.h"
 #include "tests/support/tempdir.h"
 #include "ui/Types.h"
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "devlib/vsdp/vsdpframes.h"
-#include "tests/chiptools/page/chippagefixture.h"
+#include "tests/chiptools/page/ChipPageFixture.h"
 
 namespace chippagetest {
 namespace {

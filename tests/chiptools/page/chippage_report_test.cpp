@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "app/shared/StatusLines.h"
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "devlib/serutil.h"
 #include "devlib/vsdp/vsdpframes.h"
-#include "tests/chiptools/page/chippagefixture.h"
+#include "tests/chiptools/page/ChipPageFixture.h"
 
 namespace chippagetest {
 namespace {

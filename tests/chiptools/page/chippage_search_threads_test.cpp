@@ -9,8 +9,8 @@
 
 #include "app/connection/ConnectionRecords.h"
 #include "app/shared/StatusLines.h"
-#include "chiptools/common/chipglobals.h"
-#include "tests/chiptools/page/chippagefixture.h"
+#include "chiptools/common/ChipGlobals.h"
+#include "tests/chiptools/page/ChipPageFixture.h"
 
 namespace chippagetest {
 namespace {

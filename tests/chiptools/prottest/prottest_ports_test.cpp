@@ -3,7 +3,7 @@
 // anything is sent at all, and switching port and rate.
 #include <gtest/gtest.h>
 
-#include "tests/chiptools/prottest/prottestfixture.h"
+#include "tests/chiptools/prottest/ProtTestFixture.h"
 
 namespace prottest {
 namespace {

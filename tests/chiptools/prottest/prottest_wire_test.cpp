@@ -7,7 +7,7 @@
 
 #include "devlib/vsdp/vsdp.h"
 #include "devlib/vsdp/vsdpframes.h"
-#include "tests/chiptools/prottest/prottestfixture.h"
+#include "tests/chiptools/prottest/ProtTestFixture.h"
 
 namespace prottest {
 namespace {

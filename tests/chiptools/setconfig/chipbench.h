@@ -4,7 +4,7 @@
 // end clean.
 #include <memory>
 
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "devlib/serutil.h"
 #include "res/Templates.h"
 #include "sim/pty/portlink.h"

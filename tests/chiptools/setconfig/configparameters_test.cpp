@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "chiptools/setconfig/configparameters.h"
+#include "chiptools/setconfig/ConfigParameters.h"
 #include "devlib/vsdp/vsdp.h"
 
 namespace {

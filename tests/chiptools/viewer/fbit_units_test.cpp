@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/routines/datarate.h"
+#include "app/routines/DataRate.h"
 #include "chiptools/viewer/FBitCollector.h"
 #include "chiptools/viewer/PhysicalUnits.h"
 #include "devlib/vsdp/packets.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Live-window tests that reach a chip: the serial layer and the chip globals start and end clean.
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "devlib/serutil.h"
 #include "tests/ui/qt/QtFixture.h"
 

@@ -2,7 +2,7 @@
 // screen holds the traces where the plot mapping puts them.
 #include <QPushButton>
 
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "chiptools/viewer/DLG_SerialViewer.h"
 #include "chiptools/viewer/PlotLayout.h"
 #include "chiptools/viewer/PlotTrace.h"

@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "devlib/serutil.h"
 #include "res/ResourceIds.h"
 #include "shell/DLG_tollbenchDlg.h"

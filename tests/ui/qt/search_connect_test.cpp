@@ -5,7 +5,7 @@
 
 #include "app/connection/ConnectionRecords.h"
 #include "app/shared/StatusLines.h"
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "devlib/serutil.h"
 #include "res/ResourceIds.h"
 #include "shell/DLG_tollbenchDlg.h"

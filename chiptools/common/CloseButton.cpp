@@ -1,4 +1,4 @@
-#include "chiptools/setconfig/CloseButton.h"
+#include "chiptools/common/CloseButton.h"
 
 void OnCloseButton(ui::Dialog& dialog) {
     dialog.OnCancel();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/shared/AppGlobals.h"
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "chiptools/prottest/DLG_SX_ProtTest.h"
 #include "devlib/serutil.h"
 #include "res/ResourceIds.h"

@@ -1,4 +1,4 @@
-#include "chiptools/extcal/boresightanalysis.h"
+#include "chiptools/extcal/BoresightAnalysis.h"
 
 #include <cmath>
 #include <cstring>

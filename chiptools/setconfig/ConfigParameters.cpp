@@ -1,12 +1,17 @@
-#include "chiptools/setconfig/configparameters.h"
+#include "chiptools/setconfig/ConfigParameters.h"
 
 #include "devlib/vsdp/vsdp.h"
 
 namespace {
 
 const char* kNotSupported = "Not presently supported.";
-const int kBaudDivisors[] = {24, 8, 4, 2, 1};
 const int kRateDivisors[] = {10, 5, 4, 3, 2, 1};
+
+std::vector<std::string> baudRateValues() {
+    std::vector<std::string> values;
+    for (const VsdpBaudRate& rate : VSDP_BAUD_RATES) values.push_back(std::to_string(rate.baud));
+    return values;
+}
 
 bool inRange(int parameter, int value) {
     const auto& params = ConfigParameters();
@@ -26,7 +31,7 @@ const std::vector<ConfigParameter>& ConfigParameters() {
          {"Address: 0", "Address: 1", "Address: 2", "Address: 3", "Address: 4", "Address: 5", "Address: 6",
           "Address: 7"},
          0},
-        {"Baud Rate (Reg 14)", {"38400", "115200", "230400", "460800", "921600"}, 0},
+        {"Baud Rate (Reg 14)", baudRateValues(), 0},
         {"Data Rate (Reg 15)", {"100 Hz", "200 Hz", "250 Hz", "333.33 Hz", "500 Hz", "1000 Hz"}, 1},
         {"Packet Type (Reg 16)", {"Type 1", "Type 2", "Type 3", "Type 4"}, 0},
         {"Stream on Power-up (Reg 17)", {"Not Streaming (0)", "Streaming (1)"}, 0},
@@ -79,7 +84,7 @@ bool ConfigRegisterWrite(int parameter, int value, int currentFlags, int& reg, i
     switch (parameter) {
         case CONFIG_BAUD_RATE:
             reg = VSDP_REG_BAUD_DIVISOR;
-            regValue = kBaudDivisors[value];
+            regValue = VSDP_BAUD_RATES[value].divisor;
             return true;
         case CONFIG_DATA_RATE:
             reg = VSDP_REG_RATE_DIVISOR;

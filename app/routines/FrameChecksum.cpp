@@ -1,4 +1,4 @@
-#include "app/routines/framechecksum.h"
+#include "app/routines/FrameChecksum.h"
 
 #include "devlib/devcore/devcore.h"
 

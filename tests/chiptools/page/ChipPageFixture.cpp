@@ -1,4 +1,4 @@
-#include "tests/chiptools/page/chippagefixture.h"
+#include "tests/chiptools/page/ChipPageFixture.h"
 
 #include <chrono>
 #include <thread>
@@ -7,7 +7,7 @@
 #include "app/shared/AppGlobals.h"
 #include "app/shared/AppMessages.h"
 #include "app/shared/StatusLines.h"
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "devlib/serutil.h"
 #include "res/ResourceIds.h"
 #include "res/Templates.h"

@@ -1,8 +1,8 @@
-#include "chiptools/setconfig/CheckAck.h"
+#include "chiptools/common/CheckAck.h"
 
 #include <climits>
 
-#include "chiptools/common/replyreaders.h"
+#include "chiptools/common/ReplyReaders.h"
 
 // An acknowledgement is gathered and judged exactly as any other reply of the chip.
 int CheckAck(const uint8_t* expected, int n, unsigned timeoutMs) {

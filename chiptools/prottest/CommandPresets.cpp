@@ -1,8 +1,8 @@
-#include "chiptools/prottest/commandpresets.h"
+#include "chiptools/prottest/CommandPresets.h"
 
 #include <cstdint>
 
-#include "chiptools/prottest/commandtext.h"
+#include "chiptools/prottest/CommandText.h"
 #include "devlib/vsdp/vsdp.h"
 #include "devlib/vsdp/vsdpframes.h"
 

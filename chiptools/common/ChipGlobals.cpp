@@ -1,4 +1,4 @@
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 
 namespace {
 constexpr int kStartBaudRate = 115200;

@@ -1,6 +1,6 @@
-#include "chiptools/prottest/commandtext.h"
+#include "chiptools/prottest/CommandText.h"
 
-#include "app/routines/hexdigits.h"
+#include "app/routines/HexDigits.h"
 
 namespace {
 

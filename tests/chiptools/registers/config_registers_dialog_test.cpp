@@ -2,7 +2,7 @@
 // layout, and the refresh when the view changes underneath the open dialog.
 #include <gtest/gtest.h>
 
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "chiptools/registers/DLG_ConfigRegisters.h"
 #include "res/ResourceIds.h"
 #include "res/Templates.h"

@@ -1,4 +1,4 @@
-#include "app/routines/hexdigits.h"
+#include "app/routines/HexDigits.h"
 
 bool IsHexDigit(int c) {
     const int b = c & 0xFF;

@@ -1,4 +1,4 @@
-#include "app/routines/datarate.h"
+#include "app/routines/DataRate.h"
 
 #include "devlib/vsdp/vsdpregisters.h"
 

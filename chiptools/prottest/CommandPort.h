@@ -4,18 +4,11 @@
 #include <string>
 #include <vector>
 
-// The command interface's side of the serial line: which ports exist, and raw bytes out and in.
-// It knows nothing of the chip connection; every call names its port index.
+// The command interface's side of the serial line: raw bytes out and in. It knows nothing of the
+// chip connection; every call names its port index.
 
 // The most bytes one READ RESPONSE takes from the port; the rest waits for the next read.
 constexpr int kCommandResponseMaxBytes = 4096;
-// The rate every port is probed at.
-constexpr int kCommandProbeBaudRate = 115200;
-
-// Indexes 0 to portsToSearch - 1 that open at 115200 baud, in order; each is closed again (the
-// chip's port too). The serial layer takes indexes 0-31 only, so at most 32 are listed.
-std::vector<int> ProbeCommandPorts(int portsToSearch);
-
 // Closes the port and opens it at the rate without the port assignment file; true when open.
 bool ReopenCommandPort(int port, int baudRate);
 

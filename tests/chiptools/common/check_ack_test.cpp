@@ -5,8 +5,8 @@
 #include <ctime>
 #include <thread>
 
-#include "chiptools/common/chipglobals.h"
-#include "chiptools/setconfig/CheckAck.h"
+#include "chiptools/common/CheckAck.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "devlib/serutil.h"
 #include "tests/support/ptypair.h"
 #include "tests/support/tempdir.h"

@@ -1,4 +1,4 @@
-#include "chiptools/registers/registerrows.h"
+#include "chiptools/registers/RegisterRows.h"
 
 #include <cstdio>
 

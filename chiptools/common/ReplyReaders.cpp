@@ -1,12 +1,12 @@
-#include "chiptools/common/replyreaders.h"
+#include "chiptools/common/ReplyReaders.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
 
-#include "app/routines/framechecksum.h"
-#include "chiptools/common/chipglobals.h"
+#include "app/routines/FrameChecksum.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "devlib/serutil.h"
 #include "devlib/vsdp/vsdpframes.h"
 
