@@ -12,7 +12,7 @@
 #include "sample/Strixel.h"
 #include "sim/pty/portlink.h"
 #include "sim/strixel/ptystrixel.h"
-#include "tests/sample/support/TempDir.h"
+#include "tests/support/tempdir.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -62,7 +62,7 @@ class ChipOnPort : public testing::Test {
         return false;
     }
 
-    TempDir dir;
+    tbtest::TempDir dir;
     std::unique_ptr<sim::PtyStrixel> chip;
     std::unique_ptr<sim::PortLink> link;
     int port = -1, address = -1, rate = -1;

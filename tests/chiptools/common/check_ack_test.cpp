@@ -8,8 +8,7 @@
 #include "chiptools/common/CheckAck.h"
 #include "chiptools/common/ChipGlobals.h"
 #include "devlib/serutil.h"
-#include "tests/support/ptypair.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/chipports.h"
 
 namespace {
 
@@ -22,18 +21,11 @@ double threadCpuSeconds() {
 class CheckAckTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        serutilResetForTests();
-        ResetChipGlobalsForTests();
-        comDir.addPort(5, pty.slavePath());
         g_sxPort = 4;
         ASSERT_EQ(serutilOpen(4, 115200, 0), 1);
     }
-    void TearDown() override {
-        serutilResetForTests();
-        ResetChipGlobalsForTests();
-    }
-    tbtest::ComDir comDir;
-    tbtest::PtyPair pty;
+    tbtest::ChipPorts ports;
+    tbtest::PtyPair& pty = ports.addLine(5);
 };
 
 TEST_F(CheckAckTest, ExpectedWrongAndMissingAcknowledgements) {

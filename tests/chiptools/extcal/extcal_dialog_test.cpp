@@ -5,11 +5,12 @@
 
 #include <cmath>
 
+#include "chiptools/common/ChipGlobals.h"
 #include "chiptools/extcal/DLG_SX_ExtCal.h"
 #include "chiptools/extcal/ExtCalGlobals.h"
 #include "devlib/vsdp/vsdpregisters.h"
 #include "res/ResourceIds.h"
-#include "tests/chiptools/setconfig/chipbench.h"
+#include "tests/chiptools/common/ChipBench.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "app/shared/AppGlobals.h"
 #include "platform/clock.h"
 #include "tests/chiptools/firmware/FirmwareFixture.h"
 #include "ui/Types.h"

@@ -1,14 +1,8 @@
 #include "tests/chiptools/page/ChipPageFixture.h"
 
-#include <chrono>
-#include <thread>
-
-#include "app/connection/ConnectionRecords.h"
-#include "app/shared/AppGlobals.h"
 #include "app/shared/AppMessages.h"
 #include "app/shared/StatusLines.h"
 #include "chiptools/common/ChipGlobals.h"
-#include "devlib/serutil.h"
 #include "res/ResourceIds.h"
 #include "res/Templates.h"
 
@@ -48,32 +42,11 @@ std::vector<bool> HostDialog::pageEnabledAtUpdates() const {
 
 void ChipPageTest::SetUp() {
     res::registerAll();
-    serutilResetForTests();
-    ResetChipGlobalsForTests();
-    ResetConnectionRecordsForTests();
-    ClearStatusLines(true);
-    g_portsToSearch = 64;
 }
 
 void ChipPageTest::TearDown() {
     session_.reset();  // ends the dialog and the page's workers first
     host_.reset();
-    serutilResetForTests();
-    ResetChipGlobalsForTests();
-    ResetConnectionRecordsForTests();
-    g_portsToSearch = 64;
-}
-
-sim::PtyStrixel& ChipPageTest::addChip(int comNumber, const sim::StrixelConfig& config) {
-    chips_.push_back(std::make_unique<sim::PtyStrixel>(config));
-    ports_.addPort(comNumber, chips_.back()->path());
-    return *chips_.back();
-}
-
-tbtest::PtyPair& ChipPageTest::addLine(int comNumber) {
-    lines_.push_back(std::make_unique<tbtest::PtyPair>());
-    ports_.addPort(comNumber, lines_.back()->slavePath());
-    return *lines_.back();
 }
 
 void ChipPageTest::openPage() {
@@ -123,12 +96,6 @@ bool ChipPageTest::connectManually(int attempts) {
 bool ChipPageTest::searchUntilFound(int attempts) {
     for (int i = 0; i < attempts && !g_sxPortOpen; ++i) searchAndWait();
     return g_sxPortOpen;
-}
-
-std::vector<std::vector<uint8_t>> framesOf(sim::PtyStrixel& chip) {
-    std::vector<std::vector<uint8_t>> frames;
-    for (const auto& f : chip.chip().framesReceived()) frames.push_back(f.bytes);
-    return frames;
 }
 
 }  // namespace chippagetest

@@ -9,10 +9,7 @@
 #include <vector>
 
 #include "chiptools/page/TAB_STRIXEL.h"
-#include "sim/pty/portlink.h"
-#include "sim/strixel/ptystrixel.h"
-#include "tests/support/ptypair.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/chipports.h"
 #include "ui/Dialog.h"
 #include "ui/PropertySheet.h"
 #include "ui/headless/Session.h"
@@ -47,9 +44,11 @@ class ChipPageTest : public ::testing::Test {
     void TearDown() override;
 
     // A simulated chip as COM comNumber.
-    sim::PtyStrixel& addChip(int comNumber, const sim::StrixelConfig& config = {});
+    sim::PtyStrixel& addChip(int comNumber, const sim::StrixelConfig& config = {}) {
+        return ports_.addChip(comNumber, config);
+    }
     // A bare pseudo-terminal as COM comNumber, for a line that is silent or sends noise.
-    tbtest::PtyPair& addLine(int comNumber);
+    tbtest::PtyPair& addLine(int comNumber) { return ports_.addLine(comNumber); }
 
     // Shows the page and waits until its init has run.
     void openPage();
@@ -77,16 +76,13 @@ class ChipPageTest : public ::testing::Test {
         return session_->onUi(std::forward<F>(f));
     }
 
-    tbtest::ComDir ports_;
+    tbtest::ChipPorts ports_;
 
   private:
-    std::vector<std::unique_ptr<sim::PtyStrixel>> chips_;
-    std::vector<std::unique_ptr<tbtest::PtyPair>> lines_;
     std::unique_ptr<HostDialog> host_;
     std::unique_ptr<ui::headless::Session> session_;
 };
 
-// Bytes of every frame the chip received, in order.
-std::vector<std::vector<uint8_t>> framesOf(sim::PtyStrixel& chip);
+using tbtest::FramesOf;
 
 }  // namespace chippagetest

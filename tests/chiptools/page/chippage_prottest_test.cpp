@@ -42,7 +42,7 @@ TEST_F(CommandInterfaceButton, ReconnectsAndReportsAfterTheDialogCloses) {
     const std::vector<uint8_t> setRate = vsdpSetRegister(0, VSDP_REG_RATE_DIVISOR, 5).vector();
     sendThroughCommandInterface("a5020f0545");
 
-    const auto frames = framesOf(chip);
+    const auto frames = FramesOf(chip);
     const size_t sentAt = lastIndexOf(frames, setRate);
     ASSERT_NE(sentAt, std::string::npos) << "the typed frame reached the chip";
     EXPECT_GT(std::count(frames.begin() + static_cast<long>(sentAt), frames.end(), vsdpPing(0).vector()), 2)

@@ -78,7 +78,7 @@ TEST_F(Report, FactoryPacketTypeRestoresTheChipsDefaults) {
     EXPECT_EQ(line(11), "Packet Type: \t3");
     EXPECT_EQ(g_sxRegisterView[VSDP_REG_PACKET_TYPE], 3);
     std::vector<std::vector<uint8_t>> writes;
-    for (const auto& f : framesOf(chip))
+    for (const auto& f : FramesOf(chip))
         if (f.size() == 5 && f[2] == VSDP_REG_SAVE_RESTORE) writes.push_back(f);
     EXPECT_EQ(writes, (std::vector<std::vector<uint8_t>>{
                           vsdpSetRegister(0, VSDP_REG_SAVE_RESTORE, VSDP_RESTORE_DEFAULTS).vector(),

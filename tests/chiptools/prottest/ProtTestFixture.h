@@ -1,21 +1,17 @@
 #pragma once
 // The command interface on the headless backend, with simulated chips and bare lines named as
-// COM ports in a folder of the test's own. The serial layer and the globals start and end clean.
+// COM ports in a folder of the test's own.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/shared/AppGlobals.h"
-#include "chiptools/common/ChipGlobals.h"
 #include "chiptools/prottest/DLG_SX_ProtTest.h"
 #include "devlib/serutil.h"
 #include "res/ResourceIds.h"
 #include "res/Templates.h"
-#include "sim/strixel/ptystrixel.h"
-#include "tests/support/ptypair.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/chipports.h"
 #include "ui/headless/Session.h"
 
 namespace prottest {
@@ -24,29 +20,16 @@ using Bytes = std::vector<uint8_t>;
 
 class ProtTestTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        res::registerAll();
-        serutilResetForTests();
-        ResetChipGlobalsForTests();
-        g_portsToSearch = 64;
-    }
+    void SetUp() override { res::registerAll(); }
     void TearDown() override {
         session.reset();  // ends the dialog first
         dlg.reset();
-        serutilResetForTests();
-        ResetChipGlobalsForTests();
     }
 
     sim::PtyStrixel& addChip(int comNumber, const sim::StrixelConfig& config = {}) {
-        chips.push_back(std::make_unique<sim::PtyStrixel>(config));
-        ports.addPort(comNumber, chips.back()->path());
-        return *chips.back();
+        return ports.addChip(comNumber, config);
     }
-    tbtest::PtyPair& addLine(int comNumber) {
-        lines.push_back(std::make_unique<tbtest::PtyPair>());
-        ports.addPort(comNumber, lines.back()->slavePath());
-        return *lines.back();
-    }
+    tbtest::PtyPair& addLine(int comNumber) { return ports.addLine(comNumber); }
 
     // Opens the dialog and waits until its init has run; boxes are answered OK and recorded.
     void open() {
@@ -109,9 +92,7 @@ class ProtTestTest : public ::testing::Test {
         return frames.size() > before ? frames.back().bytes : Bytes{};
     }
 
-    tbtest::ComDir ports;
-    std::vector<std::unique_ptr<sim::PtyStrixel>> chips;
-    std::vector<std::unique_ptr<tbtest::PtyPair>> lines;
+    tbtest::ChipPorts ports;
     std::unique_ptr<DLG_SX_ProtTest> dlg;
     std::unique_ptr<ui::headless::Session> session;
 };

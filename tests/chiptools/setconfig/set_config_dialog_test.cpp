@@ -6,7 +6,7 @@
 #include "chiptools/setconfig/DLG_SX_SetConfig.h"
 #include "devlib/vsdp/vsdpframes.h"
 #include "res/ResourceIds.h"
-#include "tests/chiptools/setconfig/chipbench.h"
+#include "tests/chiptools/common/ChipBench.h"
 
 namespace {
 

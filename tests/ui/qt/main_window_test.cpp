@@ -23,8 +23,7 @@ class MainWindowTest : public ChipQtFixture {
 };
 
 TEST_F(MainWindowTest, OpensInTheChipModeWithItsTitleCaptionAndButtonStates) {
-    sim::PtyStrixel chip;  // a port to list, so the page opens without its no-ports box
-    ports->addPort(3, chip.path());
+    chips->addChip(3);  // a port to list, so the page opens without its no-ports box
     DLG_tollbenchDlg dlg(1);
     run([&] { dlg.doModal(); },
         [&] {
