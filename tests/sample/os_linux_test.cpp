@@ -286,7 +286,8 @@ TEST(OsKeyboard, SignalDuringThePollRestoresTheTerminal) {
         withTerminalChild(pollForever, [&](int master, pid_t pid) {
             const std::string slave = ptsname(master);
             const int hold = open(slave.c_str(), O_RDWR | O_NOCTTY);
-            usleep(300000);
+            // Until the child's poll has begun (bounded).
+            for (int i = 0; i < 500 && lineMode(hold); ++i) usleep(10000);
             pollingMode = !lineMode(hold);
             kill(pid, sig);
             for (int i = 0; i < 500 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) usleep(10000);

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/shared/StatusLines.h"
@@ -125,6 +128,16 @@ class FirmwareFixture : public ::testing::Test {
     }
     std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
         return files_.write(name, std::string(bytes.begin(), bytes.end()));
+    }
+    // Waits (bounded) until the last chip attached has taken in what was sent to it: its count of
+    // frames stands still for 100 ms. A request nobody answers may still be on its way when the
+    // tool that sent it returns.
+    void SettleChip() {
+        if (!chip_) return;
+        for (size_t seen = SIZE_MAX, i = 0; i < 100 && chip_->chip().framesReceived().size() != seen; ++i) {
+            seen = chip_->chip().framesReceived().size();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
     // frames the chip received whose byte 1 and 3 are given (bootloader requests: 0x0F, op)
     size_t CountFrames(uint8_t byte1, int byte3, size_t length) {

@@ -84,17 +84,28 @@ void ChipPageTest::searchAndWait() {
     robot().settle();
 }
 
+namespace {
+// What an attempt shows when no echo came in time.
+bool echoMissed() {
+    return g_statusLines.get(3) == "No Strixel Detected...";
+}
+}  // namespace
+
 bool ChipPageTest::connectManually(int attempts) {
     const uint8_t address = g_sxAddress;  // a failed attempt puts it back to 0
-    for (int i = 0; i < attempts && !g_sxPortOpen; ++i) {
+    for (int i = 0; i < attempts; ++i) {
         g_sxAddress = address;
         robot().click(page(), IDC_SX_CONNECT_MANUALLY);
+        if (!echoMissed()) break;
     }
     return g_sxPortOpen;
 }
 
 bool ChipPageTest::searchUntilFound(int attempts) {
-    for (int i = 0; i < attempts && !g_sxPortOpen; ++i) searchAndWait();
+    for (int i = 0; i < attempts; ++i) {
+        searchAndWait();
+        if (!echoMissed()) break;
+    }
     return g_sxPortOpen;
 }
 

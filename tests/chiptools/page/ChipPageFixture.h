@@ -61,12 +61,12 @@ class ChipPageTest : public ::testing::Test {
     std::vector<bool> hostPageEnabledAtUpdates() const { return host_->pageEnabledAtUpdates(); }
     // Clicks Search and Connect and waits until the search worker has ended.
     void searchAndWait();
-    // The page checks each echo with a single read after a fixed wait, which a simulated chip
-    // on a loaded machine can miss now and then; where finding the chip is not what a test
-    // checks, these repeat Connect Manually / Search and Connect (at most attempts times)
-    // until the chip is connected.
-    bool connectManually(int attempts = 3);
-    bool searchUntilFound(int attempts = 3);
+    // The page reads each echo once after its fixed wait, which a simulated chip on a loaded
+    // machine can miss; where finding the chip is not what a test checks, these repeat Connect
+    // Manually / Search and Connect (at most attempts times) while an attempt ends in "No
+    // Strixel Detected...", as a technician would. True when the chip is connected at the end.
+    bool connectManually(int attempts = 10);
+    bool searchUntilFound(int attempts = 10);
     bool waitUntil(const std::function<bool()>& condition, int ms = 30000);
     // Message boxes shown so far.
     std::vector<ui::headless::MessageBoxRecord> boxes() const { return session_->record().messageBoxes; }

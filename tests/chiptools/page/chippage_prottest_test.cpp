@@ -40,13 +40,14 @@ TEST_F(CommandInterfaceButton, ReconnectsAndReportsAfterTheDialogCloses) {
     openPage();
     ASSERT_TRUE(connectManually());
     const std::vector<uint8_t> setRate = vsdpSetRegister(0, VSDP_REG_RATE_DIVISOR, 5).vector();
+    const size_t before = updates().size();
     sendThroughCommandInterface("a5020f0545");
 
-    const auto frames = FramesOf(chip);
-    const size_t sentAt = lastIndexOf(frames, setRate);
-    ASSERT_NE(sentAt, std::string::npos) << "the typed frame reached the chip";
-    EXPECT_GT(std::count(frames.begin() + static_cast<long>(sentAt), frames.end(), vsdpPing(0).vector()), 2)
-        << "Connect Manually pinged the chip after the dialog";
+    ASSERT_NE(lastIndexOf(FramesOf(chip), setRate), std::string::npos) << "the typed frame reached the chip";
+    const auto all = updates();
+    EXPECT_TRUE(std::any_of(all.begin() + static_cast<long>(before), all.end(), [](const Lines& lines) {
+        return lines[1] == "Searching...";
+    })) << "the page ran Connect Manually after the dialog";
     // The page checks each echo once after a fixed wait; the fixture's retry covers a missed one.
     EXPECT_TRUE(g_sxPortOpen.load() || connectManually());
     EXPECT_EQ(line(0), "Connection: \tSuccess");

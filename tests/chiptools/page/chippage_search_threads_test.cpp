@@ -66,8 +66,8 @@ TEST_F(Search, ConnectManuallyAfterASearchPingsTheFoundAddress) {
 
     chip.chip().clearFramesReceived();
     robot().click(page(), IDC_SX_CONNECT_MANUALLY);
+    ASSERT_TRUE(waitUntil([&] { return !chip.chip().framesReceived().empty(); }, 5000));
     const auto frames = FramesOf(chip);
-    ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.front(), (std::vector<uint8_t>{0xA5, 0x50, 0x0B}));
 }
 

@@ -1,6 +1,7 @@
 // The Linux program driven through its menu on a terminal against the simulated chip:
 // autodetection, device information, the three settings with their bad entries, and the
-// live display with the ways it ends.
+// live display with the ways it ends. The client waits 40 ms for each reply and each packet,
+// so what these tests see hangs on the chip answering within that time.
 #include <gtest/gtest.h>
 #include <signal.h>
 
