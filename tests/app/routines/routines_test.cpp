@@ -23,7 +23,9 @@ TEST(HexDigits, DigitsAndLettersOfBothCasesAtTheEdgesOfTheirRanges) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsHexDigit(c.c), c.digit) << c.c;
-        if (c.digit) EXPECT_EQ(HexDigitValue(c.c), c.value) << c.c;
+        if (c.digit) {
+            EXPECT_EQ(HexDigitValue(c.c), c.value) << c.c;
+        }
     }
 }
 
