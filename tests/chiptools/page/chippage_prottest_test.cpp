@@ -28,6 +28,12 @@ class CommandInterfaceButton : public ChipPageTest {
         ASSERT_TRUE(waitUntil([this] { return commandInterface() == nullptr; }));
         robot().settle();
     }
+    // Connect Manually ran after the status update numbered before: its "Searching..." showed.
+    bool connectedManuallySince(size_t before) const {
+        const auto all = updates();
+        return std::any_of(all.begin() + static_cast<long>(before), all.end(),
+                           [](const Lines& lines) { return lines[1] == "Searching..."; });
+    }
     static size_t lastIndexOf(const std::vector<std::vector<uint8_t>>& frames,
                               const std::vector<uint8_t>& f) {
         auto it = std::find(frames.rbegin(), frames.rend(), f);
@@ -44,10 +50,7 @@ TEST_F(CommandInterfaceButton, ReconnectsAndReportsAfterTheDialogCloses) {
     sendThroughCommandInterface("a5020f0545");
 
     ASSERT_NE(lastIndexOf(FramesOf(chip), setRate), std::string::npos) << "the typed frame reached the chip";
-    const auto all = updates();
-    EXPECT_TRUE(std::any_of(all.begin() + static_cast<long>(before), all.end(), [](const Lines& lines) {
-        return lines[1] == "Searching...";
-    })) << "the page ran Connect Manually after the dialog";
+    EXPECT_TRUE(connectedManuallySince(before)) << "the page ran Connect Manually after the dialog";
     // The page checks each echo once after a fixed wait; the fixture's retry covers a missed one.
     EXPECT_TRUE(g_sxPortOpen.load() || connectManually());
     EXPECT_EQ(line(0), "Connection: \tSuccess");
@@ -75,10 +78,7 @@ TEST_F(CommandInterfaceButton, RunsWithoutAConnectionAndConnectsAfterwards) {
     robot().pressEscape(*commandInterface());
     ASSERT_TRUE(waitUntil([this] { return commandInterface() == nullptr; }));
     robot().settle();
-    const auto all = updates();
-    EXPECT_TRUE(std::any_of(all.begin() + static_cast<long>(before), all.end(), [](const Lines& lines) {
-        return lines[1] == "Searching...";
-    })) << "the page ran Connect Manually after the dialog";
+    EXPECT_TRUE(connectedManuallySince(before)) << "the page ran Connect Manually after the dialog";
     // One attempt after the dialog; the fixture's retry covers a missed echo on a loaded machine.
     EXPECT_TRUE(g_sxPortOpen.load() || connectManually());
     EXPECT_EQ(line(0), "Connection: \tSuccess");
