@@ -9,6 +9,10 @@ double monotonicSeconds();
 
 // Sleeps for the given seconds on the monotonic clock, resuming after signals; <= 0 returns at once.
 void sleepSeconds(double seconds);
+// The same in milliseconds, the unit of the chip tools' waits.
+inline void sleepMilliseconds(int ms) {
+    sleepSeconds(ms / 1000.0);
+}
 
 // Sleeps until the monotonic clock reads at least the given seconds.
 void sleepUntil(double monotonicDeadline);

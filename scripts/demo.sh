@@ -32,4 +32,4 @@ done
 grep -q '^ready' "$log" || { echo "demo: vtsim did not get ready" >&2; exit 1; }
 echo "demo: simulated chip on $(grep -v '^ready' "$log" | tr '\n' ' ')"
 
-VT_COMDIR="$ports" SXK_DEV_DIR="$ports/dev" build/release/app/main/tollbench
+VT_COMDIR="$ports" SXK_DEV_DIR="$ports/dev" build/release/shell/tollbench

@@ -4,11 +4,12 @@
 #include <atomic>
 #include <string>
 
-#include "chiptools/common/chipglobals.h"  // g_sxSlowMode, which the Bluetooth Search box sets
-
 // Serial ports that are closed and probed: 64, or 256 while "Search 256 Ports" is checked (the
 // serial layer refuses indexes past 31 either way).
 extern std::atomic<int> g_portsToSearch;
+// The "Bluetooth Search" box: slow timing for Bluetooth serial ports, in the standard mode's
+// station search and on the chip page.
+extern std::atomic<bool> g_sxSlowMode;
 // The program's folder (the working directory from the main dialog's start on).
 extern std::string g_programFolder;
 
@@ -18,3 +19,6 @@ extern std::atomic<int> g_connectionState;  // 4: not connected
 extern std::atomic<bool> g_testLogAvailable;
 extern std::atomic<bool> g_cancelTests;
 extern std::atomic<bool> g_testLoopEnded;
+
+// Puts every value above back to its start-of-program state (tests).
+void ResetAppGlobalsForTests();

@@ -15,12 +15,13 @@
 #include <vector>
 
 #include "app/shared/StatusLines.h"
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "chiptools/firmware/FirmwareHost.h"
 #include "chiptools/firmware/FirmwareUpdate.h"
 #include "devlib/serutil.h"
 #include "sim/pty/ptyhost.h"
 #include "sim/strixel/strixelchip.h"
+#include "tests/support/chipports.h"
 #include "tests/support/tempdir.h"
 #include "ui/headless/Session.h"
 
@@ -124,10 +125,7 @@ std::vector<uint8_t> Image() {
 
 // lineBaud 0: the chip answers as soon as the request is in.
 void RunUpdates(benchmark::State& state, int lineBaud) {
-    serutilResetForTests();
-    ResetChipGlobalsForTests();
-    ClearStatusLines(true);
-    tbtest::ComDir ports;
+    tbtest::ChipPorts ports;
     tbtest::TempDir files;
     const std::vector<uint8_t> image = Image();
     const std::string path = files.write("image.vtf", std::string(image.begin(), image.end()));
@@ -150,7 +148,6 @@ void RunUpdates(benchmark::State& state, int lineBaud) {
         allWritten = allWritten && chip.programImage() == image &&
                      g_statusLines.get(9) == "Firmware Upgrade Complete.";
     }
-    serutilResetForTests();
     if (!allWritten) state.SkipWithError("an update did not complete");
 
     const double wall = total / static_cast<double>(state.iterations());

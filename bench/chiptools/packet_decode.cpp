@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "chiptools/protocol/packets.h"
-#include "chiptools/protocol/physicalunits.h"
+#include "chiptools/viewer/PhysicalUnits.h"
+#include "devlib/vsdp/packets.h"
 
 namespace {
 

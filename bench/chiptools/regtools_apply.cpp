@@ -6,15 +6,11 @@
 
 #include <chrono>
 
-#include "chiptools/common/chipglobals.h"
 #include "chiptools/extcal/DLG_SX_ExtCal.h"
 #include "chiptools/extcal/ExtCalGlobals.h"
-#include "devlib/serutil.h"
 #include "res/ResourceIds.h"
 #include "res/Templates.h"
-#include "sim/pty/portlink.h"
-#include "sim/strixel/ptystrixel.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/chipports.h"
 #include "ui/headless/Session.h"
 
 namespace {
@@ -25,12 +21,8 @@ constexpr double kPrescribedSeconds = 0.1 + 20 * 0.1;  // stop, then 18 + 2 writ
 
 void BM_ApplyWrites(benchmark::State& state) {
     res::registerAll();
-    tbtest::ComDir comDir;
-    sim::PtyStrixel chip;
-    sim::PortLink link(comDir.path(), sim::PortLink::comName(3), chip.path());
-    serutilResetForTests();
-    ResetChipGlobalsForTests();
-    g_sxPort = 2;
+    tbtest::ChipPorts ports;
+    ports.connect(ports.addChip(3), 3);
     ui::headless::Session session;
     DLG_SX_ExtCal dlg;
     session.start([&] { dlg.doModal(); });
@@ -47,7 +39,6 @@ void BM_ApplyWrites(benchmark::State& state) {
     state.counters["prescribed_s"] = kPrescribedSeconds;
     state.counters["over_waits_s"] = total / static_cast<double>(state.iterations()) - kPrescribedSeconds;
     robot.click(dlg, IDC_EC_CLOSE);
-    serutilResetForTests();
 }
 BENCHMARK(BM_ApplyWrites)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
 

@@ -6,16 +6,12 @@
 #include <chrono>
 #include <memory>
 
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/extcal/BoresightAnalysis.h"
 #include "chiptools/extcal/DLG_SX_ExtCal.h"
-#include "chiptools/extcal/boresightanalysis.h"
-#include "chiptools/protocol/packets.h"
-#include "devlib/serutil.h"
+#include "devlib/vsdp/packets.h"
 #include "res/ResourceIds.h"
 #include "res/Templates.h"
-#include "sim/pty/portlink.h"
-#include "sim/strixel/ptystrixel.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/chipports.h"
 #include "ui/headless/Session.h"
 
 namespace {
@@ -33,14 +29,11 @@ void motion(sim::StrixelChip& chip, int normalAxis, double turnRate) {
 // One run of steps 1-6 with the chip streaming timeScale times faster than real time.
 void BM_BoresightProcess(benchmark::State& state) {
     res::registerAll();
-    tbtest::ComDir comDir;
+    tbtest::ChipPorts ports;
     sim::StrixelConfig cfg;
     cfg.timeScale = static_cast<double>(state.range(0));
-    sim::PtyStrixel chip(cfg);
-    sim::PortLink link(comDir.path(), sim::PortLink::comName(3), chip.path());
-    serutilResetForTests();
-    ResetChipGlobalsForTests();
-    g_sxPort = 2;
+    sim::PtyStrixel& chip = ports.addChip(3, cfg);
+    ports.connect(chip, 3);
     ui::headless::Session session;
     DLG_SX_ExtCal dlg;
     session.start([&] { dlg.doModal(); });
@@ -57,14 +50,14 @@ void BM_BoresightProcess(benchmark::State& state) {
         robot.answerMessageBox(1);
         robot.waitUntil([&] { return step() == 4; }, 120000ms);
         motion(chip.chip(), 1, 2.0);
-        if (!robot.waitUntil([&] { return step() == 0 || robot.messageBoxUp(); }, 120000ms) || robot.messageBoxUp()) {
+        if (!robot.waitUntil([&] { return step() == 0 || robot.messageBoxUp(); }, 120000ms) ||
+            robot.messageBoxUp()) {
             state.SkipWithError("the process did not complete");
             break;
         }
     }
     state.counters["phase_samples"] = SX_EXTCAL_PHASE_SAMPLES;
     robot.click(dlg, IDC_EC_CLOSE);
-    serutilResetForTests();
 }
 BENCHMARK(BM_BoresightProcess)->Arg(10)->Arg(20)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 

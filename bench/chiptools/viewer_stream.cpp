@@ -9,12 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "chiptools/common/chipglobals.h"
 #include "chiptools/viewer/DLG_SerialViewer.h"
-#include "devlib/serutil.h"
 #include "res/ResourceIds.h"
 #include "res/Templates.h"
-#include "sim/strixel/ptystrixel.h"
+#include "tests/support/chipports.h"
 #include "tests/support/tempdir.h"
 #include "ui/headless/Session.h"
 
@@ -32,31 +30,23 @@ double processCpuSeconds() {
 // A viewer streaming from a simulated chip at 1 kHz x timeScale.
 struct StreamingViewer {
     tbtest::TempDir program;
-    tbtest::ComDir comDir;
-    std::unique_ptr<sim::PtyStrixel> chip;
+    tbtest::ChipPorts ports;
+    sim::PtyStrixel* chip = nullptr;
     std::unique_ptr<ui::headless::Session> session;
     std::unique_ptr<DLG_SerialViewer> viewer;
 
     explicit StreamingViewer(double timeScale, bool log) {
         res::registerAll();
-        serutilResetForTests();
-        ResetChipGlobalsForTests();
         sim::StrixelConfig cfg;
         cfg.packetType = 9;
         cfg.rateDivisor = 1;
         cfg.baudDivisor = 1;
         cfg.timeScale = timeScale;
-        chip = std::make_unique<sim::PtyStrixel>(cfg);
+        chip = &ports.addChip(7, cfg);
         sim::StreamScenario scenario;
         scenario.kind = sim::StreamScenario::Kind::Sine;
         chip->chip().setScenario(scenario);
-        comDir.addPort(7, chip->path());
-        const auto regs = chip->chip().registers();
-        std::copy(regs.begin(), regs.end(), g_sxRegisterView.begin());
-        g_sxPort = 6;
-        g_sxBaudRate = 921600;
-        serutilOpen(6, 921600, 0);
-        g_sxPortOpen = true;
+        ports.connect(*chip, 7, true);
         session = std::make_unique<ui::headless::Session>();
         viewer = std::make_unique<DLG_SerialViewer>();
         viewer->m_programFolder = program.path();
@@ -71,7 +61,6 @@ struct StreamingViewer {
         session->robot().waitUntil([&] { return session->finished(); });
         session.reset();
         viewer.reset();
-        serutilResetForTests();
     }
     template <class F>
     auto ui(F&& f) {

@@ -11,7 +11,7 @@
 
 #include <chrono>
 
-#include "chiptools/protocol/vsdpframes.h"
+#include "devlib/vsdp/vsdpframes.h"
 #include "sim/strixel/ptystrixel.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "chiptools/viewer/DLG_SerialViewer.h"
 #include "devlib/serutil.h"
 #include "res/Templates.h"

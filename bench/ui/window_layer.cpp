@@ -6,8 +6,8 @@
 
 #include "app/shared/AppMessages.h"
 #include "app/shared/StatusLines.h"
-#include "app/shell/DLG_tollbenchDlg.h"
 #include "res/Templates.h"
+#include "shell/DLG_tollbenchDlg.h"
 #include "ui/headless/Session.h"
 
 namespace {

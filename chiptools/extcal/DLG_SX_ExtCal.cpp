@@ -1,19 +1,18 @@
 #include "chiptools/extcal/DLG_SX_ExtCal.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <thread>
 
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/CheckAck.h"
+#include "chiptools/common/ChipGlobals.h"
+#include "chiptools/common/CloseButton.h"
 #include "chiptools/extcal/ExtCalGlobals.h"
-#include "chiptools/protocol/packets.h"
-#include "chiptools/protocol/vsdp.h"
-#include "chiptools/protocol/vsdpframes.h"
-#include "chiptools/protocol/vsdpregisters.h"
-#include "chiptools/setconfig/CheckAck.h"
-#include "chiptools/setconfig/CloseButton.h"
 #include "devlib/serutil.h"
+#include "devlib/vsdp/packets.h"
+#include "devlib/vsdp/vsdp.h"
+#include "devlib/vsdp/vsdpframes.h"
+#include "devlib/vsdp/vsdpregisters.h"
+#include "platform/clock.h"
 #include "res/ResourceIds.h"
 #include "ui/MessageBox.h"
 
@@ -23,10 +22,6 @@ constexpr unsigned kAckTimeoutMs = 1000;
 constexpr int kStepLabels[] = {IDC_EC_STEP1, IDC_EC_STEP2, IDC_EC_STEP3,
                                IDC_EC_STEP4, IDC_EC_STEP5, IDC_EC_STEP6};
 constexpr Axes3 kIdentity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-
-void sleepMs(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 }  // namespace
 
@@ -78,14 +73,14 @@ int DLG_SX_ExtCal::WriteRegister(int r, int v, bool discardFirst) {
     const VsdpFrame frame = vsdpSetRegister(address, static_cast<uint8_t>(r), static_cast<uint8_t>(v));
     if (discardFirst) serutilRxFlush(port);
     serutilSendBuffer(port, frame.data(), frame.size(), 0);
-    sleepMs(100);
+    platform::sleepMilliseconds(100);
     const uint8_t ack = vsdpAddressCommand(address, VSDP_CMD_SET_REGISTER);
     return CheckAck(&ack, 1, kAckTimeoutMs);
 }
 
 bool DLG_SX_ExtCal::ConfigureDevice(int packetType, int rateHz) {
     SendStop();
-    sleepMs(100);
+    platform::sleepMilliseconds(100);
     serutilRxFlush(g_sxPort);
     bool acknowledged = WriteRegister(VSDP_REG_PACKET_TYPE, packetType, true) == 1;
     acknowledged = WriteRegister(VSDP_REG_RATE_DIVISOR, 1000 / rateHz, true) == 1 && acknowledged;
@@ -117,7 +112,7 @@ void DLG_SX_ExtCal::RunStep(int n) {
         case 3:
             if (n == 3) {
                 SendStop();
-                sleepMs(10);
+                platform::sleepMilliseconds(10);
                 serutilRxFlush(g_sxPort);
                 killTimer(kTimer);
                 ui::messageBox(
@@ -142,7 +137,7 @@ void DLG_SX_ExtCal::RunStep(int n) {
             break;
         case 5:
             SendStop();
-            sleepMs(10);
+            platform::sleepMilliseconds(10);
             serutilRxFlush(g_sxPort);
             SetBoldLabel(IDC_EC_STEP5);
             break;
@@ -284,7 +279,7 @@ void DLG_SX_ExtCal::OnApply() {
     for (int i = 0; i < 9; ++i) counts[i] = vsdpBoresightCount(g_sxBoresightMatrix[i / 3][i % 3]);
 
     SendStop();
-    sleepMs(100);
+    platform::sleepMilliseconds(100);
     serutilRxFlush(g_sxPort);
     for (int i = 0; i < 9; ++i) {
         const auto value = static_cast<uint16_t>(counts[i]);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "chiptools/extcal/boresightanalysis.h"
+#include "chiptools/extcal/BoresightAnalysis.h"
 #include "ui/Dialog.h"
 
 class DLG_SX_ExtCal : public ui::Dialog {

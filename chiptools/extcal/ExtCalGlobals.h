@@ -1,6 +1,6 @@
 #pragma once
 // The boresight results that outlive the calibration dialog.
-#include "chiptools/extcal/boresightanalysis.h"
+#include "chiptools/extcal/BoresightAnalysis.h"
 
 // The user boresight matrix shown and written (Cbn), row by row.
 extern Axes3 g_sxBoresightMatrix;

@@ -1,10 +1,8 @@
 #include "chiptools/firmware/BootloaderLink.h"
 
-#include <chrono>
-#include <thread>
-
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "devlib/serutil.h"
+#include "platform/clock.h"
 
 bool SendToChip(const uint8_t* bytes, int length, bool wait) {
     return serutilSendBuffer(g_sxPort.load(), bytes, length, wait ? 1 : 0) == 1;
@@ -17,7 +15,7 @@ bool SendToChip(const VsdpFrame& frame, bool wait) {
 int GatherReply(uint8_t* buffer, int n, int polls) {
     int have = 0;
     for (int i = 0; i < polls && have < n; ++i) {
-        SleepMs(1);
+        platform::sleepMilliseconds(1);
         int got = 0;
         serutilRead(g_sxPort.load(), buffer + have, n - have, &got);
         if (got > 0) have += got;
@@ -36,10 +34,6 @@ void CloseChipPort() {
 
 void DiscardChipInput() {
     serutilRxFlush(g_sxPort.load());
-}
-
-void SleepMs(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 BootReply BootReplyOf(uint8_t status) {

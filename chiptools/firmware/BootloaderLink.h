@@ -3,7 +3,7 @@
 // all on g_sxPort at address 0.
 #include <cstdint>
 
-#include "chiptools/protocol/vsdpframes.h"
+#include "devlib/vsdp/vsdpframes.h"
 
 // Sends a frame on g_sxPort; wait selects the serial layer's send wait. True when sent.
 bool SendToChip(const VsdpFrame& frame, bool wait);
@@ -17,7 +17,6 @@ int GatherReply(uint8_t* buffer, int n, int polls);
 bool ReopenChipPort(int baudRate);
 void CloseChipPort();
 void DiscardChipInput();
-void SleepMs(int ms);
 
 // Expected 3-byte bootloader replies.
 struct BootReply {

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "app/shared/StatusLines.h"
-#include "chiptools/common/chipglobals.h"
-#include "chiptools/common/replyreaders.h"
+#include "chiptools/common/ChipGlobals.h"
+#include "chiptools/common/ReplyReaders.h"
 #include "chiptools/firmware/BootloaderLink.h"
 #include "chiptools/firmware/SendUntilAcknowledged.h"
+#include "devlib/vsdp/vsdpregisters.h"
+#include "platform/clock.h"
 
 BootloaderTestSettings g_bootloaderTest;
 
@@ -39,11 +41,6 @@ class ResultsFile {
   private:
     std::unique_ptr<FILE, int (*)(FILE*)> file_;
 };
-
-long SerialNumberOfView() {
-    return static_cast<long>(g_sxRegisterView[4]) | (static_cast<long>(g_sxRegisterView[5]) << 8) |
-           (static_cast<long>(g_sxRegisterView[6]) << 16);
-}
 
 bool IsFaultPage(int page, int every) {
     return page != 0 && page % every == 0;
@@ -74,7 +71,7 @@ class TestRun {
         host_.StatusUpdate();
         SendToChip(vsdpBootReset(), true);
         CloseChipPort();
-        SleepMs(100);
+        platform::sleepMilliseconds(100);
         return Iteration::Next;
     }
     Iteration endTest() {
@@ -104,7 +101,7 @@ void TestRun::reportEntryMiss(int attempt, int result) {
 bool TestRun::enterFromApplicationMode() {
     const BootReply ack = BootReplyOf(VSDP_BOOT_STATUS_UPGRADE_MODE_SET);
     if (!SendOrReport(vsdpPing(0), false, "ERROR: Could not send 'Ping' command.")) return false;
-    SleepMs(50);
+    platform::sleepMilliseconds(50);
     DiscardChipInput();
     if (!SendOrReport(vsdpBootSetUpgradeMode(), false, kPortErrorText)) return false;
     int result = CheckReply(ack.bytes, VSDP_REPLY_BOOT, 1000);
@@ -155,18 +152,18 @@ Iteration TestRun::iterate(int k, const std::vector<uint8_t>& image) {
         return endTest();
     }
     DiscardChipInput();
-    SleepMs(100);
+    platform::sleepMilliseconds(100);
 
     const int entry = SendUntilAcknowledged(
         vsdpBootSetUpgradeMode(), false, VSDP_BOOT_STATUS_UPGRADE_MODE_SET, kEntryTries, kReplyWaitMs,
         [this](int attempt, int result) { reportEntryMiss(attempt, result); });
     if (entry == kRequestNotSent) return endTest();
     const bool acknowledged = entry == 1;
-    SleepMs(100);
+    platform::sleepMilliseconds(100);
     if (!acknowledged) {
         if (g_bootloaderTest.supportAppMode != 1) {
             CloseChipPort();
-            SleepMs(100);
+            platform::sleepMilliseconds(100);
             return Iteration::Next;
         }
         if (!enterFromApplicationMode()) return fail();
@@ -190,7 +187,7 @@ Iteration TestRun::iterate(int k, const std::vector<uint8_t>& image) {
     host_.SetProgress(static_cast<int>(std::min<size_t>(image.size(), 100)));
     if (!written) {
         SendToChip(vsdpBootReset(), true);
-        SleepMs(100);
+        platform::sleepMilliseconds(100);
         DiscardChipInput();
         CloseChipPort();
         return Iteration::Next;
@@ -237,7 +234,7 @@ Iteration TestRun::iterate(int k, const std::vector<uint8_t>& image) {
     host_.StatusUpdate();
     CloseChipPort();
     host_.SetProgress(0);
-    SleepMs(50);
+    platform::sleepMilliseconds(50);
     return Iteration::Next;
 }
 
@@ -276,7 +273,8 @@ bool WriteProgramMemoryTest(const ProgramBlock& bytes, int page) {
                 passes = 2;
             }
             SendToChip(frame.data(), 5, true);
-            if (IsFaultPage(page, 12) && firstTry && t.introduceDelays == 1) SleepMs(RandomInRange(500, 0));
+            if (IsFaultPage(page, 12) && firstTry && t.introduceDelays == 1)
+                platform::sleepMilliseconds(RandomInRange(500, 0));
             if (t.partialPackets > 0 && IsFaultPage(page, 5) && firstTry) {
                 --t.partialPackets;
             } else {
@@ -305,7 +303,7 @@ std::string BootloaderResultsFileName(long serialNumber) {
 
 void BootloaderTestThread(FirmwareHost& host) {
     g_sxPortOpen.store(false);
-    ResultsFile results(BootloaderResultsFileName(SerialNumberOfView()));
+    ResultsFile results(BootloaderResultsFileName(vsdpSerialNumber(g_sxRegisterView.data())));
     const BootloaderTestSettings kept = g_bootloaderTest;
     host.FirmwareFilePath() = kTestImage1;
     host.SecondTestImageName() = kTestImage2;

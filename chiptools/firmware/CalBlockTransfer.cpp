@@ -6,13 +6,14 @@
 #include <optional>
 #include <vector>
 
-#include "app/routines/framechecksum.h"
+#include "app/routines/FrameChecksum.h"
 #include "app/shared/StatusLines.h"
-#include "chiptools/common/chipglobals.h"
-#include "chiptools/common/replyreaders.h"
+#include "chiptools/common/ChipGlobals.h"
+#include "chiptools/common/ReplyReaders.h"
 #include "chiptools/firmware/BootloaderLink.h"
 #include "chiptools/firmware/FirmwareImage.h"
 #include "devlib/serutil.h"
+#include "platform/clock.h"
 #include "ui/MessageBox.h"
 
 namespace {
@@ -40,7 +41,7 @@ int ReadCalBlocksToFile(FirmwareHost& host) {
         // A late reply of the block before must not shift every block after it.
         DiscardChipInput();
         SendToChip(vsdpCalBlock(0, static_cast<uint8_t>(n), nullptr, VSDP_CAL_OP_READ), true);
-        SleepMs(20);
+        platform::sleepMilliseconds(20);
         uint8_t reply[VSDP_REPLY_CAL_BLOCK] = {};
         int got = 0;
         serutilRead(g_sxPort.load(), reply, VSDP_REPLY_CAL_BLOCK, &got);

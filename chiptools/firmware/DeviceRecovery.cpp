@@ -4,11 +4,12 @@
 
 #include "app/shared/AppGlobals.h"
 #include "app/shared/StatusLines.h"
-#include "chiptools/common/chipglobals.h"
-#include "chiptools/common/replyreaders.h"
+#include "chiptools/common/ChipGlobals.h"
+#include "chiptools/common/ReplyReaders.h"
 #include "chiptools/firmware/BootloaderLink.h"
 #include "chiptools/firmware/FirmwareUpdate.h"
 #include "chiptools/firmware/SendUntilAcknowledged.h"
+#include "platform/clock.h"
 #include "ui/MessageBox.h"
 #include "ui/Types.h"
 
@@ -67,13 +68,13 @@ void RecoverDeviceThread(FirmwareHost& host) {
     RecoveryEnd end(host);
 
     CloseChipPort();
-    SleepMs(2);
+    platform::sleepMilliseconds(2);
     if (!ReopenChipPort(115200)) {
         ReportPortFailure(host);
         return;
     }
     DiscardChipInput();
-    SleepMs(8);
+    platform::sleepMilliseconds(8);
 
     const VsdpFrame setMode = vsdpBootSetUpgradeMode();
     const BootReply ack = BootReplyOf(VSDP_BOOT_STATUS_UPGRADE_MODE_SET);
@@ -84,7 +85,7 @@ void RecoverDeviceThread(FirmwareHost& host) {
             SetStatusAndUpdate(host, 17, kPortErrorText);
             return;
         }
-        SleepMs(30);
+        platform::sleepMilliseconds(30);
         if (CheckReply(ack.bytes, VSDP_REPLY_BOOT, 0) == 1) {
             host.SetRecoverButtonText(kRecoverDeviceText);
             host.SetProgress(0);
@@ -100,7 +101,7 @@ void RecoverDeviceThread(FirmwareHost& host) {
         }
         if (i > 97) i = 0;
         host.SetProgress(i);
-        SleepMs(2);
+        platform::sleepMilliseconds(2);
         ++i;
     }
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "chiptools/protocol/vsdp.h"
+#include "devlib/vsdp/vsdp.h"
 
 using ProgramBlock = std::array<uint8_t, VSDP_BOOT_BLOCK_SIZE>;
 

@@ -7,10 +7,11 @@
 #include <optional>
 
 #include "app/shared/StatusLines.h"
-#include "chiptools/common/chipglobals.h"
-#include "chiptools/common/replyreaders.h"
+#include "chiptools/common/ChipGlobals.h"
+#include "chiptools/common/ReplyReaders.h"
 #include "chiptools/firmware/BootloaderLink.h"
 #include "chiptools/firmware/SendUntilAcknowledged.h"
+#include "platform/clock.h"
 #include "platform/folders.h"
 #include "ui/MessageBox.h"
 
@@ -52,7 +53,7 @@ bool EnterUpgradeMode(FirmwareHost& host, bool& acknowledged) {
         return false;
     }
     acknowledged = entry == 1;
-    SleepMs(100);
+    platform::sleepMilliseconds(100);
     if (acknowledged) return true;
 
     // The chip may be running its application: a ping stops any stream first.
@@ -64,17 +65,17 @@ bool EnterUpgradeMode(FirmwareHost& host, bool& acknowledged) {
             EndWithPortClosed(host);
             return false;
         }
-        SleepMs(50);
+        platform::sleepMilliseconds(50);
         DiscardChipInput();
         if (!SendToChip(setMode, false)) {
             g_statusLines.set(17, kPortErrorText);
             EndWithPortClosed(host);
             return false;
         }
-        SleepMs(kReplyWaitMs);
+        platform::sleepMilliseconds(kReplyWaitMs);
         acknowledged = CheckReply(ack.bytes, VSDP_REPLY_BOOT, 0) == 1;
     }
-    SleepMs(100);
+    platform::sleepMilliseconds(100);
     return true;
 }
 
@@ -213,7 +214,7 @@ void FirmwareUpdateThread(FirmwareHost& host) {
         return;
     }
     DiscardChipInput();
-    SleepMs(10);
+    platform::sleepMilliseconds(10);
 
     bool acknowledged = false;
     if (!EnterUpgradeMode(host, acknowledged)) return;

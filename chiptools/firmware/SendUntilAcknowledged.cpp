@@ -1,8 +1,9 @@
 #include "chiptools/firmware/SendUntilAcknowledged.h"
 
 #include "app/shared/StatusLines.h"
-#include "chiptools/common/replyreaders.h"
+#include "chiptools/common/ReplyReaders.h"
 #include "chiptools/firmware/BootloaderLink.h"
+#include "platform/clock.h"
 
 int SendUntilAcknowledged(const VsdpFrame& request, bool sendWait, uint8_t ackStatus, int tries, int waitMs,
                           const MissedTry& onMiss) {
@@ -13,7 +14,7 @@ int SendUntilAcknowledged(const VsdpFrame& request, bool sendWait, uint8_t ackSt
             g_statusLines.set(17, kPortErrorText);
             return kRequestNotSent;
         }
-        SleepMs(waitMs);
+        platform::sleepMilliseconds(waitMs);
         result = CheckReply(ack.bytes, VSDP_REPLY_BOOT, 0);
         if (result == 1) return 1;
         if (onMiss) onMiss(attempt, result);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "chiptools/protocol/vsdpframes.h"
+#include "devlib/vsdp/vsdpframes.h"
 
 inline constexpr const char* kPortErrorText = "ERROR: Could not send command to Strixel.  Port error?";
 

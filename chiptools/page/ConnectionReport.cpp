@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/routines/datarate.h"
+#include "app/routines/DataRate.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 
 struct ReportLine {
     int line;

@@ -4,6 +4,6 @@
 #include <array>
 #include <string>
 
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 
 std::array<std::string, VSDP_ERROR_FLAG_COUNT> SelfDiagnosticsRows(const SxRegisterImage& view);

@@ -8,8 +8,10 @@
 #include "app/shared/AppGlobals.h"
 #include "app/shared/AppMessages.h"
 #include "app/shared/StatusLines.h"
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
+#include "chiptools/common/PortProbe.h"
 #include "devlib/serutil.h"
+#include "devlib/vsdp/vsdp.h"
 #include "ui/MessageBox.h"
 #include "ui/PaintDc.h"
 
@@ -18,7 +20,6 @@ namespace {
 constexpr int kProbeBaudRate = 115200;
 constexpr int kTimerId = 1;
 constexpr unsigned kTimerPeriodMs = 200;
-constexpr const char* kBaudRates[] = {"38400", "115200", "230400", "460800", "921600"};
 constexpr const char* kNoPortsText = "Please install communication port(s) and restart the application.";
 constexpr const char* kNoPortsCaption = "No COMM Ports Detected";
 
@@ -64,9 +65,9 @@ bool TAB_STRIXEL::OnInitDialog() {
 
     auto& baud = combo(IDC_SX_BAUD_RATE);
     baud.resetContent();
-    for (const char* rate : kBaudRates) baud.addString(rate);
+    for (const VsdpBaudRate& rate : VSDP_BAUD_RATES) baud.addString(std::to_string(rate.baud));
     g_sxBaudRate = kProbeBaudRate;
-    baud.setCurSel(1);
+    baud.setCurSel(vsdpBaudRateIndex(kProbeBaudRate));
 
     ClearStatusLines(true);
     StatusUpdate();
@@ -108,11 +109,7 @@ void TAB_STRIXEL::FillCommPortList() {
         ui::messageBox(kNoPortsText, kNoPortsCaption, ui::MB_OK, this);
         return;
     }
-    for (int i = 0; i < portsToSearch; ++i) {
-        serutilClose(i);
-        if (serutilOpen(i, kProbeBaudRate, 0) == 1) ports.addString(std::to_string(i + 1));
-        serutilClose(i);
-    }
+    for (int i : ProbeSerialPorts(portsToSearch)) ports.addString(std::to_string(i + 1));
     if (ports.count() == 0) {
         ui::messageBox(kNoPortsText, kNoPortsCaption, ui::MB_OK, this);
         return;
@@ -134,24 +131,13 @@ void TAB_STRIXEL::OnSelchangeCommPort() {
 }
 
 int TAB_STRIXEL::SelectedBaudRate() {
-    switch (combo(IDC_SX_BAUD_RATE).curSel()) {
-        case 0:
-            return 38400;
-        case 2:
-            return 230400;
-        case 3:
-            return 460800;
-        case 4:
-            return 921600;
-        default:
-            return 115200;
-    }
+    const int item = combo(IDC_SX_BAUD_RATE).curSel();
+    return item >= 0 && item < VSDP_BAUD_RATE_COUNT ? VSDP_BAUD_RATES[item].baud : kProbeBaudRate;
 }
 
 void TAB_STRIXEL::SelectBaudRateItem(int baudRate) {
-    const int items[] = {38400, 115200, 230400, 460800, 921600};
-    for (int i = 0; i < 5; ++i)
-        if (items[i] == baudRate) combo(IDC_SX_BAUD_RATE).setCurSel(i);
+    const int item = vsdpBaudRateIndex(baudRate);
+    if (item >= 0) combo(IDC_SX_BAUD_RATE).setCurSel(item);
 }
 
 void TAB_STRIXEL::OnSelchangeBaudRate() {

@@ -1,6 +1,6 @@
 #pragma once
 // The chip page (dialog 228): finds one Strixel chip on one serial port, keeps the connection in
-// the chip globals (chiptools/common/chipglobals.h), reports the chip's identity and settings in
+// the chip globals (chiptools/common/ChipGlobals.h), reports the chip's identity and settings in
 // the main dialog's status lines and opens the chip tools. It talks to the chip through the
 // serial layer alone and builds every frame itself.
 #include <cstdint>

@@ -1,17 +1,16 @@
 // Finding the chip: Connect Manually on the chosen port and baud rate, and the search workers
 // that try every listed port at every listed baud rate.
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "app/connection/ConnectionRecords.h"
 #include "app/shared/AppGlobals.h"
 #include "app/shared/StatusLines.h"
-#include "chiptools/common/chipglobals.h"
-#include "chiptools/common/replyreaders.h"
+#include "chiptools/common/ChipGlobals.h"
+#include "chiptools/common/ReplyReaders.h"
 #include "chiptools/page/TAB_STRIXEL.h"
-#include "chiptools/protocol/vsdpframes.h"
 #include "devlib/serutil.h"
+#include "devlib/vsdp/vsdpframes.h"
+#include "platform/clock.h"
 #include "ui/Context.h"
 
 namespace {
@@ -20,10 +19,6 @@ constexpr int kSlowWaitMs = 1000;
 constexpr int kSlowPowerOnWaitMs = 1000;
 constexpr int kReopenPauseMs = 2;
 constexpr int kExtraPings = 8;
-
-void waitMs(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 }  // namespace
 
@@ -45,15 +40,15 @@ TAB_STRIXEL::PingResult TAB_STRIXEL::PingChip(uint8_t address, const PingTiming&
 
     // The first ping may only wake the chip or stop its stream: what it answers is discarded.
     if (!send()) return PingResult::SendFailed;
-    waitMs(timing.waitMs);
+    platform::sleepMilliseconds(timing.waitMs);
     serutilRxFlush(port);
     if (!send()) return PingResult::SendFailed;
-    waitMs(timing.waitMs);
+    platform::sleepMilliseconds(timing.waitMs);
     if (CheckReply(&echo, 1, 0) != 1) return PingResult::NoEcho;
 
     for (int i = 0; i < timing.extraPings; ++i) {
         if (!send()) return PingResult::SendFailed;
-        waitMs(timing.waitMs);
+        platform::sleepMilliseconds(timing.waitMs);
         if (CheckReply(&echo, 1, 0) != 1) return PingResult::NoEcho;
     }
     return PingResult::Answered;
@@ -89,15 +84,15 @@ void TAB_STRIXEL::ConnectManuallySteps() {
 
     const int port = g_sxPort;
     serutilClose(port);
-    waitMs(kReopenPauseMs);
+    platform::sleepMilliseconds(kReopenPauseMs);
     if (serutilOpen(port, g_sxBaudRate, 0) != 1) {
         serutilClose(port);
         SetStatus(3, "Unable to open port...");
         StatusUpdate();
         return;
     }
-    if (m_slowPowerOn) waitMs(kSlowPowerOnWaitMs);
-    waitMs(timing.waitMs);
+    if (m_slowPowerOn) platform::sleepMilliseconds(kSlowPowerOnWaitMs);
+    platform::sleepMilliseconds(timing.waitMs);
 
     switch (PingChip(g_sxAddress, timing)) {
         case PingResult::SendFailed:
@@ -181,7 +176,7 @@ void TAB_STRIXEL::SearchAddresses(int firstAddress, int lastAddress, bool scanni
                     serutilClose(port);
                     continue;
                 }
-                if (slowPowerOn) waitMs(kSlowPowerOnWaitMs);
+                if (slowPowerOn) platform::sleepMilliseconds(kSlowPowerOnWaitMs);
                 const PingResult result = PingChip(static_cast<uint8_t>(address), timing);
                 if (result == PingResult::Answered) {
                     found = AcceptPort();

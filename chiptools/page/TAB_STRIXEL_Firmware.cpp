@@ -3,7 +3,7 @@
 #include <map>
 #include <mutex>
 
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "chiptools/firmware/BootloaderTest.h"
 #include "chiptools/firmware/CalBlockTransfer.h"
 #include "chiptools/firmware/DeviceRecovery.h"

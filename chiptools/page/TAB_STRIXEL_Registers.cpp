@@ -1,16 +1,17 @@
 // The register image: reading all 256 registers, the connection report, and the save and
 // restore commands of register 255.
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
+#include "app/shared/AppGlobals.h"
 #include "app/shared/StatusLines.h"
-#include "chiptools/common/chipglobals.h"
-#include "chiptools/common/replyreaders.h"
+#include "chiptools/common/ChipGlobals.h"
+#include "chiptools/common/ReplyReaders.h"
 #include "chiptools/page/ConnectionReport.h"
 #include "chiptools/page/TAB_STRIXEL.h"
-#include "chiptools/protocol/vsdpframes.h"
 #include "devlib/serutil.h"
+#include "devlib/vsdp/vsdpframes.h"
+#include "devlib/vsdp/vsdpregisters.h"
+#include "platform/clock.h"
 #include "ui/MessageBox.h"
 
 namespace {
@@ -25,10 +26,6 @@ constexpr int kRegisterCommandWaitMs = 10;
 constexpr int kRestoreAckLimitMs = 1000;
 constexpr int kDefaultBaudRate = 115200;
 
-void waitMs(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 // Writes register 255 (save or restore), keeping the image and its view in step.
 // False when the chip is not connected, so nothing was sent.
 bool sendSaveRestore(uint8_t value) {
@@ -39,7 +36,7 @@ bool sendSaveRestore(uint8_t value) {
     if (!g_sxPortOpen) return false;
     serutilRxFlush(g_sxPort);
     serutilSendBuffer(g_sxPort, frame.data(), frame.size(), 0);
-    waitMs(kRegisterCommandWaitMs);
+    platform::sleepMilliseconds(kRegisterCommandWaitMs);
     return true;
 }
 
@@ -76,7 +73,7 @@ bool TAB_STRIXEL::ReadRegisterImage() {
         ui::messageBox("Could not stop streaming...", "", ui::MB_OK, this);
         return false;
     }
-    waitMs(kStopStreamingWaitMs);
+    platform::sleepMilliseconds(kStopStreamingWaitMs);
     serutilRxFlush(port);
 
     const bool slow = g_sxSlowMode;
@@ -92,13 +89,13 @@ bool TAB_STRIXEL::ReadRegisterImage() {
                 ui::messageBox("Could not send 'Get Memory' command...", "", ui::MB_OK, this);
                 return false;
             }
-            if (failures > 0) waitMs(kRetryPauseMs);
+            if (failures > 0) platform::sleepMilliseconds(kRetryPauseMs);
             uint8_t reply[VSDP_REPLY_GET_REGISTER] = {};
             if (ReadRegisterReply(reply, VSDP_REPLY_GET_REGISTER, limitMs) == 1) {
                 g_sxRegisters[r] = reply[1];
                 break;
             }
-            waitMs(kRetryPauseMs);
+            platform::sleepMilliseconds(kRetryPauseMs);
             if (++failures > retries) {
                 SetStatus(1, "");
                 char text[96];
@@ -119,9 +116,8 @@ bool TAB_STRIXEL::ReadRegisterImage() {
     }
     std::copy(g_sxRegisters.begin(), g_sxRegisters.end() - 1, g_sxRegisterView.begin());
 
-    const int serial = g_sxRegisters[4] | (g_sxRegisters[5] << 8) | (g_sxRegisters[6] << 16);
     char text[32];
-    std::snprintf(text, sizeof text, "%07d", serial);
+    std::snprintf(text, sizeof text, "%07d", vsdpSerialNumber(g_sxRegisters.data()));
     m_serialNumberText = text;
     m_packetTypeText = std::to_string(g_sxRegisterView[VSDP_REG_PACKET_TYPE]);
 

@@ -1,16 +1,15 @@
 // Run Self-Diagnostics: the chip's built-in test, a fresh register read and the eight
 // error-flag registers as pass/fail rows.
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "app/shared/StatusLines.h"
-#include "chiptools/common/chipglobals.h"
-#include "chiptools/common/replyreaders.h"
+#include "chiptools/common/ChipGlobals.h"
+#include "chiptools/common/ReplyReaders.h"
 #include "chiptools/page/SelfDiagnosticsRows.h"
 #include "chiptools/page/TAB_STRIXEL.h"
-#include "chiptools/protocol/vsdpframes.h"
 #include "devlib/serutil.h"
+#include "devlib/vsdp/vsdpframes.h"
+#include "platform/clock.h"
 
 namespace {
 constexpr int kTestEchoLimitMs = 5000;
@@ -18,7 +17,7 @@ constexpr int kTestEchoLimitMs = 5000;
 
 void TAB_STRIXEL::OnRunSelfDiagnostics() {
     if (!NeedsChip()) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    platform::sleepMilliseconds(5);
     serutilRxFlush(g_sxPort);
 
     // The built-in test always goes to address 0.

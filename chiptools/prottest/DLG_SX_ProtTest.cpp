@@ -1,33 +1,26 @@
 #include "chiptools/prottest/DLG_SX_ProtTest.h"
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
-#include <thread>
 
 #include "app/shared/AppGlobals.h"
-#include "chiptools/common/chipglobals.h"
-#include "chiptools/prottest/commandport.h"
-#include "chiptools/prottest/commandpresets.h"
-#include "chiptools/prottest/commandtext.h"
+#include "chiptools/common/ChipGlobals.h"
+#include "chiptools/common/PortProbe.h"
+#include "chiptools/prottest/CommandPort.h"
+#include "chiptools/prottest/CommandPresets.h"
+#include "chiptools/prottest/CommandText.h"
 #include "devlib/serutil.h"
+#include "devlib/vsdp/vsdp.h"
+#include "platform/clock.h"
 #include "res/ResourceIds.h"
 #include "ui/MessageBox.h"
 
 namespace {
 
-constexpr int kBaudRates[] = {38400, 115200, 230400, 460800, 921600};
-constexpr int kBaudRateCount = static_cast<int>(std::size(kBaudRates));
-constexpr int kDefaultBaudItem = 1;
+constexpr int kDefaultBaudRate = 115200;
 constexpr int kBeforeReadMs = 10;
 constexpr const char* kInputErrorCaption = "Command Input Error";
-
-int baudItemOf(int rate) {
-    for (int i = 0; i < kBaudRateCount; ++i)
-        if (kBaudRates[i] == rate) return i;
-    return -1;
-}
 
 }  // namespace
 
@@ -51,8 +44,8 @@ void DLG_SX_ProtTest::DoDataExchange(ui::DataExchange& dx) {
 bool DLG_SX_ProtTest::OnInitDialog() {
     ui::Dialog::OnInitDialog();
     auto& rates = combo(IDC_PT_BAUD_RATE);
-    for (int rate : kBaudRates) rates.addString(std::to_string(rate));
-    rates.setCurSel(kDefaultBaudItem);
+    for (const VsdpBaudRate& rate : VSDP_BAUD_RATES) rates.addString(std::to_string(rate.baud));
+    rates.setCurSel(vsdpBaudRateIndex(kDefaultBaudRate));
     auto& protocol = combo(IDC_PT_PROTOCOL);
     protocol.addString("VSDP");
     protocol.setCurSel(0);
@@ -80,7 +73,7 @@ bool DLG_SX_ProtTest::OnInitDialog() {
 }
 
 void DLG_SX_ProtTest::FillCommPortList() {
-    const std::vector<int> ports = ProbeCommandPorts(g_portsToSearch);
+    const std::vector<int> ports = ProbeSerialPorts(g_portsToSearch);
     auto& list = combo(IDC_PT_COMM_PORT);
     for (int i : ports) list.addString(std::to_string(i + 1));
     if (ports.empty()) {
@@ -89,10 +82,10 @@ void DLG_SX_ProtTest::FillCommPortList() {
         return;
     }
 
-    const int chipRateItem = baudItemOf(g_sxBaudRate);
+    const int chipRateItem = vsdpBaudRateIndex(g_sxBaudRate);
     if (chipRateItem >= 0) {
         combo(IDC_PT_BAUD_RATE).setCurSel(chipRateItem);
-        m_baudRate = kBaudRates[chipRateItem];
+        m_baudRate = VSDP_BAUD_RATES[chipRateItem].baud;
     }
     for (size_t item = 0; item < ports.size(); ++item) {
         if (ports[item] != g_sxPort) continue;
@@ -114,7 +107,7 @@ void DLG_SX_ProtTest::OnSelchangeCommPort() {
 
 void DLG_SX_ProtTest::OnSelchangeBaudRate() {
     const int item = combo(IDC_PT_BAUD_RATE).curSel();
-    if (item >= 0 && item < kBaudRateCount) m_baudRate = kBaudRates[item];
+    if (item >= 0 && item < VSDP_BAUD_RATE_COUNT) m_baudRate = VSDP_BAUD_RATES[item].baud;
     if (ReopenCommandPort(m_portIndex, m_baudRate))
         serutilRxFlush(m_portIndex);
     else
@@ -157,7 +150,7 @@ void DLG_SX_ProtTest::OnAppendCs() {
 }
 
 void DLG_SX_ProtTest::OnReadResponse() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(kBeforeReadMs));
+    platform::sleepMilliseconds(kBeforeReadMs);
     updateData(true);
     m_responseText.clear();
     if (!m_portOpen) return;  // the control keeps what it showed

@@ -1,6 +1,6 @@
 #include "chiptools/registers/DLG_ConfigRegisters.h"
 
-#include "chiptools/registers/registerrows.h"
+#include "chiptools/registers/RegisterRows.h"
 #include "res/ResourceIds.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // The register view (dialog 232): the chip's register view copy as four read-only tables,
 // refreshed every 500 ms while it changes. It never talks to the chip.
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "ui/Dialog.h"
 
 class DLG_ConfigRegisters : public ui::Dialog {

@@ -1,16 +1,14 @@
 #include "chiptools/setconfig/DLG_SX_SetConfig.h"
 
-#include <chrono>
-#include <thread>
-
-#include "app/routines/framechecksum.h"
-#include "chiptools/common/chipglobals.h"
-#include "chiptools/protocol/vsdp.h"
-#include "chiptools/protocol/vsdpframes.h"
-#include "chiptools/setconfig/CheckAck.h"
-#include "chiptools/setconfig/CloseButton.h"
-#include "chiptools/setconfig/configparameters.h"
+#include "app/routines/FrameChecksum.h"
+#include "chiptools/common/CheckAck.h"
+#include "chiptools/common/ChipGlobals.h"
+#include "chiptools/common/CloseButton.h"
+#include "chiptools/setconfig/ConfigParameters.h"
 #include "devlib/serutil.h"
+#include "devlib/vsdp/vsdp.h"
+#include "devlib/vsdp/vsdpframes.h"
+#include "platform/clock.h"
 #include "res/ResourceIds.h"
 #include "ui/MessageBox.h"
 
@@ -18,10 +16,6 @@ namespace {
 
 constexpr unsigned kAckTimeoutMs = 1000;
 constexpr int kDefaultBaud = 115200;
-
-void sleepMs(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 }  // namespace
 
@@ -103,7 +97,7 @@ int DLG_SX_SetConfig::SetRegisterValue(int r, int v, int kind) {
     const int port = g_sxPort;
     serutilRxFlush(port);
     serutilSendBuffer(port, frame.data(), frame.size(), 0);
-    sleepMs(10);
+    platform::sleepMilliseconds(10);
     const uint8_t ack = vsdpAddressCommand(address, VSDP_CMD_SET_REGISTER);
     const int result = CheckAck(&ack, 1, kAckTimeoutMs);
     ShowResult(result, kind);
@@ -122,9 +116,9 @@ void DLG_SX_SetConfig::OnSetRegister() {
         const VsdpFrame stop = vsdpPing(g_sxAddress);
         if (serutilSendBuffer(port, stop.data(), stop.size(), 0) != 1)
             ui::messageBox("Could not stop streaming...", "", ui::MB_OK, this);
-        sleepMs(10);
+        platform::sleepMilliseconds(10);
         serutilRxFlush(port);
-        sleepMs(10);
+        platform::sleepMilliseconds(10);
     }
 
     const int parameter = listBox(IDC_SC_PARAMETER).curSel();

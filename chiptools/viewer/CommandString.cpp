@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/routines/hexdigits.h"
+#include "app/routines/HexDigits.h"
 
 namespace sxview {
 

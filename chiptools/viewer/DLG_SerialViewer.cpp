@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "chiptools/common/chipglobals.h"
-#include "chiptools/protocol/vsdpframes.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "chiptools/registers/DLG_ConfigRegisters.h"
 #include "chiptools/viewer/ViewerTexts.h"
 #include "devlib/serutil.h"
+#include "devlib/vsdp/vsdpframes.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "res/ResourceIds.h"

@@ -7,16 +7,16 @@
 #include <memory>
 #include <string>
 
-#include "chiptools/protocol/fbitcollector.h"
-#include "chiptools/protocol/packets.h"
 #include "chiptools/viewer/AutomationFiles.h"
 #include "chiptools/viewer/CommandString.h"
+#include "chiptools/viewer/FBitCollector.h"
 #include "chiptools/viewer/LogFiles.h"
 #include "chiptools/viewer/PlotModel.h"
 #include "chiptools/viewer/RawRecordLog.h"
 #include "chiptools/viewer/SharedPacketBuffer.h"
 #include "chiptools/viewer/StreamReceiver.h"
 #include "chiptools/viewer/TextLog.h"
+#include "devlib/vsdp/packets.h"
 #include "ui/Dialog.h"
 #include "ui/draw/Dc.h"
 

@@ -2,10 +2,10 @@
 // closing at Stop Streaming and at the end.
 #include <ctime>
 
-#include "chiptools/common/chipglobals.h"
-#include "chiptools/protocol/vsdpregisters.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "chiptools/viewer/DLG_SX_DataLogging.h"
 #include "chiptools/viewer/DLG_SerialViewer.h"
+#include "devlib/vsdp/vsdpregisters.h"
 #include "platform/clock.h"
 #include "ui/MessageBox.h"
 

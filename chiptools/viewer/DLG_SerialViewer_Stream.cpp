@@ -2,12 +2,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "chiptools/common/chipglobals.h"
-#include "chiptools/protocol/physicalunits.h"
-#include "chiptools/protocol/vsdpframes.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "chiptools/viewer/DLG_SerialViewer.h"
+#include "chiptools/viewer/PhysicalUnits.h"
 #include "chiptools/viewer/ViewerTexts.h"
 #include "devlib/serutil.h"
+#include "devlib/vsdp/vsdpframes.h"
 #include "platform/clock.h"
 #include "res/ResourceIds.h"
 #include "ui/Context.h"

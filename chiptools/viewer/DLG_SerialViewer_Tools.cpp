@@ -1,7 +1,7 @@
 // Screenshots, the command string sender and the automation poll.
 #include <cstdio>
 
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "chiptools/viewer/DLG_SerialViewer.h"
 #include "chiptools/viewer/ScreenshotFile.h"
 #include "devlib/serutil.h"

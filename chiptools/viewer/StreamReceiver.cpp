@@ -3,8 +3,8 @@
 #include <cstring>
 #include <memory>
 
-#include "chiptools/protocol/packets.h"
 #include "devlib/serutil.h"
+#include "devlib/vsdp/packets.h"
 #include "platform/clock.h"
 
 namespace sxview {

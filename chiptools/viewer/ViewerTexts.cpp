@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "chiptools/protocol/vsdpregisters.h"
+#include "devlib/vsdp/vsdpregisters.h"
 
 namespace sxview {
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "chiptools/protocol/fbitcollector.h"
-#include "chiptools/protocol/packets.h"
-#include "chiptools/protocol/physicalunits.h"
+#include "chiptools/viewer/FBitCollector.h"
+#include "chiptools/viewer/PhysicalUnits.h"
+#include "devlib/vsdp/packets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;

@@ -1,13 +1,58 @@
 #!/usr/bin/env bash
-# The application runs unchanged on the headless and the live backends: outside the program's
-# entry point (app/main), app/ and chiptools/ neither include a backend nor test for one.
+# The layers of the tree, checked on every include of the product code:
+# - the application runs unchanged on the headless and the live backends: outside the program's
+#   entry point (shell/main.cpp) it neither includes a backend nor tests for one;
+# - includes point down only: shell/ -> chiptools/ stations/ cameratools/ -> app/ -> res/ ui/,
+#   and the application and devlib/ -> platform/; sim/ stands on devlib/ and platform/ alone,
+#   sample/ on itself; devlib/ and sim/ include no application folder;
+# - the application reaches the device core through devlib/devcore/devcore.h only, and never
+#   includes the core's own devcore_internal.h.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+
+app_folders="shell chiptools stations cameratools app"
+status=0
+report() {
+  echo "$1"
+  echo "$2"
+  status=1
+}
+
 found=$(grep -rnE '#include "ui/(qt|headless)/|#include <Q[A-Za-z]+>|^\s*#\s*if.*(TB_QT|QT_|Q_OS_|HEADLESS)' \
-  app chiptools --include='*.cpp' --include='*.h' | grep -v '^app/main/' || true)
-if [ -n "$found" ]; then
-  echo "backend-specific code in the application:"
-  echo "$found"
-  exit 1
-fi
-echo "application code is the same on both backends"
+  $app_folders --include='*.cpp' --include='*.h' | grep -v '^shell/main\.cpp:' || true)
+[ -z "$found" ] || report "backend-specific code in the application:" "$found"
+
+# The folders a folder's files may include from.
+allowed() {
+  case $1 in
+    shell) echo "shell chiptools stations cameratools app res ui devlib platform" ;;
+    chiptools | stations | cameratools) echo "$1 app res ui devlib platform" ;;
+    app) echo "app res ui devlib platform" ;;
+    res) echo "res ui" ;;
+    ui) echo "ui" ;;
+    devlib) echo "devlib platform" ;;
+    platform) echo "platform" ;;
+    sim) echo "sim devlib platform" ;;
+    sample) echo "sample" ;;
+  esac
+}
+
+for folder in shell chiptools stations cameratools app res ui devlib platform sim sample; do
+  [ -d "$folder" ] || continue
+  ok=" $(allowed "$folder") "
+  wrong=$(grep -rnE '^\s*#\s*include\s*"[^"]+"' "$folder" --include='*.cpp' --include='*.h' |
+    while IFS= read -r line; do
+      target=${line#*\"}
+      target=${target%%\"*}
+      top=${target%%/*}
+      [ "$top" != "$target" ] && [[ "$ok" == *" $top "* ]] || echo "$line"
+    done)
+  [ -z "$wrong" ] || report "$folder/ includes what lies above it or beside it (it may include $(allowed "$folder")):" "$wrong"
+done
+
+core=$(grep -rnE '^\s*#\s*include\s*"devlib/devcore/' $app_folders --include='*.cpp' --include='*.h' |
+  grep -v '"devlib/devcore/devcore\.h"' || true)
+[ -z "$core" ] || report "the application includes the device core past devlib/devcore/devcore.h:" "$core"
+
+[ "$status" -eq 0 ] && echo "the layers hold: includes point down, one application code on both backends"
+exit "$status"

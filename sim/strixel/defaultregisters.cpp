@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "chiptools/protocol/vsdp.h"
-#include "chiptools/protocol/vsdpregisters.h"
+#include "devlib/vsdp/vsdp.h"
+#include "devlib/vsdp/vsdpregisters.h"
 
 namespace sim {
 

@@ -1,7 +1,7 @@
 #include "sim/strixel/requestparser.h"
 
-#include "app/routines/framechecksum.h"
-#include "chiptools/protocol/vsdpframes.h"
+#include "devlib/devcore/devcore.h"
+#include "devlib/vsdp/vsdpframes.h"
 
 namespace sim {
 
@@ -27,7 +27,7 @@ void RequestParser::scan(const FrameHandler& onFrame) {
             continue;
         }
         if (length == 0 || have < length) break;  // wait for the rest
-        if (IsFrameChecksumValid(buffer_.data() + start, length)) {
+        if (devcoreFrameChecksum(buffer_.data() + start, length) == 0) {
             const unsigned resetsBefore = resets_;
             onFrame(std::vector<uint8_t>(buffer_.begin() + start, buffer_.begin() + start + length));
             if (resets_ != resetsBefore) return;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/routines/datarate.h"
+#include "devlib/vsdp/vsdpregisters.h"
 
 namespace sim {
 
@@ -85,7 +85,7 @@ void attitudeChannels(const Vec3& degrees, int type, int32_t* ch) {
 }  // namespace
 
 double streamPeriodSeconds(int rateDivisor) {
-    const float hz = DataRateFromDivisor(rateDivisor);
+    const float hz = vsdpDataRateFromDivisor(rateDivisor);
     return hz > 0 ? 1.0 / hz : 0.0;
 }
 

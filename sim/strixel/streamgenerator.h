@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "chiptools/protocol/packets.h"
+#include "devlib/vsdp/packets.h"
 #include "sim/strixel/strixelconfig.h"
 
 namespace sim {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "chiptools/protocol/packets.h"
-#include "chiptools/protocol/vsdp.h"
-#include "chiptools/protocol/vsdpregisters.h"
+#include "devlib/vsdp/packets.h"
+#include "devlib/vsdp/vsdp.h"
+#include "devlib/vsdp/vsdpregisters.h"
 #include "sim/strixel/defaultregisters.h"
 
 namespace sim {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "chiptools/protocol/vsdpregisters.h"
+#include "devlib/vsdp/vsdpregisters.h"
 #include "sim/pty/portlink.h"
 #include "sim/strixel/ptystrixel.h"
 

@@ -204,8 +204,10 @@ TEST_F(Xmodem, FlushEndsAgainstAPeerThatKeepsSending) {
     bad.badCheck = true;
     peer.send(bad);
     // Noise for up to 15 s: the receiver's flush must give up and answer NAK while it goes on.
+    // The noise is CAN bytes, so what of it still arrives after the NAK reads as the peer's
+    // cancel, as the two CANs sent below do, however late the noise stops.
     auto noise = std::async(std::launch::async, [this] {
-        std::string junk(64, '\x55');
+        std::string junk(64, CAN);
         for (int i = 0; i < 1500; ++i) {
             if (!line.write(junk, 1.0)) break;
             usleep(10000);

@@ -14,9 +14,11 @@
 #include <string>
 
 #include "sample/OS.h"
-#include "tests/sample/support/Pty.h"
-#include "tests/sample/support/TempDir.h"
+#include "tests/support/ptypair.h"
+#include "tests/support/tempdir.h"
 
+using tbtest::PtyPair;
+using tbtest::TempDir;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
@@ -29,15 +31,15 @@ class OsPorts : public testing::Test {
     void TearDown() override {
         for (int n = 0; n < OS_COM_PORT_COUNT; ++n) osComPortClose(n);
     }
-    void link(const Pty& pty, const std::string& name) {
-        ASSERT_EQ(symlink(pty.path().c_str(), (dir / name).c_str()), 0);
+    void link(const PtyPair& pty, const std::string& name) {
+        ASSERT_EQ(symlink(pty.slavePath().c_str(), dir.file(name).c_str()), 0);
     }
     TempDir dir;
 };
 
-speed_t speedOf(const Pty& pty) {
+speed_t speedOf(const PtyPair& pty) {
     struct termios tio;
-    tcgetattr(pty.master(), &tio);
+    tcgetattr(pty.masterFd(), &tio);
     return cfgetospeed(&tio);
 }
 
@@ -62,19 +64,19 @@ TEST_F(OsPorts, IndexOutsideTheTableIsRefused) {
 }
 
 TEST_F(OsPorts, IndexNamesSerialAndUsbDevices) {
-    Pty serial0, serial15, usb0, usb15;
+    PtyPair serial0, serial15, usb0, usb15;
     link(serial0, "ttyS0");
     link(serial15, "ttyS15");
     link(usb0, "ttyUSB0");
     link(usb15, "ttyUSB15");
     const struct {
         int index;
-        Pty* device;
+        PtyPair* device;
     } cases[] = {{0, &serial0}, {15, &serial15}, {16, &usb0}, {31, &usb15}};
     for (const auto& c : cases) {
         ASSERT_EQ(osComPortOpen(c.index), 1) << c.index;
         ASSERT_EQ(osComPortWrite(c.index, "hi", 2), 1) << c.index;
-        EXPECT_EQ(c.device->readAll(), "hi") << c.index;
+        EXPECT_EQ(c.device->readUntilQuiet(0.2), "hi") << c.index;
     }
 }
 
@@ -93,7 +95,7 @@ TEST_F(OsPorts, MissingDeviceFailsToOpenWithoutAMessage) {
 
 TEST_F(OsPorts, PortOnDescriptorZeroIsOpen) {
     // With standard input closed, the port gets descriptor 0 and must still work.
-    Pty device;
+    PtyPair device;
     link(device, "ttyS0");
     const int savedStdin = dup(STDIN_FILENO);
     close(STDIN_FILENO);
@@ -104,11 +106,11 @@ TEST_F(OsPorts, PortOnDescriptorZeroIsOpen) {
     close(savedStdin);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(wrote, 1);
-    EXPECT_EQ(device.readAll(), "z");
+    EXPECT_EQ(device.readUntilQuiet(0.2), "z");
 }
 
 TEST_F(OsPorts, AcceptedRatesSetRawLine) {
-    Pty device;
+    PtyPair device;
     link(device, "ttyS0");
     ASSERT_EQ(osComPortOpen(0), 1);
     const struct {
@@ -122,7 +124,7 @@ TEST_F(OsPorts, AcceptedRatesSetRawLine) {
         EXPECT_EQ(osComPortRateUsable(0, c.rate), 1) << c.rate;
     }
     struct termios tio;
-    tcgetattr(device.master(), &tio);
+    tcgetattr(device.masterFd(), &tio);
     EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG), 0u);
     EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
     EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
@@ -130,7 +132,7 @@ TEST_F(OsPorts, AcceptedRatesSetRawLine) {
 }
 
 TEST_F(OsPorts, OtherRatesAreRefusedAndLeaveTheLineAlone) {
-    Pty device;
+    PtyPair device;
     link(device, "ttyS0");
     ASSERT_EQ(osComPortOpen(0), 1);
     ASSERT_EQ(osComPortSetRate(0, 230400), 1);
@@ -144,7 +146,7 @@ TEST_F(OsPorts, OtherRatesAreRefusedAndLeaveTheLineAlone) {
 }
 
 TEST_F(OsPorts, ReadsNeverWait) {
-    Pty device;
+    PtyPair device;
     link(device, "ttyS0");
     ASSERT_EQ(osComPortOpen(0), 1);
     ASSERT_EQ(osComPortSetRate(0, 115200), 1);
@@ -153,7 +155,7 @@ TEST_F(OsPorts, ReadsNeverWait) {
     EXPECT_EQ(osComPortRead(0, buf, 16, &got), 1);
     EXPECT_EQ(got, 0);
 
-    device.write("abcdef");
+    ASSERT_TRUE(device.write("abcdef"));
     usleep(50000);
     EXPECT_EQ(osComPortRead(0, buf, 4, &got), 1);
     EXPECT_EQ(std::string(buf, static_cast<size_t>(got)), "abcd");
@@ -162,18 +164,18 @@ TEST_F(OsPorts, ReadsNeverWait) {
 }
 
 TEST_F(OsPorts, SetRateAndFlushDiscardPendingInput) {
-    Pty device;
+    PtyPair device;
     link(device, "ttyS0");
     ASSERT_EQ(osComPortOpen(0), 1);
     ASSERT_EQ(osComPortSetRate(0, 115200), 1);
     char buf[16];
     int got = -1;
-    device.write("stale");
+    ASSERT_TRUE(device.write("stale"));
     usleep(50000);
     ASSERT_EQ(osComPortFlush(0), 1);
     EXPECT_EQ(osComPortRead(0, buf, 16, &got), 1);
     EXPECT_EQ(got, 0);
-    device.write("stale");
+    ASSERT_TRUE(device.write("stale"));
     usleep(50000);
     ASSERT_EQ(osComPortSetRate(0, 38400), 1);
     EXPECT_EQ(osComPortRead(0, buf, 16, &got), 1);
@@ -182,7 +184,7 @@ TEST_F(OsPorts, SetRateAndFlushDiscardPendingInput) {
 
 TEST_F(OsPorts, DeviceThatHungUpFailsTheRead) {
     // A raw port reads 0 bytes when nothing is waiting; after a hang-up that is a failure.
-    auto device = std::make_unique<Pty>();
+    auto device = std::make_unique<PtyPair>();
     link(*device, "ttyS0");
     ASSERT_EQ(osComPortOpen(0), 1);
     ASSERT_EQ(osComPortSetRate(0, 115200), 1);
@@ -284,7 +286,8 @@ TEST(OsKeyboard, SignalDuringThePollRestoresTheTerminal) {
         withTerminalChild(pollForever, [&](int master, pid_t pid) {
             const std::string slave = ptsname(master);
             const int hold = open(slave.c_str(), O_RDWR | O_NOCTTY);
-            usleep(300000);
+            // Until the child's poll has begun (bounded).
+            for (int i = 0; i < 500 && lineMode(hold); ++i) usleep(10000);
             pollingMode = !lineMode(hold);
             kill(pid, sig);
             for (int i = 0; i < 500 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) usleep(10000);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "chiptools/protocol/vsdpframes.h"
+#include "devlib/vsdp/vsdpframes.h"
 #include "sim/strixel/strixelchip.h"
 
 // Drives the simulated chip in-process on a clock of its own: requests go in as whole writes,

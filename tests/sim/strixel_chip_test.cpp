@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "chipbench.h"
-#include "chiptools/protocol/vsdp.h"
-#include "chiptools/protocol/vsdpframes.h"
 #include "devlib/devcore/guardcodes.h"
+#include "devlib/vsdp/vsdp.h"
+#include "devlib/vsdp/vsdpframes.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <functional>
 #include <thread>
 
-#include "app/routines/datarate.h"
-#include "chiptools/protocol/fbitcollector.h"
-#include "chiptools/protocol/packets.h"
-#include "chiptools/protocol/vsdp.h"
-#include "chiptools/protocol/vsdpframes.h"
+#include "chiptools/viewer/FBitCollector.h"
 #include "devlib/serutil.h"
+#include "devlib/vsdp/packets.h"
+#include "devlib/vsdp/vsdp.h"
+#include "devlib/vsdp/vsdpframes.h"
+#include "devlib/vsdp/vsdpregisters.h"
 #include "sim/strixel/ptystrixel.h"
 #include "tests/support/tempdir.h"
 
@@ -204,7 +204,7 @@ TEST_P(StrixelStream, EveryRateDecodesWithoutErrors) {
         SCOPED_TRACE(divisor);
         ASSERT_EQ(ask(vsdpSetRegister(0, VSDP_REG_RATE_DIVISOR, static_cast<uint8_t>(divisor)), 1),
                   Bytes{0x02});
-        const double hz = DataRateFromDivisor(divisor);
+        const double hz = vsdpDataRateFromDivisor(divisor);
         chip().setTimeScale(4000.0 / hz);  // every rate runs at 4 kHz here
         constexpr int kPackets = 300;
         ASSERT_EQ(serutilSendBuffer(kPort, vsdpStartStreaming(0).data(), 3, 0), 1);

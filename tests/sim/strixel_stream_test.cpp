@@ -6,11 +6,11 @@
 #include <cmath>
 #include <memory>
 
-#include "app/routines/datarate.h"
 #include "chipbench.h"
-#include "chiptools/protocol/packets.h"
-#include "chiptools/protocol/physicalunits.h"
-#include "chiptools/protocol/vsdp.h"
+#include "chiptools/viewer/PhysicalUnits.h"
+#include "devlib/vsdp/packets.h"
+#include "devlib/vsdp/vsdp.h"
+#include "devlib/vsdp/vsdpregisters.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ TEST(StrixelStream, ConstantScenarioReadsBackInPhysicalUnits) {
         ASSERT_EQ(d.packets.size(), 3u);
         double ch[SX_CHANNELS];
         for (int i = 0; i < SX_CHANNELS; ++i) ch[i] = d.packets[2].ch[i];
-        ConvertToPhysicalUnits(type, ch, false, DataRateFromDivisor(5));
+        ConvertToPhysicalUnits(type, ch, false, vsdpDataRateFromDivisor(5));
         const bool compact = type <= 2;
         const bool deltas = type <= 4 || type >= 8;
         if (deltas) {

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "chiptools/protocol/vsdpframes.h"
 #include "devlib/serutil.h"
+#include "devlib/vsdp/vsdpframes.h"
 #include "tests/support/envguard.h"
 #include "tests/support/tempdir.h"
 

@@ -3,23 +3,20 @@
 // against the sum of the waits it must make (counter "ratio").
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <vector>
 
 #include "app/shared/AppGlobals.h"
 #include "app/shared/AppMessages.h"
 #include "app/shared/StatusLines.h"
-#include "chiptools/common/chipglobals.h"
-#include "chiptools/common/replyreaders.h"
+#include "chiptools/common/ChipGlobals.h"
+#include "chiptools/common/ReplyReaders.h"
 #include "chiptools/page/TAB_STRIXEL.h"
-#include "chiptools/protocol/vsdpframes.h"
 #include "devlib/serutil.h"
+#include "devlib/vsdp/vsdpframes.h"
 #include "platform/clock.h"
 #include "res/ResourceIds.h"
 #include "res/Templates.h"
-#include "sim/strixel/ptystrixel.h"
-#include "tests/support/ptypair.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/chipports.h"
 #include "ui/PropertySheet.h"
 #include "ui/headless/Session.h"
 
@@ -50,32 +47,24 @@ constexpr double kPrescribedSeconds = ((kPorts * kRates - 1) * 2 * 0.010) + (10 
 struct Bench {
     Bench() {
         res::registerAll();
-        serutilResetForTests();
-        ResetChipGlobalsForTests();
         g_portsToSearch = kPorts;
-        for (int com = 1; com < kPorts; ++com) {
-            lines.push_back(std::make_unique<tbtest::PtyPair>());
-            ports.addPort(com, lines.back()->slavePath());
-        }
+        for (int com = 1; com < kPorts; ++com) lines.push_back(&ports.addLine(com));
         sim::StrixelConfig cfg;
         cfg.baudDivisor = 1;  // 921600: the last rate of the list
-        chip = std::make_unique<sim::PtyStrixel>(cfg);
-        ports.addPort(kPorts, chip->path());
+        ports.addChip(kPorts, cfg);
         session.robot().setAutoAnswer(ui::IDOK);
         session.start([this] { host.doModal(); });
         session.robot().waitUntil([this] { return host.page.isCreated(); });
         session.robot().settle();
     }
-    ~Bench() { serutilResetForTests(); }
 
     // Drains what the host sent to the silent lines, so none of them fills up.
     void drain() {
         for (auto& l : lines) l->readUntilQuiet(0.0, 0.01);
     }
 
-    tbtest::ComDir ports;
-    std::vector<std::unique_ptr<tbtest::PtyPair>> lines;
-    std::unique_ptr<sim::PtyStrixel> chip;
+    tbtest::ChipPorts ports;
+    std::vector<tbtest::PtyPair*> lines;  // silent
     Host host;
     ui::headless::Session session;
 };
@@ -133,11 +122,8 @@ BENCHMARK(BM_ReadAllRegisters)->UseRealTime()->Iterations(20)->Unit(benchmark::k
 
 // One get-register round trip through the serial layer and the reply reader, without the page.
 void BM_RegisterRoundTrip(benchmark::State& state) {
-    serutilResetForTests();
-    ResetChipGlobalsForTests();
-    tbtest::ComDir ports;
-    sim::PtyStrixel chip;
-    ports.addPort(1, chip.path());
+    tbtest::ChipPorts ports;
+    ports.addChip(1);
     if (serutilOpen(0, 115200, 0) != 1) {
         state.SkipWithError(serutilLastError());
         return;
@@ -151,6 +137,5 @@ void BM_RegisterRoundTrip(benchmark::State& state) {
             break;
         }
     }
-    serutilResetForTests();
 }
 BENCHMARK(BM_RegisterRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);

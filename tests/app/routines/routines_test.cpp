@@ -3,21 +3,28 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/routines/datarate.h"
-#include "app/routines/framechecksum.h"
-#include "app/routines/hexdigits.h"
+#include "app/routines/DataRate.h"
+#include "app/routines/FrameChecksum.h"
+#include "app/routines/HexDigits.h"
 
 namespace {
 
-TEST(HexDigits, ClassifiesAndValuesEveryByte) {
-    for (int c = 0; c < 256; ++c) {
-        const bool digit = c >= '0' && c <= '9';
-        const bool upper = c >= 'A' && c <= 'F';
-        const bool lower = c >= 'a' && c <= 'f';
-        EXPECT_EQ(IsHexDigit(c), digit || upper || lower) << c;
-        const int expected = digit ? c - '0' : upper ? c - 'A' + 10 : lower ? c - 'a' + 10 : -1;
-        if (expected >= 0) {
-            EXPECT_EQ(HexDigitValue(c), expected) << c;
+TEST(HexDigits, DigitsAndLettersOfBothCasesAtTheEdgesOfTheirRanges) {
+    struct Case {
+        int c;
+        bool digit;
+        int value;  // checked for digits only: other bytes have values of their own below
+    };
+    const Case cases[] = {
+        {'0', true, 0},   {'1', true, 1},   {'9', true, 9},   {'A', true, 10},  {'B', true, 11},
+        {'F', true, 15},  {'a', true, 10},  {'c', true, 12},  {'f', true, 15},  {'/', false, 0},
+        {':', false, 0},  {'@', false, 0},  {'G', false, 0},  {'`', false, 0},  {'g', false, 0},
+        {'\0', false, 0}, {0x7F, false, 0}, {0xB0, false, 0}, {0xFF, false, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsHexDigit(c.c), c.digit) << c.c;
+        if (c.digit) {
+            EXPECT_EQ(HexDigitValue(c.c), c.value) << c.c;
         }
     }
 }

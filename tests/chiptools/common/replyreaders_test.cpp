@@ -1,6 +1,6 @@
 // The chip reply readers on a real serial path: a scripted line (the test writes the device's
 // bytes) and the simulated chip on a pseudo-terminal.
-#include "chiptools/common/replyreaders.h"
+#include "chiptools/common/ReplyReaders.h"
 
 #include <gtest/gtest.h>
 #include <time.h>
@@ -9,13 +9,11 @@
 #include <string>
 #include <thread>
 
-#include "chiptools/common/chipglobals.h"
-#include "chiptools/protocol/vsdpframes.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "devlib/serutil.h"
+#include "devlib/vsdp/vsdpframes.h"
 #include "platform/clock.h"
-#include "sim/strixel/ptystrixel.h"
-#include "tests/support/ptypair.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/chipports.h"
 
 namespace {
 
@@ -33,24 +31,16 @@ double threadCpuSeconds() {
 
 class ReplyReaders : public ::testing::Test {
   protected:
-    void SetUp() override {
-        serutilResetForTests();
-        ResetChipGlobalsForTests();
-        g_sxPort = kPort;
-    }
-    void TearDown() override {
-        serutilResetForTests();
-        ResetChipGlobalsForTests();
-    }
+    void SetUp() override { g_sxPort = kPort; }
 
     // The test plays the device: opens COM3 on a bare pseudo-terminal.
     void openScripted() {
-        ports.addPort(3, line.slavePath());
+        line = &ports.addLine(3);
         ASSERT_EQ(serutilOpen(kPort, 115200, 0), 1) << serutilLastError();
     }
     // Writes bytes as the device and waits until the host has them all waiting.
     void deviceSends(const std::string& data) {
-        ASSERT_TRUE(line.write(data));
+        ASSERT_TRUE(line->write(data));
         const double deadline = platform::monotonicSeconds() + 5.0;
         int count = 0;
         while (serutilRxCount(kPort, &count) && count < static_cast<int>(data.size()) &&
@@ -65,15 +55,15 @@ class ReplyReaders : public ::testing::Test {
     void sendLater(const std::string& data, int ms) {
         writer = std::thread([this, data, ms] {
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-            line.write(data);
+            line->write(data);
         });
     }
     void joinWriter() {
         if (writer.joinable()) writer.join();
     }
 
-    tbtest::ComDir ports;
-    tbtest::PtyPair line;
+    tbtest::ChipPorts ports;
+    tbtest::PtyPair* line = nullptr;  // the scripted device
     std::thread writer;
 };
 
@@ -204,8 +194,7 @@ TEST_F(ReplyReaders, WaitingForASilentChipSleeps) {
 TEST_F(ReplyReaders, SimulatedChipAnswersTheReaders) {
     sim::StrixelConfig cfg;
     cfg.address = 3;
-    sim::PtyStrixel chip(cfg);
-    ports.addPort(3, chip.path());
+    sim::PtyStrixel& chip = ports.addChip(3, cfg);
     ASSERT_EQ(serutilOpen(kPort, 115200, 0), 1) << serutilLastError();
     g_sxAddress = 3;
 

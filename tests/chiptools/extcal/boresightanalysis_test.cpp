@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "chiptools/extcal/boresightanalysis.h"
-#include "chiptools/protocol/packets.h"
+#include "chiptools/extcal/BoresightAnalysis.h"
+#include "devlib/vsdp/packets.h"
 
 namespace {
 

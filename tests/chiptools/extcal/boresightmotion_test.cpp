@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "chiptools/extcal/boresightanalysis.h"
-#include "chiptools/protocol/vsdpregisters.h"
+#include "chiptools/extcal/BoresightAnalysis.h"
+#include "devlib/vsdp/vsdpregisters.h"
 #include "sim/strixel/strixelchip.h"
 
 namespace {

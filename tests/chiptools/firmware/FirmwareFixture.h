@@ -5,17 +5,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "app/shared/AppGlobals.h"
 #include "app/shared/StatusLines.h"
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "chiptools/firmware/FirmwareHost.h"
 #include "devlib/serutil.h"
-#include "sim/strixel/ptystrixel.h"
+#include "tests/support/chipports.h"
 #include "tests/support/tempdir.h"
 #include "ui/Context.h"
 #include "ui/headless/Session.h"
@@ -110,28 +112,32 @@ class FirmwareFixture : public ::testing::Test {
   protected:
     static constexpr int kPort = 2;  // COM3
 
+    // Also run again by tests that go through several cases.
     void SetUp() override {
-        serutilResetForTests();
-        ResetChipGlobalsForTests();
-        ClearStatusLines(true);
-        g_cancelTests.store(false);
+        tbtest::ResetChipState();
         g_sxPort = kPort;
     }
-    void TearDown() override {
-        serutilResetForTests();
-        ResetChipGlobalsForTests();
-    }
+    void TearDown() override { tbtest::ResetChipState(); }
 
-    // Puts a chip on COM3 and marks it connected at 115200, as the chip page leaves it.
+    // Puts a new chip on COM3 and marks it connected at 115200, as the chip page leaves it.
     sim::PtyStrixel& AttachChip(const sim::StrixelConfig& cfg = {}) {
-        chip_ = std::make_unique<sim::PtyStrixel>(cfg);
-        ports_.addPort(kPort + 1, chip_->path());
+        chip_ = &ports_.addChip(kPort + 1, cfg);
         EXPECT_EQ(serutilOpen(kPort, 115200, 0), 1) << serutilLastError();
         g_sxPortOpen = true;
         return *chip_;
     }
     std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
         return files_.write(name, std::string(bytes.begin(), bytes.end()));
+    }
+    // Waits (bounded) until the last chip attached has taken in what was sent to it: its count of
+    // frames stands still for 100 ms. A request nobody answers may still be on its way when the
+    // tool that sent it returns.
+    void SettleChip() {
+        if (!chip_) return;
+        for (size_t seen = SIZE_MAX, i = 0; i < 100 && chip_->chip().framesReceived().size() != seen; ++i) {
+            seen = chip_->chip().framesReceived().size();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
     // frames the chip received whose byte 1 and 3 are given (bootloader requests: 0x0F, op)
     size_t CountFrames(uint8_t byte1, int byte3, size_t length) {
@@ -141,11 +147,11 @@ class FirmwareFixture : public ::testing::Test {
         return n;
     }
 
-    // Declared so that the UI session (which joins the workers) goes first, then the chip.
-    tbtest::ComDir ports_;
+    // Declared so that the UI session (which joins the workers) goes first, then the chips.
+    tbtest::ChipPorts ports_;
     tbtest::TempDir files_;
     RecordingHost host_;
-    std::unique_ptr<sim::PtyStrixel> chip_;
+    sim::PtyStrixel* chip_ = nullptr;  // the last one attached
     ui::headless::Session session_;
 };
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "chiptools/protocol/vsdpframes.h"
+#include "devlib/vsdp/vsdpframes.h"
 #include "sim/pty/ptyhost.h"
 #include "sim/strixel/strixelchip.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/chipports.h"
 
 namespace fwtest {
 
@@ -91,7 +91,7 @@ class OverriddenChip : public sim::SerialPeer {
 // An overridden chip on its own pseudo-terminal, named COM comNumber in ports.
 class PtyOverriddenChip {
   public:
-    PtyOverriddenChip(tbtest::ComDir& ports, int comNumber, OverriddenChip::Replies replies)
+    PtyOverriddenChip(tbtest::ChipPorts& ports, int comNumber, OverriddenChip::Replies replies)
         : peer_(std::move(replies)), pty_(peer_) {
         ports.addPort(comNumber, pty_.path());
     }

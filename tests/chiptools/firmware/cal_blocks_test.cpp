@@ -76,8 +76,6 @@ TEST_F(CalBlocks, WriteSendsTheWholeBlocksAndSaves) {
         if (c.updates == 256) {
             EXPECT_EQ(chip.chip().savedCalBlocks(), std::vector<uint8_t>(file.begin(), file.begin() + 1536));
         }
-        chip_.reset();
-        serutilResetForTests();
     }
 }
 

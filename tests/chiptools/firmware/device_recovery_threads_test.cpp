@@ -1,18 +1,15 @@
-// Recovery of a chip that does not answer: the entry request is repeated until the chip,
-// power-cycled meanwhile, hears it in its boot window; then the update runs.
+// Recovery of a chip that does not answer: the loop's cancel, its button and its failures.
 #include "chiptools/firmware/DeviceRecovery.h"
 
 #include <atomic>
 #include <thread>
 
+#include "app/shared/AppGlobals.h"
 #include "platform/clock.h"
-#include "tests/chiptools/firmware/FirmwareFixture.h"
+#include "tests/chiptools/firmware/DeviceRecoveryFixture.h"
 #include "ui/Types.h"
 
 namespace {
-
-using fwtest::Padded;
-using fwtest::PatternImage;
 
 // Holds the recovery loop at its first progress step until released, so that a test can act
 // while the loop is certain to be running.
@@ -34,36 +31,7 @@ class GatedHost : public fwtest::RecordingHost {
     std::atomic<bool> held_{false}, released_{false};
 };
 
-class DeviceRecovery : public fwtest::FirmwareFixture {
-  protected:
-    void PressRecover() {
-        session_.onUi([this] { OnRecoverDeviceButton(host_); });
-    }
-};
-
-TEST_F(DeviceRecovery, ChipCaughtDuringAPowerCycleIsReprogrammed) {
-    auto& chip = AttachChip();
-    chip.chip().powerOff();
-    const auto image = PatternImage(1000);
-    const std::string path = WriteFile("rescue.vtf", image);
-
-    session_.robot().answerNextMessageBox(ui::IDOK);
-    session_.robot().answerNextFileDialog(path);
-    PressRecover();
-    EXPECT_EQ(host_.RecoverButtonText(), "Cancel");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(host_.running(), 1) << "still waiting for the chip";
-    chip.chip().powerOn(chip.pty().now());
-
-    ASSERT_TRUE(host_.waitIdle());
-    EXPECT_EQ(chip.chip().programImage(), Padded(image));
-    EXPECT_EQ(g_statusLines.get(9), "Firmware Upgrade Complete.");
-    EXPECT_EQ(host_.RecoverButtonText(), "Recover Device");
-    EXPECT_FALSE(RecoveryRunning());
-    auto box = session_.record().messageBoxes.at(0);
-    EXPECT_EQ(box.caption, "Strixel Recovery Utility");
-    EXPECT_EQ(box.text, kRecoveryMessage);
-}
+using fwtest::DeviceRecovery;
 
 TEST_F(DeviceRecovery, CancelStopsTheLoopAndRestoresTheButton) {
     auto& chip = AttachChip();

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "chiptools/common/chipglobals.h"
-#include "chiptools/protocol/vsdpframes.h"
-#include "tests/chiptools/page/chippagefixture.h"
+#include "chiptools/common/ChipGlobals.h"
+#include "devlib/vsdp/vsdpframes.h"
+#include "tests/chiptools/page/ChipPageFixture.h"
 
 namespace chippagetest {
 namespace {
@@ -28,6 +28,12 @@ class CommandInterfaceButton : public ChipPageTest {
         ASSERT_TRUE(waitUntil([this] { return commandInterface() == nullptr; }));
         robot().settle();
     }
+    // Connect Manually ran after the status update numbered before: its "Searching..." showed.
+    bool connectedManuallySince(size_t before) const {
+        const auto all = updates();
+        return std::any_of(all.begin() + static_cast<long>(before), all.end(),
+                           [](const Lines& lines) { return lines[1] == "Searching..."; });
+    }
     static size_t lastIndexOf(const std::vector<std::vector<uint8_t>>& frames,
                               const std::vector<uint8_t>& f) {
         auto it = std::find(frames.rbegin(), frames.rend(), f);
@@ -40,13 +46,11 @@ TEST_F(CommandInterfaceButton, ReconnectsAndReportsAfterTheDialogCloses) {
     openPage();
     ASSERT_TRUE(connectManually());
     const std::vector<uint8_t> setRate = vsdpSetRegister(0, VSDP_REG_RATE_DIVISOR, 5).vector();
+    const size_t before = updates().size();
     sendThroughCommandInterface("a5020f0545");
 
-    const auto frames = framesOf(chip);
-    const size_t sentAt = lastIndexOf(frames, setRate);
-    ASSERT_NE(sentAt, std::string::npos) << "the typed frame reached the chip";
-    EXPECT_GT(std::count(frames.begin() + static_cast<long>(sentAt), frames.end(), vsdpPing(0).vector()), 2)
-        << "Connect Manually pinged the chip after the dialog";
+    ASSERT_NE(lastIndexOf(FramesOf(chip), setRate), std::string::npos) << "the typed frame reached the chip";
+    EXPECT_TRUE(connectedManuallySince(before)) << "the page ran Connect Manually after the dialog";
     // The page checks each echo once after a fixed wait; the fixture's retry covers a missed one.
     EXPECT_TRUE(g_sxPortOpen.load() || connectManually());
     EXPECT_EQ(line(0), "Connection: \tSuccess");
@@ -74,10 +78,7 @@ TEST_F(CommandInterfaceButton, RunsWithoutAConnectionAndConnectsAfterwards) {
     robot().pressEscape(*commandInterface());
     ASSERT_TRUE(waitUntil([this] { return commandInterface() == nullptr; }));
     robot().settle();
-    const auto all = updates();
-    EXPECT_TRUE(std::any_of(all.begin() + static_cast<long>(before), all.end(), [](const Lines& lines) {
-        return lines[1] == "Searching...";
-    })) << "the page ran Connect Manually after the dialog";
+    EXPECT_TRUE(connectedManuallySince(before)) << "the page ran Connect Manually after the dialog";
     // One attempt after the dialog; the fixture's retry covers a missed echo on a loaded machine.
     EXPECT_TRUE(g_sxPortOpen.load() || connectManually());
     EXPECT_EQ(line(0), "Connection: \tSuccess");

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "app/shared/StatusLines.h"
-#include "chiptools/common/chipglobals.h"
-#include "chiptools/protocol/vsdpframes.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "devlib/serutil.h"
-#include "tests/chiptools/page/chippagefixture.h"
+#include "devlib/vsdp/vsdpframes.h"
+#include "tests/chiptools/page/ChipPageFixture.h"
 
 namespace chippagetest {
 namespace {
@@ -78,7 +78,7 @@ TEST_F(Report, FactoryPacketTypeRestoresTheChipsDefaults) {
     EXPECT_EQ(line(11), "Packet Type: \t3");
     EXPECT_EQ(g_sxRegisterView[VSDP_REG_PACKET_TYPE], 3);
     std::vector<std::vector<uint8_t>> writes;
-    for (const auto& f : framesOf(chip))
+    for (const auto& f : FramesOf(chip))
         if (f.size() == 5 && f[2] == VSDP_REG_SAVE_RESTORE) writes.push_back(f);
     EXPECT_EQ(writes, (std::vector<std::vector<uint8_t>>{
                           vsdpSetRegister(0, VSDP_REG_SAVE_RESTORE, VSDP_RESTORE_DEFAULTS).vector(),

@@ -9,8 +9,8 @@
 
 #include "app/connection/ConnectionRecords.h"
 #include "app/shared/StatusLines.h"
-#include "chiptools/common/chipglobals.h"
-#include "tests/chiptools/page/chippagefixture.h"
+#include "chiptools/common/ChipGlobals.h"
+#include "tests/chiptools/page/ChipPageFixture.h"
 
 namespace chippagetest {
 namespace {
@@ -66,8 +66,8 @@ TEST_F(Search, ConnectManuallyAfterASearchPingsTheFoundAddress) {
 
     chip.chip().clearFramesReceived();
     robot().click(page(), IDC_SX_CONNECT_MANUALLY);
-    const auto frames = framesOf(chip);
-    ASSERT_FALSE(frames.empty());
+    ASSERT_TRUE(waitUntil([&] { return !chip.chip().framesReceived().empty(); }, 5000));
+    const auto frames = FramesOf(chip);
     EXPECT_EQ(frames.front(), (std::vector<uint8_t>{0xA5, 0x50, 0x0B}));
 }
 

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "app/shared/StatusLines.h"
-#include "chiptools/common/chipglobals.h"
-#include "chiptools/protocol/vsdpframes.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "devlib/serutil.h"
-#include "tests/chiptools/page/chippagefixture.h"
+#include "devlib/vsdp/vsdpframes.h"
+#include "tests/chiptools/page/ChipPageFixture.h"
 
 namespace chippagetest {
 namespace {
@@ -24,8 +24,8 @@ TEST_F(SelfDiagnostics, AllPass) {
     auto& chip = connect();
     chip.chip().clearFramesReceived();
     robot().click(page(), IDC_SX_RUN_SELF_DIAGNOSTICS);
-    ASSERT_FALSE(framesOf(chip).empty());
-    EXPECT_EQ(framesOf(chip).front(), (std::vector<uint8_t>{0xA5, 0x08, 0x04, 0x4F}));
+    ASSERT_FALSE(FramesOf(chip).empty());
+    EXPECT_EQ(FramesOf(chip).front(), (std::vector<uint8_t>{0xA5, 0x08, 0x04, 0x4F}));
     EXPECT_EQ(line(2), "Detailed Error Flags");
     EXPECT_EQ(line(3), "Configuration Registers: 36-43");
     EXPECT_EQ(line(5), "  QBIT/TBIT Results 0: \tPass (Bits = 00000000)");

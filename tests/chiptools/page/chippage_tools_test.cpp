@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "chiptools/common/chipglobals.h"
-#include "tests/chiptools/page/chippagefixture.h"
+#include "chiptools/common/ChipGlobals.h"
+#include "tests/chiptools/page/ChipPageFixture.h"
 
 namespace chippagetest {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/routines/framechecksum.h"
-#include "chiptools/prottest/commandpresets.h"
-#include "chiptools/prottest/commandtext.h"
+#include "app/routines/FrameChecksum.h"
+#include "chiptools/prottest/CommandPresets.h"
+#include "chiptools/prottest/CommandText.h"
 #include "devlib/devcore/guardcodes.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "chiptools/prottest/commandtext.h"
+#include "chiptools/prottest/CommandText.h"
 
 namespace {
 

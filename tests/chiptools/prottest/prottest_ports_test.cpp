@@ -3,7 +3,7 @@
 // anything is sent at all, and switching port and rate.
 #include <gtest/gtest.h>
 
-#include "tests/chiptools/prottest/prottestfixture.h"
+#include "tests/chiptools/prottest/ProtTestFixture.h"
 
 namespace prottest {
 namespace {
@@ -62,7 +62,7 @@ class PortList : public ProtTestTest {
         ProtTestTest::SetUp();
         chip = &addChip(3);
         line = &addLine(5);
-        ports.addPort(7, ports.path() + "/no-such-device");
+        ports.addPort(7, ports.folder() + "/no-such-device");
     }
     sim::PtyStrixel* chip = nullptr;
     tbtest::PtyPair* line = nullptr;

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "chiptools/protocol/vsdp.h"
-#include "chiptools/protocol/vsdpframes.h"
-#include "tests/chiptools/prottest/prottestfixture.h"
+#include "devlib/vsdp/vsdp.h"
+#include "devlib/vsdp/vsdpframes.h"
+#include "tests/chiptools/prottest/ProtTestFixture.h"
 
 namespace prottest {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "chiptools/registers/registerrows.h"
+#include "chiptools/registers/RegisterRows.h"
 
 namespace {
 

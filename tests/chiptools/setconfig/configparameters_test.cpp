@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "chiptools/protocol/vsdp.h"
-#include "chiptools/setconfig/configparameters.h"
+#include "chiptools/setconfig/ConfigParameters.h"
+#include "devlib/vsdp/vsdp.h"
 
 namespace {
 

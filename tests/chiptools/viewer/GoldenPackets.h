@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "chiptools/protocol/packets.h"
+#include "devlib/vsdp/packets.h"
 
 namespace viewertest {
 

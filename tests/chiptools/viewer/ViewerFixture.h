@@ -9,13 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "chiptools/viewer/DLG_SerialViewer.h"
 #include "devlib/serutil.h"
 #include "res/ResourceIds.h"
 #include "res/Templates.h"
-#include "sim/strixel/ptystrixel.h"
-#include "tests/support/ptypair.h"
+#include "tests/support/chipports.h"
 #include "tests/support/tempdir.h"
 #include "ui/headless/Session.h"
 
@@ -27,17 +26,15 @@ inline constexpr int kPort = 6;  // COM7
 
 struct ViewerFixture : ::testing::Test {
     tbtest::TempDir program;  // the viewer's working directory: Data/ goes here
-    tbtest::ComDir comDir;
-    std::unique_ptr<sim::PtyStrixel> chip;
-    std::unique_ptr<tbtest::PtyPair> line;
+    tbtest::ChipPorts ports;
+    sim::PtyStrixel* chip = nullptr;
+    tbtest::PtyPair* line = nullptr;
     std::unique_ptr<ui::headless::Session> session;
     std::unique_ptr<DLG_SerialViewer> viewer;
     int result = 0;
 
     void SetUp() override {
         res::registerAll();
-        serutilResetForTests();
-        ResetChipGlobalsForTests();
         g_sxPort = kPort;
         g_sxBaudRate = 115200;
     }
@@ -49,8 +46,6 @@ struct ViewerFixture : ::testing::Test {
         }
         session.reset();
         viewer.reset();
-        serutilResetForTests();
-        ResetChipGlobalsForTests();
     }
 
     // The register view the chip page would have read: type, rate divisor, serial and address.
@@ -61,8 +56,7 @@ struct ViewerFixture : ::testing::Test {
     }
 
     void useChip(sim::StrixelConfig cfg) {
-        chip = std::make_unique<sim::PtyStrixel>(cfg);
-        comDir.addPort(kPort + 1, chip->path());
+        chip = &ports.addChip(kPort + 1, cfg);
         auto regs = chip->chip().registers();
         regs[4] = 0xD2;  // serial 1234
         regs[5] = 0x04;
@@ -72,8 +66,7 @@ struct ViewerFixture : ::testing::Test {
 
     // A bare line: the test plays the chip by writing packets.
     void useLine(int type, int rateDivisor, int address) {
-        line = std::make_unique<tbtest::PtyPair>();
-        comDir.addPort(kPort + 1, line->slavePath());
+        line = &ports.addLine(kPort + 1);
         std::array<uint8_t, 256> regs{};
         regs[0] = 22;
         regs[4] = 0xD2;

@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "chiptools/protocol/packets.h"
 #include "chiptools/viewer/SharedPacketBuffer.h"
 #include "chiptools/viewer/StreamReceiver.h"
 #include "devlib/serutil.h"
+#include "devlib/vsdp/packets.h"
 #include "tests/support/ptypair.h"
 #include "tests/support/tempdir.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "chiptools/protocol/packets.h"
-#include "chiptools/protocol/physicalunits.h"
+#include "chiptools/viewer/PhysicalUnits.h"
 #include "chiptools/viewer/TextLog.h"
+#include "devlib/vsdp/packets.h"
 #include "tests/chiptools/viewer/GoldenPackets.h"
 #include "tests/support/tempdir.h"
 

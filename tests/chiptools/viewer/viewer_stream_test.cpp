@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/routines/framechecksum.h"
+#include "app/routines/FrameChecksum.h"
 #include "tests/chiptools/viewer/ViewerFixture.h"
 
 namespace {

@@ -12,7 +12,7 @@ std::string sampleProgramPath() {
 SampleProgram::SampleProgram() = default;
 
 void SampleProgram::linkDevice(const std::string& terminalPath, const std::string& name) {
-    if (symlink(terminalPath.c_str(), (devDir_ / name).c_str()) != 0)
+    if (symlink(terminalPath.c_str(), devDir_.file(name).c_str()) != 0)
         throw std::runtime_error("symlink failed");
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/sample/support/PtyProgram.h"
-#include "tests/sample/support/TempDir.h"
+#include "tests/support/tempdir.h"
 
 // Path of the built program.
 std::string sampleProgramPath();
@@ -15,7 +15,7 @@ class SampleProgram {
     SampleProgram();
 
     // Folder that stands for /dev: link a device's terminal here as "ttyS<n>" or "ttyUSB<n>".
-    const TempDir& devDir() const { return devDir_; }
+    const tbtest::TempDir& devDir() const { return devDir_; }
     void linkDevice(const std::string& terminalPath, const std::string& name);
 
     // Starts the program (devices linked before are the ones it finds).
@@ -28,6 +28,6 @@ class SampleProgram {
     bool pressReturn();
 
   private:
-    TempDir devDir_;
+    tbtest::TempDir devDir_;
     std::unique_ptr<PtyProgram> program_;
 };

@@ -2,7 +2,7 @@
 // screen holds the traces where the plot mapping puts them.
 #include <QPushButton>
 
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "chiptools/viewer/DLG_SerialViewer.h"
 #include "chiptools/viewer/PlotLayout.h"
 #include "chiptools/viewer/PlotTrace.h"
@@ -21,7 +21,6 @@ class DataViewerTest : public ChipQtFixture {
   protected:
     // The chip as the chip page leaves it: its registers read, its port open.
     void connect(sim::PtyStrixel& chip) {
-        ports->addPort(kPort + 1, chip.path());
         auto regs = chip.chip().registers();
         regs[4] = 0xD2;  // serial 1234
         regs[5] = 0x04;
@@ -49,7 +48,7 @@ bool traceNear(const QImage& shot, int x, int y, uint32_t rrggbb) {
 
 TEST_F(DataViewerTest, AStreamFromTheChipIsDrawnOnScreen) {
     sim::StrixelConfig cfg;  // type 3 at 100 Hz
-    sim::PtyStrixel chip(cfg);
+    sim::PtyStrixel& chip = chips->addChip(kPort + 1, cfg);
     sim::StreamScenario still;
     still.rate = {3.0, 0, 0};      // gyro X, clear of the division lines
     still.force = {0, -6.0, 7.8};  // accel Y below the centre line

@@ -3,10 +3,10 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-#include "app/shell/DLG_tollbenchDlg.h"
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "devlib/serutil.h"
 #include "res/ResourceIds.h"
+#include "shell/DLG_tollbenchDlg.h"
 #include "sim/strixel/ptystrixel.h"
 #include "tests/ui/qt/ChipQtFixture.h"
 #include "ui/qt/PictureBitmaps.h"
@@ -23,8 +23,7 @@ class MainWindowTest : public ChipQtFixture {
 };
 
 TEST_F(MainWindowTest, OpensInTheChipModeWithItsTitleCaptionAndButtonStates) {
-    sim::PtyStrixel chip;  // a port to list, so the page opens without its no-ports box
-    ports->addPort(3, chip.path());
+    chips->addChip(3);  // a port to list, so the page opens without its no-ports box
     DLG_tollbenchDlg dlg(1);
     run([&] { dlg.doModal(); },
         [&] {

@@ -3,12 +3,11 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-#include "app/connection/ConnectionRecords.h"
 #include "app/shared/StatusLines.h"
-#include "app/shell/DLG_tollbenchDlg.h"
-#include "chiptools/common/chipglobals.h"
+#include "chiptools/common/ChipGlobals.h"
 #include "devlib/serutil.h"
 #include "res/ResourceIds.h"
+#include "shell/DLG_tollbenchDlg.h"
 #include "sim/strixel/ptystrixel.h"
 #include "tests/support/tempdir.h"
 #include "tests/ui/qt/ChipQtFixture.h"
@@ -17,17 +16,6 @@ namespace {
 
 class SearchConnectTest : public ChipQtFixture {
   protected:
-    void SetUp() override {
-        ChipQtFixture::SetUp();
-        ResetConnectionRecordsForTests();
-        ClearStatusLines(true);
-    }
-    void TearDown() override {
-        ChipQtFixture::TearDown();
-        ResetConnectionRecordsForTests();
-        ClearStatusLines(true);
-    }
-
     // The status text as the rich edit on screen shows it.
     std::string shownStatus(DLG_tollbenchDlg& dlg) {
         return ui::onUi([&] {
@@ -40,8 +28,7 @@ class SearchConnectTest : public ChipQtFixture {
 TEST_F(SearchConnectTest, AClickFindsTheChipAndTheReportShowsInTheStatusText) {
     sim::StrixelConfig cfg;
     cfg.baudDivisor = 4;  // 230400: the search has to step through the rates
-    sim::PtyStrixel chip(cfg);
-    ports->addPort(3, chip.path());
+    chips->addChip(3, cfg);
 
     DLG_tollbenchDlg dlg(1);
     TAB_STRIXEL& page = dlg.m_strixelPage;

@@ -1,0 +1,7 @@
+#include "app/routines/DataRate.h"
+
+#include "devlib/vsdp/vsdpregisters.h"
+
+float DataRateFromDivisor(int divisor) {
+    return vsdpDataRateFromDivisor(divisor);
+}

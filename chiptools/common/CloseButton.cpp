@@ -1,0 +1,5 @@
+#include "chiptools/common/CloseButton.h"
+
+void OnCloseButton(ui::Dialog& dialog) {
+    dialog.OnCancel();
+}

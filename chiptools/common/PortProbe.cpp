@@ -1,0 +1,13 @@
+#include "chiptools/common/PortProbe.h"
+
+#include "devlib/serutil.h"
+
+std::vector<int> ProbeSerialPorts(int portsToSearch) {
+    std::vector<int> found;
+    for (int i = 0; i < portsToSearch; ++i) {
+        serutilClose(i);
+        if (serutilOpen(i, kPortProbeBaudRate, 0) == 1) found.push_back(i);
+        serutilClose(i);
+    }
+    return found;
+}

@@ -1,5 +1,0 @@
-#include "chiptools/setconfig/CloseButton.h"
-
-void OnCloseButton(ui::Dialog& dialog) {
-    dialog.OnCancel();
-}
