@@ -14,6 +14,7 @@
 #include "chiptools/setconfig/CheckAck.h"
 #include "chiptools/setconfig/CloseButton.h"
 #include "devlib/serutil.h"
+#include "res/DialogFonts.h"
 #include "res/ResourceIds.h"
 #include "ui/MessageBox.h"
 
@@ -105,7 +106,10 @@ bool DLG_SX_ExtCal::ConfigureDevice(int packetType, int rateHz) {
 
 void DLG_SX_ExtCal::SetBoldLabel(int id) {
     m_boldLabel = id;
-    for (int label : kStepLabels) control(label).setText(control(label).text());  // repaint
+    for (int label : kStepLabels) {
+        control(label).setFont(label == id ? res::kExtCalCurrentStepFont : res::kExtCalOtherStepFont);
+        control(label).setText(control(label).text());  // repaint in the step's colour
+    }
 }
 
 void DLG_SX_ExtCal::RunStep(int n) {

@@ -11,6 +11,7 @@
 #include "chiptools/setconfig/CloseButton.h"
 #include "chiptools/setconfig/configparameters.h"
 #include "devlib/serutil.h"
+#include "res/DialogFonts.h"
 #include "res/ResourceIds.h"
 #include "ui/MessageBox.h"
 
@@ -42,6 +43,7 @@ void DLG_SX_SetConfig::DoDataExchange(ui::DataExchange& dx) {
 
 bool DLG_SX_SetConfig::OnInitDialog() {
     ui::Dialog::OnInitDialog();
+    control(IDC_SC_STATUS).setFont(res::kSetConfigStatusFont);
     m_statusText = "Awaiting User Input.";
     m_status = 0;
     m_helpText.clear();

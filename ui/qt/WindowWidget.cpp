@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
+#include <algorithm>
 
 #include "ui/Template.h"
 #include "ui/UserInput.h"
@@ -26,11 +28,15 @@ QFont dialogFont(const Window& w) {
 }
 }  // namespace
 
-WindowWidget::WindowWidget(Window& w, QWidget* parent) : QWidget(parent), window_(w) {
+WindowWidget::WindowWidget(Window& w, QWidget* parent, QWidget* owner)
+    : QWidget(parent ? parent : owner, parent  ? Qt::WindowFlags()
+                                       : owner ? Qt::Dialog
+                                               : Qt::Window),
+      window_(w) {
     setObjectName(QString("window_%1").arg(w.id()));
     setFont(dialogFont(w));
     setFocusPolicy(Qt::StrongFocus);
-    if (!parent) {
+    if (isWindow()) {
         setWindowFlag(Qt::WindowMinimizeButtonHint, (w.frameStyle() & frame::MinimizeBox) != 0);
         setWindowFlag(Qt::WindowMaximizeButtonHint, (w.frameStyle() & frame::MaximizeBox) != 0);
     }
@@ -69,7 +75,11 @@ void WindowWidget::syncWindow() {
             setFixedSize(r.width(), r.height());
         }
         const QPoint at(r.left, r.top);
-        if (at != placedAt_) {
+        if (!placed_) {
+            placeFirst(r.width(), r.height());
+            placed_ = true;
+            placedAt_ = at;
+        } else if (at != placedAt_) {
             setGeometry(r.left, r.top, r.width(), r.height());
             placedAt_ = at;
         } else if (size() != QSize(r.width(), r.height())) {
@@ -81,6 +91,21 @@ void WindowWidget::syncWindow() {
     }
     setEnabled(window_.isWindowEnabled());
     setVisible(window_.isWindowVisible());
+}
+
+void WindowWidget::placeFirst(int width, int height) {
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner) {
+        resize(width, height);
+        return;
+    }
+    QRect area(owner->geometry().center() - QPoint(width / 2, height / 2), QSize(width, height));
+    if (QScreen* screen = owner->screen()) {
+        const QRect room = screen->availableGeometry();
+        area.moveLeft(std::max(room.left(), std::min(area.left(), room.right() + 1 - width)));
+        area.moveTop(std::max(room.top(), std::min(area.top(), room.bottom() + 1 - height)));
+    }
+    setGeometry(area);
 }
 
 void WindowWidget::detach() {
