@@ -72,6 +72,15 @@ TEST_F(ChipDialogsLook, AToolDialogOpensCentredOverTheMainDialogAndStaysAboveIt)
     run([&] { dlg.doModal(); },
         [&] {
             ASSERT_TRUE(waitUntil([&] { return dlg.isCreated() && backend->widgetOf(dlg.m_strixelPage); }));
+            // Beside each tool button its bitmap, not an empty square.
+            ui::onUi([&] {
+                for (int id = IDC_SX_BITMAP_FIRST; id <= IDC_SX_BITMAP_EXTRA; ++id) {
+                    if (id == IDC_SX_BITMAP_LAST + 1) continue;
+                    auto* picture = controlWidget<QLabel>(dlg.m_strixelPage, id);
+                    ASSERT_NE(picture, nullptr) << id;
+                    EXPECT_FALSE(picture->pixmap().isNull()) << "picture " << id;
+                }
+            });
             clickButton(dlg.m_strixelPage, IDC_SX_COMMAND_INTERFACE);
             ASSERT_TRUE(waitUntil([] { return topLevel(IDD_SX_PROT_TEST) != nullptr; }));
             ui::onUi([&] {
