@@ -4,10 +4,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTreeWidget>
 
 #include "app/shell/DLG_tollbenchDlg.h"
 #include "chiptools/common/chipglobals.h"
 #include "chiptools/extcal/DLG_SX_ExtCal.h"
+#include "chiptools/registers/DLG_ConfigRegisters.h"
 #include "chiptools/setconfig/DLG_SX_SetConfig.h"
 #include "chiptools/viewer/DLG_SerialViewer.h"
 #include "devlib/serutil.h"
@@ -138,6 +141,36 @@ TEST_F(ChipDialogsLook, TheViewersScreenshotHoldsItsControlsOnWhite) {
                 EXPECT_EQ(shot.pixel(p) & 0xFFFFFF, 0xFFFFFFu) << p.x() << "," << p.y();
             pressKey(viewer, Qt::Key_Escape);
             EXPECT_TRUE(waitUntil([&] { return !viewer.isCreated(); }));
+        });
+}
+
+TEST_F(ChipDialogsLook, EveryRegisterRowsNameIsReadWholeAtTheDefaultSize) {
+    g_sxRegisterView.fill(0xFF);  // the widest values
+    DLG_ConfigRegisters dlg;
+    run([&] { dlg.doModal(); },
+        [&] {
+            ASSERT_TRUE(waitUntil([&] { return dlg.isCreated() && backend->widgetOf(dlg) != nullptr; }));
+            screenshot(dlg, "register_view.png");
+            for (int id : {IDC_CR_DEVICE_INFO, IDC_CR_HEALTH, IDC_CR_OPERATING_STATE, IDC_CR_EXTENDED}) {
+                ui::onUi([&] {
+                    auto* tree = controlWidget<QTreeWidget>(dlg, id);
+                    ASSERT_NE(tree, nullptr) << id;
+                    EXPECT_FALSE(tree->horizontalScrollBar()->isVisible()) << "list " << id;
+                    const QFontMetrics fm(tree->font());
+                    for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+                        for (int col = 0; col < tree->columnCount(); ++col) {
+                            const QRect cell = tree->visualItemRect(tree->topLevelItem(row));
+                            const QString text = tree->topLevelItem(row)->text(col);
+                            // Qt's item text margin on each side, as the layout check allows.
+                            EXPECT_LE(fm.horizontalAdvance(text) + 6, tree->columnWidth(col))
+                                << "list " << id << " row " << row << " \"" << text.toStdString() << "\"";
+                            EXPECT_LE(cell.bottom(), tree->viewport()->height())
+                                << "list " << id << " row " << row;
+                        }
+                    }
+                });
+            }
+            ui::onUi([&] { dlg.endDialog(ui::IDCANCEL); });
         });
 }
 
