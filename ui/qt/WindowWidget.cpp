@@ -12,6 +12,7 @@
 #include "ui/Template.h"
 #include "ui/UserInput.h"
 #include "ui/Window.h"
+#include "ui/draw/Font.h"
 #include "ui/qt/ControlWidgets.h"
 
 namespace ui::qt {
@@ -22,7 +23,7 @@ namespace {
 QFont dialogFont(const Window& w) {
     const DialogTemplate* t = findTemplate(w.id());
     int points = t && t->fontSize > 0 ? t->fontSize : 8;
-    QFont f("Liberation Sans");
+    QFont f(QString::fromStdString(screenFace(t ? t->fontName : "MS Shell Dlg")));
     f.setPixelSize((points * 96 + 36) / 72);
     return f;
 }
