@@ -177,9 +177,15 @@ void QtBackend::windowDestroyed(Window& w) {
     if (it == windows_.end()) return;
     WindowWidget* widget = it->second;
     windows_.erase(it);
-    // Child windows are destroyed by the layer before their parent; drop any left under it.
+    // Child windows are destroyed by the layer before their parent; drop any left under it,
+    // windows it owns included (Qt deletes them with it).
+    auto under = [widget](QObject* o) {
+        for (QObject* p = o->parent(); p; p = p->parent())
+            if (p == widget) return true;
+        return false;
+    };
     for (auto c = windows_.begin(); c != windows_.end();) {
-        if (widget->isAncestorOf(c->second)) {
+        if (under(c->second)) {
             c->second->detach();
             c = windows_.erase(c);
         } else {

@@ -136,8 +136,20 @@ TEST_F(ChipDialogsLook, EveryRegisterRowsNameIsReadWholeAtTheDefaultSize) {
     run([&] { dlg.doModal(); },
         [&] {
             ASSERT_TRUE(waitUntil([&] { return dlg.isCreated() && backend->widgetOf(dlg) != nullptr; }));
+            const int lists[] = {IDC_CR_DEVICE_INFO, IDC_CR_HEALTH, IDC_CR_OPERATING_STATE, IDC_CR_EXTENDED};
+            // Qt lays the rows out a moment after they are filled.
+            ASSERT_TRUE(waitUntil([&] {
+                for (int id : lists) {
+                    auto* tree = controlWidget<QTreeWidget>(dlg, id);
+                    const int rows = tree ? tree->topLevelItemCount() : 0;
+                    if (rows == 0 || !tree->isVisible() ||
+                        tree->visualItemRect(tree->topLevelItem(rows - 1)).isEmpty())
+                        return false;
+                }
+                return true;
+            }));
             screenshot(dlg, "register_view.png");
-            for (int id : {IDC_CR_DEVICE_INFO, IDC_CR_HEALTH, IDC_CR_OPERATING_STATE, IDC_CR_EXTENDED}) {
+            for (int id : lists) {
                 ui::onUi([&] {
                     auto* tree = controlWidget<QTreeWidget>(dlg, id);
                     ASSERT_NE(tree, nullptr) << id;
