@@ -4,7 +4,7 @@
 
 namespace ui {
 
-PaintDc::PaintDc(Window& w) : Dc(w.surface()), window_(w) {}
+PaintDc::PaintDc(Window& w) : Dc(w.surface()) {}
 
 PaintDc::~PaintDc() = default;
 

@@ -11,9 +11,6 @@ class PaintDc : public Dc {
   public:
     explicit PaintDc(Window& w);
     ~PaintDc() override;
-
-  private:
-    Window& window_;
 };
 
 // A copy of what the window shows: the backend's picture of it where it has one (the live
