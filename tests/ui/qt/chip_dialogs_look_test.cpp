@@ -101,6 +101,12 @@ TEST_F(ChipDialogsLook, TheViewersScreenshotHoldsItsControlsOnWhite) {
         [&] {
             ASSERT_TRUE(
                 waitUntil([&] { return viewer.isCreated() && backend->widgetOf(viewer) != nullptr; }));
+            // Streaming, so the counters show their texts.
+            clickButton(viewer, IDC_SV_START_STREAMING);
+            ASSERT_TRUE(waitUntil([&] {
+                auto* errors = controlWidget<QLabel>(viewer, IDC_SV_ERRORS);
+                return viewer.streaming() && errors && !errors->text().isEmpty();
+            }));
             clickButton(viewer, IDC_SV_SCREENSHOT);
             std::string text;
             ASSERT_TRUE(answerBox(&text));
@@ -119,12 +125,19 @@ TEST_F(ChipDialogsLook, TheViewersScreenshotHoldsItsControlsOnWhite) {
                 for (int x = start.left; x < start.right; ++x) inButton.insert(shot.pixel(x, y) & 0xFFFFFF);
             EXPECT_GT(inButton.size(), 3u) << "the Start Streaming button with its caption";
             EXPECT_FALSE(inButton.count(0xFFFFFF) && inButton.size() == 1);
+            // The counters' text, dark on the viewer's white.
+            const ui::Rect errors = viewer.control(IDC_SV_ERRORS).rect();
+            int dark = 0;
+            for (int y = errors.top; y < errors.bottom; ++y)
+                for (int x = errors.left; x < errors.right; ++x) dark += qGray(shot.pixel(x, y)) < 128;
+            EXPECT_GT(dark, 20) << "the counters' text";
             // The status line of the bytes on its grey, the viewer's white around it.
             const ui::Rect bytes = viewer.control(IDC_SV_BYTES).rect();
             EXPECT_EQ(shot.pixel(bytes.left + 3, bytes.top + 2) & 0xFFFFFF, 0xC8C8C8u);
             // Where no control lies the viewer's own white shows: its margins.
             for (QPoint p : {QPoint(10, 2), QPoint(shot.width() - 3, 2), QPoint(10, band.bottom() - 4)})
                 EXPECT_EQ(shot.pixel(p) & 0xFFFFFF, 0xFFFFFFu) << p.x() << "," << p.y();
+            EXPECT_TRUE(std::filesystem::exists(program.file("Data/1234/ScreenShot_0000.png")));
             pressKey(viewer, Qt::Key_Escape);
             EXPECT_TRUE(waitUntil([&] { return !viewer.isCreated(); }));
         });
