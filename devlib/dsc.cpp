@@ -22,10 +22,10 @@ constexpr int kNameLength = 20;
 
 char g_message[256];
 
-// Item types start at 16; a lower byte where an item should begin cannot end the items
-// (only 4 and 255 do).
+// Only the two end bytes end the items; any other byte starts an item, stepped over when no
+// table knows it (types below 16 too).
 bool isItemType(uint8_t b) {
-    return b >= 16 && b != kEndOfSection;
+    return b != kEndWithMap && b != kEndOfSection;
 }
 
 bool droppedForDirect(uint16_t id) {
@@ -182,8 +182,6 @@ int dscParse(const uint8_t** cursor, const uint8_t* end, int deviceType, int att
         ok = readMap(p, end, attachment, map, mapCount, false);
         *cursor = p;
         if (!ok) return 0;
-    } else if (*p != kEndOfSection) {
-        return dscFail("Device info map or end of section not found");
     }
     *cursor = p + 1;
     return 1;
@@ -201,8 +199,6 @@ int dscSkipDeviceInfo(const uint8_t** cursor, const uint8_t* end) {
         ok = readMap(p, end, 0, nullptr, nullptr, true);
         *cursor = p;
         if (!ok) return 0;
-    } else if (*p != kEndOfSection) {
-        return dscFail("Device info map or end of section not found");
     }
     *cursor = p + 1;
     return 1;

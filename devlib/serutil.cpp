@@ -111,11 +111,12 @@ bool openDevice(Slot& s) {
     // Bluetooth serial links often need a few tries before the radio connects.
     for (int attempt = 1; attempt <= kBluetoothAttempts; ++attempt) {
         char line[600];
-        std::snprintf(line, sizeof line, "  Bluetooth: Trying to open port %d (%s). Time: %.4f", s.comNumber,
+        // The port is named by its index plus one, whatever COM number the entry gave it.
+        std::snprintf(line, sizeof line, "  Bluetooth: Trying to open port %d (%s). Time: %.4f", s.index + 1,
                       s.path.c_str(), timeutilNow());
         osutilLog(line);
         if (s.device.open(s.path)) {
-            std::snprintf(line, sizeof line, "  Bluetooth: Port %d (%s) opened on attempt %d.", s.comNumber,
+            std::snprintf(line, sizeof line, "  Bluetooth: Port %d (%s) opened on attempt %d.", s.index + 1,
                           s.path.c_str(), attempt);
             osutilLog(line);
             return true;
@@ -356,6 +357,13 @@ int serutilWaitByte(int index, unsigned char* byte, double timeout) {
 int serutilWaitString(int index, const char* text, double timeout) {
     double start = platform::monotonicSeconds();
     size_t length = text ? std::strlen(text) : 0;
+    if (length == 0) {
+        // Nothing to wait for: one read attempt, as for any text, and the text is there.
+        unsigned char byte = 0;
+        int got = 0;
+        serutilReadByte(index, &byte, &got);
+        return 1;
+    }
     size_t matched = 0;
     for (;;) {
         unsigned char byte = 0;

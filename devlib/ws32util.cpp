@@ -60,10 +60,9 @@ void message(Slot* slot, std::string text, bool error) {
     remember(g_messages, text);
     if (slot) remember(slot->messages, text);
     osutilLog(text.c_str());
-    if (error)
-        std::printf("WSOCK_ERR: %s", text.c_str());
-    else
-        std::printf("%s\n", text.c_str());
+    // Every message reaches the console as it is; an error a second time, marked.
+    std::printf("%s\n", text.c_str());
+    if (error) std::printf("WSOCK_ERR: %s", text.c_str());
 }
 
 // Formats an error whose "(%s)" is the text of errno.

@@ -18,6 +18,9 @@ constexpr int kShortBlock = 128;
 constexpr int kRepeatBudget = 25;
 constexpr int kMaxRejects = 10;
 constexpr int kStartTries = 8;
+// Data past the buffer is acknowledged and dropped up to this much (a sender's padding and
+// a few spare blocks); a sender that goes on beyond it is stopped.
+constexpr long long kOverrunMargin = 64 * 1024;
 
 struct CrcTable {
     uint16_t entry[256];
@@ -67,6 +70,7 @@ struct Receiver {
     bool crcMode = true;
     uint8_t expected = 1;
     int stored = 0;
+    long long dropped = 0;
     int budget = kRepeatBudget;
     int rejects = 0;
 
@@ -92,9 +96,11 @@ struct Receiver {
         if (!sound) return reject();
         rejects = 0;
         if (number == expected) {
-            int take = std::min(blockSize, size - stored);
+            int take = std::max(std::min(blockSize, size - stored), 0);
             if (take > 0) std::memcpy(buffer + stored, data, static_cast<size_t>(take));
-            stored += std::max(take, 0);
+            stored += take;
+            dropped += blockSize - take;
+            if (dropped > kOverrunMargin) return abandon(XMODEM_OVERRUN);
             ++expected;
             budget = kRepeatBudget;
             setProgress(stored, expectedLength);

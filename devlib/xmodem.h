@@ -11,11 +11,13 @@ inline constexpr int XMODEM_NO_START = -2;    // no block (receive) or request (
 inline constexpr int XMODEM_TOO_MANY = -3;    // receive: a block repeated or rejected too often
 inline constexpr int XMODEM_REFUSED = -4;     // send: a block refused 25 times
 inline constexpr int XMODEM_NO_END_ACK = -5;  // send: the end of the transfer was not acknowledged
+inline constexpr int XMODEM_OVERRUN = -6;     // receive: the sender went on far past the buffer
 
 // Receives a transfer from the port into buffer (room for size bytes); data beyond size is
-// acknowledged and dropped. expectedLength only drives the progress. Returns the number of bytes
-// stored, or XMODEM_CANCELLED, XMODEM_NO_START, XMODEM_TOO_MANY (25 repeats of the last block,
-// or 10 rejected blocks in a row).
+// acknowledged and dropped, up to 64 KiB past it. expectedLength only drives the progress.
+// Returns the number of bytes stored, or XMODEM_CANCELLED, XMODEM_NO_START, XMODEM_TOO_MANY (25
+// repeats of the last block, or 10 rejected blocks in a row), XMODEM_OVERRUN (the sender went on
+// more than 64 KiB past the buffer; the transfer is cancelled).
 int xmodemReceive(int port, uint8_t* buffer, int size, int expectedLength);
 
 // Sends length bytes in 1024-byte blocks, the last padded with 0x1A and zeros (a length that is

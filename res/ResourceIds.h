@@ -13,6 +13,18 @@ inline constexpr int IDD_STRIXEL = 228;
 // Icon, bitmaps, strings.
 inline constexpr int IDR_MAINFRAME = 150;
 inline constexpr int IDB_LOGO = 134;
+// The chip page's small bitmaps beside its tool buttons.
+inline constexpr int IDB_SX_SEARCH = 301;
+inline constexpr int IDB_SX_CONNECT = 302;
+inline constexpr int IDB_SX_DISCONNECT = 303;
+inline constexpr int IDB_SX_SHOW_REGISTERS = 304;
+inline constexpr int IDB_SX_SET_REGISTERS = 305;
+inline constexpr int IDB_SX_VIEW_DATA = 306;
+inline constexpr int IDB_SX_SELF_DIAGNOSTICS = 307;
+inline constexpr int IDB_SX_CALIBRATION = 308;
+inline constexpr int IDB_SX_COMMAND_INTERFACE = 309;
+inline constexpr int IDB_SX_FIRMWARE_UPDATE = 310;
+inline constexpr int IDB_SX_RECOVER_DEVICE = 311;
 inline constexpr int IDS_ABOUTBOX = 101;
 
 // Main dialog.

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sample/OS.h"
+
 namespace {
 int _inputEnded = 0;
 }
@@ -23,6 +25,8 @@ int _getInt() {
         }
         if (c == EOF) _inputEnded = 1;
     }
+    // Keys pressed while the program was busy (an autodetect) are not the next choices.
+    osInputDiscard();
     long value = strtol(line, nullptr, 10);
     if (value > INT_MAX) return INT_MAX;
     if (value < INT_MIN) return INT_MIN;

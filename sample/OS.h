@@ -14,7 +14,7 @@ int osErrorDisplay(const char* msg);
 
 // Opens port n for reading and writing, non-blocking, after closing any earlier open of it.
 // Returns 0 without a message when the port does not exist or is busy, so a search can
-// pass over it.
+// pass over it; a device path too long for the layer (Linux, SXK_DEV_DIR) is said once.
 int osComPortOpen(int n);
 
 // Closes port n when it is open. Returns 1 (0 only for an index out of range).
@@ -48,6 +48,10 @@ int osTimeWait(int ms);
 
 // 1 when a key was pressed. Linux consumes the key; Windows leaves it in the console input.
 int osKbhit();
+
+// Discards what was typed at the keyboard and not read yet (keys pressed while the program
+// was busy). Input that is not a keyboard (a pipe or a file) is a script and is kept.
+void osInputDiscard();
 
 // Puts the cursor at the top left of the screen.
 void osConsoleHome();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <initializer_list>
+#include <string>
 
 #include "sample/OS.h"
 
@@ -140,7 +141,17 @@ int osComPortOpen(int n) {
     if (!dir || !*dir) dir = "/dev";
     int len = n < 16 ? snprintf(p->path, sizeof p->path, "%s/ttyS%d", dir, n)
                      : snprintf(p->path, sizeof p->path, "%s/ttyUSB%d", dir, n - 16);
-    if (len < 0 || len >= static_cast<int>(sizeof p->path)) return 0;  // a cut path names another device
+    if (len < 0 || len >= static_cast<int>(sizeof p->path)) {
+        // A cut path would name another device. Said once per folder, not for every port tried.
+        static std::string reported;
+        if (reported != dir) {
+            reported = dir;
+            std::string message = "Cannot open serial ports: device path longer than " +
+                                  std::to_string(sizeof p->path - 1) + " characters under " + dir;
+            osErrorDisplay(message.c_str());
+        }
+        return 0;
+    }
     int fd = open(p->path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return 0;
     p->fd = fd;
@@ -285,6 +296,11 @@ int osKbhit() {
         return 1;
     }
     return 0;
+}
+
+void osInputDiscard() {
+    // In line mode a read takes one line at a time, so the terminal holds whatever follows it.
+    if (isatty(STDIN_FILENO)) tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 void osConsoleHome() {

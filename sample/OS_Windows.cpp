@@ -220,6 +220,12 @@ int osKbhit() {
     return _kbhit() ? 1 : 0;
 }
 
+void osInputDiscard() {
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode)) FlushConsoleInputBuffer(input);
+}
+
 void osConsoleHome() {
     fflush(stdout);
     HANDLE console = _console();

@@ -10,16 +10,6 @@ namespace {
 constexpr unsigned int kRefreshMs = 100;
 constexpr unsigned int kStalledMs = 500;
 
-// Values on the screen, in physical units.
-struct DisplayValues {
-    double deltaTheta[3];
-    double deltaV[3];
-    double mag[3];  // X, Y, Z: each packet carries one axis, the others hold their last value
-    double euler[3];
-    double quaternion[4];
-    double rotation[3][3];
-};
-
 struct Counters {
     int received;
     int packetErrors;
@@ -30,22 +20,6 @@ constexpr double kUnit15 = 1.0 / 32768.0;
 
 bool _isCompact(const SxData& d) {
     return d.type == 1 || d.type == 2;
-}
-
-void _holdMagnetometer(const SxData& d, DisplayValues& v) {
-    const int axis = d.flags & 0x03;
-    if (axis != 0) v.mag[axis - 1] = d.mag * 2.5e-4;
-}
-
-void _scale(const SxData& d, DisplayValues& v) {
-    const bool compact = _isCompact(d);
-    for (int i = 0; i < 3; ++i) {
-        v.deltaTheta[i] = d.deltaTheta[i] * (compact ? 0.1 : 0.00625);
-        v.deltaV[i] = d.deltaV[i] * (compact ? 0.0025 : 3.90625e-5);
-        v.euler[i] = d.euler[i] * 1e-4;
-        for (int c = 0; c < 3; ++c) v.rotation[i][c] = d.rotation[i][c] * kUnit15;
-    }
-    for (int i = 0; i < 4; ++i) v.quaternion[i] = d.quaternion[i] * kUnit15;
 }
 
 void _refresh(const SxData& d, const DisplayValues& v, const Counters& c) {
@@ -84,6 +58,19 @@ void _showStalled() {
 
 }  // namespace
 
+void refreshDisplayValues(const SxData& d, DisplayValues& v) {
+    const bool compact = _isCompact(d);
+    for (int i = 0; i < 3; ++i) {
+        v.deltaTheta[i] = d.deltaTheta[i] * (compact ? 0.1 : 0.00625);
+        v.deltaV[i] = d.deltaV[i] * (compact ? 0.0025 : 3.90625e-5);
+        v.euler[i] = d.euler[i] * 1e-4;
+        for (int c = 0; c < 3; ++c) v.rotation[i][c] = d.rotation[i][c] * kUnit15;
+    }
+    for (int i = 0; i < 4; ++i) v.quaternion[i] = d.quaternion[i] * kUnit15;
+    const int axis = d.flags & 0x03;
+    if (axis != 0) v.mag[axis - 1] = d.mag * 2.5e-4;
+}
+
 void displayStreamingData() {
     SxData record = {};
     DisplayValues values = {};
@@ -110,12 +97,11 @@ void displayStreamingData() {
                 ++counters.sequenceErrors;
             ++counters.received;
             previousId = record.id;
-            _holdMagnetometer(record, values);
         }
         const unsigned int elapsed = osTimeGetElapsed(lastRefresh);
         if (!ready) {
             if (elapsed >= kRefreshMs) {
-                _scale(record, values);
+                refreshDisplayValues(record, values);
                 _refresh(record, values, counters);
                 lastRefresh = osTimeGet();
             } else {

@@ -14,6 +14,7 @@ namespace ui {
 
 class Window;
 class Control;
+class Bitmap;
 struct MessageBoxRequest;
 struct FileDialogRequest;
 
@@ -28,7 +29,8 @@ enum class ControlChange {
     Range,
     Position,
     Format,
-    Geometry
+    Geometry,
+    Font
 };
 
 class Backend {
@@ -51,6 +53,13 @@ class Backend {
     // request.finish(...) on the UI thread. The layer runs a nested loop until then.
     virtual void showMessageBox(MessageBoxRequest& request) = 0;
     virtual void showFileDialog(FileDialogRequest& request) = 0;
+
+    // A picture of a top-level window as the user sees it, controls included, into shot; false
+    // when the backend has none (the layer then draws what it can itself).
+    virtual bool grabWindow(Window&, Bitmap& shot) {
+        (void)shot;
+        return false;
+    }
 
     // Opens a document in the user's viewer; the result is not reported.
     virtual void shellOpen(const std::string& path) = 0;

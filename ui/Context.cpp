@@ -9,6 +9,17 @@ namespace ui {
 
 namespace {
 std::atomic<Context*> g_context{nullptr};
+thread_local Window* t_askingWindow = nullptr;
+}  // namespace
+
+Window* askingWindow() {
+    if (t_askingWindow) return t_askingWindow;
+    Context* c = currentContext();
+    return c && c->onUiThread() ? c->innermostModalWindow() : nullptr;
+}
+
+void setAskingWindow(Window* w) {
+    t_askingWindow = w;
 }
 
 Context* currentContext() {
@@ -113,6 +124,12 @@ bool Context::acceptsInput(const Window& w) const {
         if (p == top) return true;
     }
     return false;
+}
+
+Window* Context::innermostModalWindow() const {
+    for (auto it = modal_.rbegin(); it != modal_.rend(); ++it)
+        if (*it) return *it;
+    return nullptr;
 }
 
 void Context::addWorker(std::thread t) {

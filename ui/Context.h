@@ -50,6 +50,8 @@ class Context {
     void pushModal(Window* w);
     void popModal(Window* w);
     bool acceptsInput(const Window& w) const;
+    // The innermost modal window (boxes skipped), or nullptr.
+    Window* innermostModalWindow() const;
 
     // For the scripted user: depth of the loop that is waiting with nothing to do (0: busy).
     int idleDepth() const { return idleDepth_.load(); }
@@ -99,6 +101,12 @@ auto onUi(F&& f) -> decltype(f()) {
         return std::move(*result);
     }
 }
+
+// The window on whose behalf the calling thread asks for a box or a dialog that names no owner:
+// on a window's worker, that window; on the UI thread, the innermost modal dialog; else nullptr.
+Window* askingWindow();
+// Marks the calling thread as a worker of the window (Window::startWorker does it).
+void setAskingWindow(Window* w);
 
 // Starts a worker thread; the context joins it when it ends. Use Window::startWorker for a
 // worker that must end with its window.

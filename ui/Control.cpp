@@ -67,6 +67,19 @@ std::string Control::text() const {
     return onUi([&] { return text_; });
 }
 
+Control& Control::setFont(const Font& f) {
+    onUi([&] {
+        if (font_ == f) return;
+        font_ = f;
+        changed(ControlChange::Font);
+    });
+    return *this;
+}
+
+std::optional<Font> Control::font() const {
+    return onUi([&] { return font_; });
+}
+
 Control& Control::move(Rect pixels) {
     onUi([&] {
         rect_ = pixels;

@@ -2,6 +2,7 @@
 // A control of a dialog, reached by id. Every call may be made from any thread: from a worker it
 // is carried out on the UI thread while the worker waits. Changes made from code raise no
 // notification; only the user's actions (ui/UserInput.h) do.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "ui/Template.h"
 #include "ui/Types.h"
 #include "ui/draw/Color.h"
+#include "ui/draw/Font.h"
 
 namespace ui {
 
@@ -46,6 +48,10 @@ class Control {
     Rect rect() const;
     // Whether the user can reach it: enabled and visible, and so are its window and its parents.
     bool isUsable() const;
+
+    // A font of the control's own, in place of the dialog's; nothing when it has none.
+    Control& setFont(const Font& f);
+    std::optional<Font> font() const;
 
     // Check boxes and radio buttons: 0 unchecked, 1 checked, 2 indeterminate.
     Control& setCheck(int state);
@@ -100,6 +106,7 @@ class Control {
     Rect rect_;
     bool enabled_;
     bool visible_;
+    std::optional<Font> font_;
     int check_ = 0;
     std::vector<std::string> items_;
     int curSel_ = -1;

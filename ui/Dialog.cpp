@@ -37,7 +37,7 @@ Rect Dialog::dluToPixels(const DluRect& r) const {
     return {x, y, x + dluToPixelsX(units_, r.cx), y + dluToPixelsY(units_, r.cy)};
 }
 
-bool Dialog::build(Window* parent) {
+bool Dialog::build(Window* parent, Window* owner) {
     const DialogTemplate* t = findTemplate(templateId_);
     if (!t) return false;
     units_ = baseUnitsFor(*t);
@@ -45,6 +45,7 @@ bool Dialog::build(Window* parent) {
     Rect r{at.x, at.y, at.x + dluToPixelsX(units_, t->cx), at.y + dluToPixelsY(units_, t->cy)};
     createWindow(parent, r);
     setFrameStyle(t->child ? 0u : t->frameStyle);
+    setOwnerWindow(owner);
     if (!t->caption.empty()) setWindowText(t->caption);
     for (const ControlTemplate& ct : t->controls) addControl(ct, dluToPixels(ct.rect));
     announceCreated();
@@ -62,13 +63,15 @@ bool Dialog::create(Window* parent) {
 }
 
 int Dialog::doModal() {
+    // Taken on the calling thread: a worker's dialog belongs to the worker's window.
+    Window* owner = owner_ ? owner_ : askingWindow();
     return onUi([&]() -> int {
         Context* c = currentContext();
         if (!c) throw std::logic_error("doModal needs a running UI");
         if (isCreated()) throw std::logic_error("doModal on a dialog that is already open");
         result_.reset();
         // A modal dialog is a window of its own; its owner only takes no input meanwhile.
-        if (!build(nullptr)) return -1;
+        if (!build(nullptr, owner)) return -1;
         c->pushModal(this);
         modalRunning_.store(true);
         struct Leave {

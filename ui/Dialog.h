@@ -14,7 +14,8 @@ namespace ui {
 
 class Dialog : public Window {
   public:
-    // Any thread, no window yet. The template is looked up when the window is created.
+    // Any thread, no window yet. The template is looked up when the window is created. A modal
+    // dialog belongs to parent; without one, to the window that runs it (ui::askingWindow).
     explicit Dialog(int templateId, Window* parent = nullptr);
     ~Dialog() override;
 
@@ -51,7 +52,7 @@ class Dialog : public Window {
     virtual Point initialPosition() const { return {0, 0}; }
 
   private:
-    bool build(Window* parent);
+    bool build(Window* parent, Window* owner = nullptr);
 
     int templateId_;
     Window* owner_;

@@ -33,6 +33,7 @@ void runRequest(Request& request, Show show) {
 }
 
 std::optional<std::string> fileDialog(bool open, const FileDialogOptions& o) {
+    Window* owner = o.owner ? o.owner : askingWindow();
     return onUi([&] {
         FileDialogRequest r;
         r.open = open;
@@ -41,7 +42,7 @@ std::optional<std::string> fileDialog(bool open, const FileDialogOptions& o) {
         r.fileName = o.fileName;
         r.folder = o.folder;
         r.filter = FileFilter::parse(o.filter);
-        r.owner = o.owner;
+        r.owner = owner;
         runRequest(r, [](Backend& b, FileDialogRequest& req) { b.showFileDialog(req); });
         return r.result;
     });
@@ -60,6 +61,8 @@ std::string applicationTitle() {
 
 int messageBox(const std::string& text, const std::string& caption, unsigned type, Window* owner) {
     std::string shownCaption = caption.empty() ? applicationTitle() : caption;
+    // Taken on the calling thread: a worker's box belongs to the worker's window.
+    if (!owner) owner = askingWindow();
     return onUi([&] {
         MessageBoxRequest r;
         r.text = text;

@@ -58,7 +58,8 @@ struct FileDialogRequest {
 void setApplicationTitle(const std::string& title);
 std::string applicationTitle();
 
-// Shows a box and returns the button chosen (IDOK, IDCANCEL, IDYES, ...).
+// Shows a box and returns the button chosen (IDOK, IDCANCEL, IDYES, ...). Without an owner the
+// box belongs to the window that asks (ui::askingWindow); so do file dialogs.
 int messageBox(const std::string& text, const std::string& caption = "", unsigned type = MB_OK,
                Window* owner = nullptr);
 

@@ -4,7 +4,7 @@
 
 namespace ui {
 
-PaintDc::PaintDc(Window& w) : Dc(w.surface()), window_(w) {}
+PaintDc::PaintDc(Window& w) : Dc(w.surface()) {}
 
 PaintDc::~PaintDc() = default;
 
@@ -24,6 +24,10 @@ Bitmap grabWindow(Window& w) {
     return onUi([&] {
         w.updateWindow();
         for (Window* child : w.childWindows()) child->updateWindow();
+        if (Context* c = currentContext()) {
+            Bitmap shown;
+            if (c->backend().grabWindow(w, shown) && shown.valid()) return shown;
+        }
         Bitmap shot(w.surface().width(), w.surface().height());
         Dc dc(shot);
         compose(w, dc, {0, 0});

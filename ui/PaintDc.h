@@ -11,12 +11,11 @@ class PaintDc : public Dc {
   public:
     explicit PaintDc(Window& w);
     ~PaintDc() override;
-
-  private:
-    Window& window_;
 };
 
-// A copy of what the window shows: its surface with its visible child windows drawn over it.
+// A copy of what the window shows: the backend's picture of it where it has one (the live
+// windows: every control, as on screen), else its surface with its visible child windows drawn
+// over it.
 Bitmap grabWindow(Window& w);
 
 }  // namespace ui

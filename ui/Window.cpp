@@ -95,7 +95,7 @@ void Window::dispatchSize(int cx, int cy) {
 }
 
 void Window::sizeChanged() {
-    surface_ = Bitmap(std::max(rect_.width(), 1), std::max(rect_.height(), 1), background_);
+    surface_ = Bitmap(std::max(rect_.width(), 1), std::max(rect_.height(), 1), backgroundColor());
     paintPending_ = false;
     if (size_ && isCreated()) size_(rect_.width(), rect_.height());
     // The new surface holds nothing yet, whatever the handler did.
@@ -201,9 +201,13 @@ void Window::paint() {
     if (paint_) {
         paint_();
     } else {
-        surface_.fill(background_);
+        surface_.fill(backgroundColor());
     }
     notifyChanged(WindowChange::Painted);
+}
+
+Color Window::backgroundColor() const {
+    return const_cast<Window*>(this)->controlColors(nullptr).brush;
 }
 
 CtlColor Window::controlColors(const Control* c) {
@@ -219,7 +223,11 @@ CtlColor Window::controlColors(const Control* c) {
 void Window::startWorker(std::function<void()> body) {
     onUi([&] {
         auto entry = std::make_shared<WorkerEntry>();
-        entry->thread = std::thread(std::move(body));
+        // What the worker asks for (a box, a dialog) is owned by this window.
+        entry->thread = std::thread([this, body = std::move(body)] {
+            setAskingWindow(this);
+            body();
+        });
         workers_.push_back(entry);
     });
 }
@@ -262,7 +270,7 @@ void Window::createWindow(Window* parent, Rect r) {
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
     rect_ = r;
-    surface_ = Bitmap(std::max(r.width(), 1), std::max(r.height(), 1), background_);
+    surface_ = Bitmap(std::max(r.width(), 1), std::max(r.height(), 1), backgroundColor());
     enabled_ = true;
     visible_ = true;
 }
@@ -298,6 +306,7 @@ void Window::destroyWindow() {
     }
     controls_.clear();
     defaultButton_ = 0;
+    ownerWindow_ = nullptr;
 }
 
 }  // namespace ui

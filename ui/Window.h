@@ -99,9 +99,15 @@ class Window {
     void invalidate();
     void updateWindow();
     Bitmap& surface() { return surface_; }
-    Color backgroundColor() const { return background_; }
-    void setBackgroundColor(Color c) { background_ = c; }
+    // The window's own background: the colour handler's brush for the window itself (control
+    // nullptr), the face colour without a handler. A window without a paint handler is filled
+    // with it, and so is a new surface.
+    Color backgroundColor() const;
     CtlColor controlColors(const Control* c);
+
+    // The window this one was opened for (a dialog's owner), or nullptr: the live windows keep
+    // it above its owner and open it centred over it.
+    Window* ownerWindow() const { return ownerWindow_; }
 
     // A worker that ends with this window: destroy waits for it, serving the UI thread meanwhile.
     void startWorker(std::function<void()> body);
@@ -172,6 +178,8 @@ class Window {
     void createWindow(Window* parent, Rect r);
     // Frame style of the window to be created (ui::frame bits), before announceCreated.
     void setFrameStyle(unsigned bits) { frameStyle_ = bits; }
+    // The owner of the window to be created, before announceCreated.
+    void setOwnerWindow(Window* owner) { ownerWindow_ = owner; }
     // Marks the window created once its controls are added, and shows it to the backend.
     void announceCreated();
     // Adds a control (at creation).
@@ -195,6 +203,7 @@ class Window {
     bool visible_ = true;
     Rect rect_;
     unsigned frameStyle_ = 0;
+    Window* ownerWindow_ = nullptr;
     Color background_ = kDialogFace;
     Bitmap surface_;
     bool paintPending_ = false;

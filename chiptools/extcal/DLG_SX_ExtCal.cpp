@@ -13,6 +13,7 @@
 #include "devlib/vsdp/vsdpframes.h"
 #include "devlib/vsdp/vsdpregisters.h"
 #include "platform/clock.h"
+#include "res/DialogFonts.h"
 #include "res/ResourceIds.h"
 #include "ui/MessageBox.h"
 
@@ -100,7 +101,10 @@ bool DLG_SX_ExtCal::ConfigureDevice(int packetType, int rateHz) {
 
 void DLG_SX_ExtCal::SetBoldLabel(int id) {
     m_boldLabel = id;
-    for (int label : kStepLabels) control(label).setText(control(label).text());  // repaint
+    for (int label : kStepLabels) {
+        control(label).setFont(label == id ? res::kExtCalCurrentStepFont : res::kExtCalOtherStepFont);
+        control(label).setText(control(label).text());  // repaint in the step's colour
+    }
 }
 
 void DLG_SX_ExtCal::RunStep(int n) {

@@ -27,7 +27,6 @@ constexpr const char* kNoPortsCaption = "No COMM Ports Detected";
 
 TAB_STRIXEL::TAB_STRIXEL() : ui::PropertyPage(IDD_STRIXEL) {
     g_sxRegistersChanged = true;
-    setBackgroundColor(ui::kWhite);
     onCommand(IDC_SX_SLOW_POWER_ON, &TAB_STRIXEL::OnSlowPowerOn);
     onCommand(IDC_SX_GFW, &TAB_STRIXEL::OnGFw);
     onCommand(IDC_SX_LCAL, &TAB_STRIXEL::OnLCal);

@@ -8,14 +8,13 @@ namespace {
 struct ListLayout {
     int id;
     RegisterList list;
-    double address, item, value;  // column widths as parts of the list's width
 };
 
 const ListLayout kLists[] = {
-    {IDC_CR_DEVICE_INFO, RegisterList::DeviceInfo, 0.2, 0.57, 0.23},
-    {IDC_CR_HEALTH, RegisterList::Health, 0.27, 0.5, 0.23},
-    {IDC_CR_OPERATING_STATE, RegisterList::OperatingState, 0.24, 0.56, 0.2},
-    {IDC_CR_EXTENDED, RegisterList::Extended, 0.18, 0.6, 0.22},
+    {IDC_CR_DEVICE_INFO, RegisterList::DeviceInfo},
+    {IDC_CR_HEALTH, RegisterList::Health},
+    {IDC_CR_OPERATING_STATE, RegisterList::OperatingState},
+    {IDC_CR_EXTENDED, RegisterList::Extended},
 };
 
 }  // namespace
@@ -29,10 +28,10 @@ bool DLG_ConfigRegisters::OnInitDialog() {
     m_snapshot = g_sxRegisterView;
     for (const ListLayout& l : kLists) {
         auto& view = listView(l.id);
-        const int w = view.rect().width();
-        view.insertColumn(0, "Address", static_cast<int>(l.address * w));
-        view.insertColumn(1, "Item", static_cast<int>(l.item * w));
-        view.insertColumn(2, "Value", static_cast<int>(l.value * w - 3));
+        const RegisterColumnWidths widths = RegisterColumns(l.list, view.rect().width());
+        view.insertColumn(0, "Address", widths.address);
+        view.insertColumn(1, "Item", widths.item);
+        view.insertColumn(2, "Value", widths.value);
         for (int row = 0; row < RegisterRowCount(l.list); ++row) view.insertItem(row, "");
     }
     ShowRegisterImage(true);

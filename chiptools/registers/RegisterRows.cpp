@@ -113,3 +113,25 @@ int RegisterRowCount(RegisterList list) {
     }
     return 0;
 }
+
+RegisterColumnWidths RegisterColumns(RegisterList list, int w) {
+    struct Parts {
+        double address, item, value;
+    };
+    Parts p{};
+    switch (list) {
+        case RegisterList::DeviceInfo:
+            p = {0.2, 0.57, 0.23};
+            break;
+        case RegisterList::Health:
+            p = {0.27, 0.5, 0.23};
+            break;
+        case RegisterList::OperatingState:
+            p = {0.24, 0.56, 0.2};
+            break;
+        case RegisterList::Extended:
+            p = {0.18, 0.6, 0.22};
+            break;
+    }
+    return {static_cast<int>(p.address * w), static_cast<int>(p.item * w), static_cast<int>(p.value * w - 3)};
+}

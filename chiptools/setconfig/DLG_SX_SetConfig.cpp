@@ -9,6 +9,7 @@
 #include "devlib/vsdp/vsdp.h"
 #include "devlib/vsdp/vsdpframes.h"
 #include "platform/clock.h"
+#include "res/DialogFonts.h"
 #include "res/ResourceIds.h"
 #include "ui/MessageBox.h"
 
@@ -36,6 +37,7 @@ void DLG_SX_SetConfig::DoDataExchange(ui::DataExchange& dx) {
 
 bool DLG_SX_SetConfig::OnInitDialog() {
     ui::Dialog::OnInitDialog();
+    control(IDC_SC_STATUS).setFont(res::kSetConfigStatusFont);
     m_statusText = "Awaiting User Input.";
     m_status = 0;
     m_helpText.clear();

@@ -203,6 +203,7 @@ TEST(CalfileParse, SecondBlockOfRevision10IsOptional) {
 TEST(CalfileParse, ErrorsReachTheLibraryLog) {
     tbtest::TempDir dir;
     tbtest::CwdGuard cwd(dir.path());
+    tbtest::EnvGuard logOn{"VT_NOLOG"};
     std::vector<uint8_t> image = validImage(20);
     image[10] ^= 1;
     ImuCalRecord r;

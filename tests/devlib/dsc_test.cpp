@@ -305,8 +305,8 @@ TEST(DscParse, SectionFaults) {
          "Descriptor overrun in device map\n"},
         {"map entry cut in half", Descriptor().start().bytes({4, 0x11}),
          "Descriptor overrun in device map\n"},
-        {"neither 4 nor 255 where the items stop", Descriptor().start().bytes({7, 255}),
-         "Device info map or end of section not found\n"},
+        {"a low type byte is an item, here one of 255 bytes", Descriptor().start().bytes({7, 255}),
+         "Descriptor overrun in device info\n"},
         {"item length 0", Descriptor().start().bytes({16, 0, 255}), "Descriptor item 16 has length 0\n"},
         {"item length 1", Descriptor().start().bytes({40, 1, 255}), "Descriptor item 40 has length 1\n"},
         {"empty", Descriptor(), "Device info start not found in descriptor\n"},
@@ -316,6 +316,27 @@ TEST(DscParse, SectionFaults) {
         EXPECT_EQ(parseSection(c.d, 1, DSC_DIRECT, &r).result, 0) << c.name;
         EXPECT_EQ(std::string(dscLastError()), c.message) << c.name;
         EXPECT_EQ(parseSection(c.d, 1, DSC_DIRECT, nullptr).result, 0) << c.name << " without a record";
+    }
+}
+
+TEST(DscParse, ItemsOfTypesBelowSixteenAreSteppedOver) {
+    // Only 4 and 255 end the items; every other type byte starts an item that no table knows.
+    for (int type : {0, 1, 2, 3, 5, 7, 15}) {
+        Descriptor d;
+        d.start().item(type, {0xAA, 0xBB}).item16(16, {10000, -5000, 1}).item(type, {}).endWithMap({529});
+        ImuInfo r{};
+        uint16_t map[DSC_MAP_MAX];
+        int count = -1;
+        Parsed p = parseSection(d, 1, DSC_DIRECT, &r, map, &count);
+        ASSERT_EQ(p.result, 1) << "type " << type << ": " << dscLastError();
+        EXPECT_EQ(p.consumed(), d.size()) << "type " << type;
+        EXPECT_DOUBLE_EQ(r.tipOffset[0], 1.0) << "type " << type << ": the item after it is decoded";
+        EXPECT_EQ(count, 1) << "type " << type;
+
+        std::vector<uint8_t> bytes = d.data();
+        const uint8_t* cursor = bytes.data();
+        EXPECT_EQ(dscSkipDeviceInfo(&cursor, bytes.data() + bytes.size()), 1) << "type " << type;
+        EXPECT_EQ(cursor, bytes.data() + bytes.size()) << "type " << type;
     }
 }
 

@@ -52,6 +52,7 @@ class Gpio : public ::testing::Test {
 
     tbtest::TempDir work;
     tbtest::CwdGuard cwd{work.path()};
+    tbtest::EnvGuard logOn{"VT_NOLOG"};  // these tests read the library log
     tbtest::TempDir sys;
 };
 

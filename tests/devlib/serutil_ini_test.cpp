@@ -78,6 +78,7 @@ class SerutilIniFiles : public ::testing::Test {
     tbtest::CwdGuard cwd{work.path()};
     tbtest::ComDir ports;
     tbtest::EnvGuard noIniDir{"VTPORTS_INI_DIR"};
+    tbtest::EnvGuard logOn{"VT_NOLOG"};  // these tests read the library log
 };
 
 TEST_F(SerutilIniFiles, TheFileIsFoundThroughTheFolderSettingOrTheCurrentFolder) {
@@ -132,9 +133,9 @@ TEST_F(SerutilIniFiles, ABluetoothPortThatNeverOpensTriesFourTimes) {
     EXPECT_GE(took, 1.9) << "four pauses of 500 ms";
     std::string log = work.read("vtcore.log");
     int attempts = 0;
-    for (size_t at = log.find("Bluetooth: Trying to open port 4"); at != std::string::npos;
-         at = log.find("Bluetooth: Trying to open port 4", at + 1))
-        ++attempts;
+    // Named by the port's index plus one (port 2), with the device the entry moved it to.
+    const std::string attempt = "Bluetooth: Trying to open port 2 (" + ports.path() + "/COM4). Time: ";
+    for (size_t at = log.find(attempt); at != std::string::npos; at = log.find(attempt, at + 1)) ++attempts;
     EXPECT_EQ(attempts, 4) << log;
     EXPECT_EQ(serutilPortKind(1, 1), 2);
 }

@@ -44,6 +44,7 @@ class SerutilPty : public ::testing::Test {
 
     tbtest::TempDir work;
     tbtest::CwdGuard cwd{work.path()};
+    tbtest::EnvGuard logOn{"VT_NOLOG"};  // these tests read the library log
     tbtest::ComDir ports;
     tbtest::PtyPair device;
     std::string entry;
@@ -224,8 +225,46 @@ TEST_F(SerutilPty, WaitStringMatchesLikeTheDeviceCoreExpects) {
     ASSERT_TRUE(device.write("AAAB"));
     EXPECT_EQ(serutilWaitString(kPort, "AAB", 0.3), 0) << "the third A restarts the match without counting";
 
-    EXPECT_EQ(serutilWaitString(kPort, "", 0.0), 1);
     EXPECT_EQ(serutilWaitString(kPort, "never", 0.1), 0);
+}
+
+TEST_F(SerutilPty, WaitStringForNoTextSucceedsAtOnce) {
+    // A null or empty text is there from the start: one read attempt, on an open port with or
+    // without input and on a closed one, and no wait for the time-out.
+    struct Case {
+        const char* name;
+        const char* text;
+        bool open;
+        const char* input;
+        const char* left;  // what the port still holds afterwards
+    };
+    const Case cases[] = {
+        {"empty text, input waiting", "", true, "xyz", "yz"},
+        {"null text, input waiting", nullptr, true, "xyz", "yz"},
+        {"null text, no input", nullptr, true, "", ""},
+        {"null text, closed port", nullptr, false, "", ""},
+        {"empty text, closed port", "", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        serutilClose(kPort);
+        if (c.open) {
+            ASSERT_EQ(serutilOpen(kPort, 115200, 0), 1) << c.name;
+        }
+        if (*c.input) {
+            ASSERT_TRUE(device.write(c.input));
+            int queued = 0;
+            for (int i = 0; i < 2000 && queued < 3; ++i) {
+                serutilRxCount(kPort, &queued);
+                platform::sleepSeconds(0.001);
+            }
+        }
+        const double start = platform::monotonicSeconds();
+        EXPECT_EQ(serutilWaitString(kPort, c.text, 5.0), 1) << c.name;
+        EXPECT_LT(platform::monotonicSeconds() - start, 1.0) << c.name;
+        if (c.open) {
+            EXPECT_EQ(readAll(std::string(c.left).size()), c.left) << c.name;
+        }
+    }
 }
 
 TEST_F(SerutilPty, AHungUpLineReportsOneReadFailureAndThenStaysQuiet) {

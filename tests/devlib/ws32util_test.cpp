@@ -146,9 +146,11 @@ TEST_F(Ws32util, FailuresCarryTheFixedErrorWording) {
     EXPECT_NE(out.find("WSOCK_ERR: Error "), std::string::npos) << out;
     EXPECT_STREQ(ws32utilErrorText(), "The specified address is already in use");
 
+    // An error is printed as every message is, then once more after the mark.
     testing::internal::CaptureStdout();
     EXPECT_EQ(ws32utilCloseSocket(-1), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ws32utilCloseSocket() failed (Bad file number)\n\n"
               "WSOCK_ERR: ws32utilCloseSocket() failed (Bad file number)\n");
 }
 

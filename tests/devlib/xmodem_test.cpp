@@ -155,6 +155,22 @@ TEST_F(Xmodem, DataBeyondTheBufferIsAcknowledgedAndDropped) {
     EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), data.begin()));
 }
 
+TEST_F(Xmodem, ASenderThatGoesOnFarPastTheBufferIsStopped) {
+    // 64 KiB past a 1 KiB buffer are taken and dropped; the block after them ends the receive.
+    std::vector<uint8_t> buffer(1024);
+    auto result = receive(buffer, 1024);
+    ASSERT_EQ(peer.nextOf("C"), 'C');
+    const int accepted = 1 + 64;
+    for (int n = 1; n <= accepted; ++n) {
+        peer.send(block(n, 1024, static_cast<unsigned>(n)));
+        ASSERT_EQ(peer.next(), ACK) << "block " << n;
+    }
+    peer.send(block(accepted + 1, 1024));
+    EXPECT_EQ(result.get(), XMODEM_OVERRUN);
+    EXPECT_EQ(line.readUntilQuiet(0.3, 5.0), std::string(3, CAN));
+    EXPECT_EQ(buffer, pattern(1024, 1)) << "the buffer holds the first block";
+}
+
 TEST_F(Xmodem, ReceiveEndsWhenTheSenderCancels) {
     std::vector<uint8_t> buffer(2048);
     auto result = receive(buffer, 2048);

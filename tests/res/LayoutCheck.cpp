@@ -303,20 +303,76 @@ class Checker {
         }
     }
 
-    void checkTexts(const std::vector<RuntimeText>& runtime) {
-        const FontSpec font = TextMeasure::dialogFont(t_.fontSize);
-        for (const ControlTemplate& c : t_.controls) checkText(c, c.text, font, "text");
+    const ControlTemplate* findControl(int id) const {
+        auto it = std::find_if(t_.controls.begin(), t_.controls.end(),
+                               [&](const ControlTemplate& c) { return c.id == id; });
+        return it == t_.controls.end() ? nullptr : &*it;
+    }
+
+    // The fonts a control's texts show in: those the dialog gives it, else the dialog's.
+    std::vector<FontSpec> fontsOf(const ControlTemplate& c, const std::vector<ControlFont>& given) const {
+        std::vector<FontSpec> fonts;
+        for (const ControlFont& f : given) {
+            if (f.dialogId == t_.id && f.controlId == c.id && c.id != -1)
+                fonts.push_back(m_.cellHeightFont(f.font.height, f.font.bold, ui::screenFace(f.font.face)));
+        }
+        if (fonts.empty()) fonts.push_back(TextMeasure::dialogFont(t_.fontSize));
+        return fonts;
+    }
+
+    void checkTexts(const std::vector<RuntimeText>& runtime, const std::vector<ControlFont>& given) {
+        for (const ControlFont& f : given) {
+            if (f.dialogId == t_.id && !findControl(f.controlId))
+                fault("no control " + std::to_string(f.controlId) + " for its font " + f.font.face);
+        }
+        for (const ControlTemplate& c : t_.controls)
+            for (const FontSpec& f : fontsOf(c, given)) checkText(c, c.text, f, "text");
         for (const RuntimeText& r : runtime) {
             if (r.dialogId != t_.id) continue;
-            auto it = std::find_if(t_.controls.begin(), t_.controls.end(),
-                                   [&](const ControlTemplate& c) { return c.id == r.controlId; });
-            if (it == t_.controls.end()) {
+            const ControlTemplate* c = findControl(r.controlId);
+            if (!c) {
                 fault("no control " + std::to_string(r.controlId) + " for its run-time text " +
                       quoted(r.text));
                 continue;
             }
-            FontSpec f = r.cellHeightPx > 0 ? m_.cellHeightFont(r.cellHeightPx, r.bold) : font;
-            checkText(*it, r.text, f, "run-time text");
+            for (const FontSpec& f : fontsOf(*c, given)) checkText(*c, r.text, f, "run-time text");
+        }
+    }
+
+    // Each column's heading and items fit the column; the columns together fit the list.
+    void checkListColumns(const std::vector<ListColumn>& columns) {
+        const FontSpec font = TextMeasure::dialogFont(t_.fontSize);
+        std::map<int, int> totals;
+        for (const ListColumn& col : columns) {
+            if (col.dialogId != t_.id) continue;
+            const ControlTemplate* c = findControl(col.controlId);
+            if (!c || c->kind != ControlKind::ListView) {
+                fault("no list view " + std::to_string(col.controlId) + " for its column " +
+                      quoted(col.heading));
+                continue;
+            }
+            totals[col.controlId] += col.widthPx;
+            std::string widest = col.heading;
+            for (const std::string& item : col.items)
+                if (m_.width(item, font) > m_.width(widest, font)) widest = item;
+            const int need = m_.width(widest, font) + 2 * kListCellMarginPx;
+            if (need > col.widthPx) {
+                std::ostringstream out;
+                out << describe(*c) << ": column " << col.column << " " << quoted(col.heading) << " is "
+                    << col.widthPx << " px wide; its longest text " << quoted(widest) << " needs " << need
+                    << " px";
+                fault(out.str());
+            }
+        }
+        for (auto [id, total] : totals) {
+            const ControlTemplate& c = *findControl(id);
+            const int inside = ui::dluToPixelsX(units_, c.rect.cx) - 2 * kListFramePx;
+            if (total > inside) {
+                std::ostringstream out;
+                out << describe(c) << ": its columns take " << total << " px, the list shows " << inside
+                    << " px (" << c.rect.cx << " dlu)";
+                fault(out.str());
+            }
         }
     }
 
@@ -344,7 +400,8 @@ std::vector<std::string> checkLayout(const DialogTemplate& t, const TextMeasure&
     check.checkShownSizes(facts.shownSizes);
     check.checkOverlaps();
     check.checkPaintedAreas(facts.paintedAreas);
-    check.checkTexts(facts.runtimeTexts);
+    check.checkTexts(facts.runtimeTexts, facts.controlFonts);
+    check.checkListColumns(facts.listColumns);
     return check.faults_;
 }
 

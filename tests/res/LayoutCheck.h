@@ -9,18 +9,36 @@
 #include "tests/res/TextMeasure.h"
 #include "ui/Mnemonics.h"
 #include "ui/Template.h"
+#include "ui/draw/Font.h"
 
 namespace layout {
 
 // A text a control shows at run time that its template does not hold (a caption that changes,
-// an item of a drop-down list, a status line in a font of the dialog's own). cellHeightPx 0:
-// the dialog's font.
+// an item of a drop-down list, a status line).
 struct RuntimeText {
     int dialogId = 0;
     int controlId = 0;
     std::string text;
-    int cellHeightPx = 0;
-    bool bold = false;
+};
+
+// A font the dialog gives one of its controls (ui::Control::setFont). Every text of that control,
+// its template's and its run-time ones, is measured in each font it is given (a step label that
+// is bold while its step runs, normal otherwise), and no longer in the dialog's font.
+struct ControlFont {
+    int dialogId = 0;
+    int controlId = 0;
+    ui::Font font;
+};
+
+// A column of a report-style list view as the dialog makes it: its heading and the texts its
+// rows show, each of which must be read whole in the column's width.
+struct ListColumn {
+    int dialogId = 0;
+    int controlId = 0;
+    int column = 0;
+    int widthPx = 0;
+    std::string heading;
+    std::vector<std::string> items;
 };
 
 // A part of a dialog that the dialog paints itself (plots), in pixels of its client area; a right
@@ -43,6 +61,8 @@ struct ShownSize {
 // What the templates alone do not say about a dialog.
 struct DialogFacts {
     std::vector<RuntimeText> runtimeTexts;
+    std::vector<ControlFont> controlFonts;
+    std::vector<ListColumn> listColumns;
     std::vector<PaintedArea> paintedAreas;
     std::vector<ShownSize> shownSizes;
 };
@@ -54,6 +74,8 @@ inline constexpr int kCheckBoxIndentPx = 20;    // the box of a check box or rad
 inline constexpr int kGroupCaptionInsetPx = 8;  // each side of a group box's caption
 inline constexpr int kEditFramePx = 2;          // above and below the line of a one-line edit
 inline constexpr int kComboButtonPx = 24;       // a drop-down list's arrow and frame beside its item
+inline constexpr int kListCellMarginPx = 6;     // each side of a list view's cell or heading text
+inline constexpr int kListFramePx = 1;          // each side of a list view, inside its rectangle
 // A drop-down list's rectangle includes its open list; closed it is a field of this height.
 inline constexpr int kComboFieldDlu = 14;
 

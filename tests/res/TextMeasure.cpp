@@ -12,7 +12,7 @@ struct TextMeasure::Impl {
     cairo_t* cr = cairo_create(surface);
 
     void select(const FontSpec& f) {
-        cairo_select_font_face(cr, kFace, CAIRO_FONT_SLANT_NORMAL,
+        cairo_select_font_face(cr, f.face.c_str(), CAIRO_FONT_SLANT_NORMAL,
                                f.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
         cairo_set_font_size(cr, f.emPx);
         // Whole-pixel advances, as the live widgets lay text out on screen.
@@ -71,16 +71,16 @@ FontSpec TextMeasure::dialogFont(int points) {
     return {static_cast<double>((size * 96 + 36) / 72), false};
 }
 
-FontSpec TextMeasure::cellHeightFont(int cellPx, bool bold) const {
+FontSpec TextMeasure::cellHeightFont(int cellPx, bool bold, const std::string& face) const {
     // Scale the em so that ascent plus descent make the cell, as the drawing layer does.
-    FontSpec probe{100.0, bold};
+    FontSpec probe{100.0, bold, face};
     cairo_save(impl_->cr);
     impl_->select(probe);
     cairo_font_extents_t fe;
     cairo_font_extents(impl_->cr, &fe);
     cairo_restore(impl_->cr);
     double cell = fe.ascent + fe.descent;
-    return {cell > 0 ? 100.0 * cellPx / cell : static_cast<double>(cellPx), bold};
+    return {cell > 0 ? 100.0 * cellPx / cell : static_cast<double>(cellPx), bold, face};
 }
 
 }  // namespace layout

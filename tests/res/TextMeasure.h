@@ -9,6 +9,7 @@ namespace layout {
 struct FontSpec {
     double emPx = 11;
     bool bold = false;
+    std::string face = "Liberation Sans";
 };
 
 class TextMeasure {
@@ -27,8 +28,9 @@ class TextMeasure {
 
     // The template's font: its point size on a 96 dpi screen, as the live backend sets it.
     static FontSpec dialogFont(int points);
-    // A font given by its cell height, as a dialog's own fonts are created.
-    FontSpec cellHeightFont(int cellPx, bool bold) const;
+    // A font given by its cell height, as a dialog's own fonts are created; the face as the live
+    // windows show it (ui::screenFace).
+    FontSpec cellHeightFont(int cellPx, bool bold, const std::string& face = kFace) const;
 
     static constexpr const char* kFace = "Liberation Sans";
 

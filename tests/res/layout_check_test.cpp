@@ -188,16 +188,65 @@ TEST(LayoutFacts, RunTimeTextsAreMeasuredInTheirOwnFonts) {
                           {901, 1068, "for another dialog: not checked against this one"}};
     EXPECT_TRUE(checkLayout(t, measure(), facts).empty()) << joined(checkLayout(t, measure(), facts));
 
-    facts.runtimeTexts.push_back({900, 1068, "Set Command Successfully Acknowledged.", 16, true});
+    facts.controlFonts.push_back({900, 1068, {"Arial", 16, true}});
     auto faults = checkLayout(t, measure(), facts);
     ASSERT_EQ(faults.size(), 1u) << joined(faults);
     EXPECT_NE(faults[0].find("control 1068"), std::string::npos) << faults[0];
     EXPECT_NE(faults[0].find("run-time text"), std::string::npos) << faults[0];
+    facts.controlFonts.back().controlId = 1069;
+    faults = checkLayout(t, measure(), facts);
+    ASSERT_EQ(faults.size(), 1u) << joined(faults);
+    EXPECT_NE(faults[0].find("no control 1069 for its font Arial"), std::string::npos) << faults[0];
 
+    facts.controlFonts.clear();
     facts.runtimeTexts = {{900, 1003, "Disconnect"}};
     faults = checkLayout(t, measure(), facts);
     ASSERT_EQ(faults.size(), 1u) << joined(faults);
     EXPECT_NE(faults[0].find("no control 1003"), std::string::npos) << faults[0];
+}
+
+TEST(LayoutFacts, AControlsOwnFontsMeasureItsTemplateTextToo) {
+    // A label that fits at the dialog's font but not in the bold 16-pixel font it is given later:
+    // its own template text is measured in each font the dialog gives it.
+    const std::string text = "1.  Still data collection (Z Axis).";
+    const int cx = dluForWidth(textPx(text)) + 2;
+    const ui::DialogTemplate t = fixture({{1259, K::Static, text, {7, 7, cx, 12}}});
+    ASSERT_TRUE(checkLayout(t, measure()).empty()) << joined(checkLayout(t, measure()));
+    layout::DialogFacts facts;
+    facts.controlFonts = {{900, 1259, {"Arial", 14, false}}, {900, 1259, {"Arial", 16, true}}};
+    const auto faults = checkLayout(t, measure(), facts);
+    ASSERT_FALSE(faults.empty());
+    for (const auto& f : faults) EXPECT_NE(f.find("control 1259"), std::string::npos) << f;
+}
+
+TEST(LayoutFacts, AListColumnHoldsItsLongestItem) {
+    const ui::DialogTemplate t = fixture({{1286, K::ListView, "", {7, 7, 180, 80}}});
+    const std::string longest = "Custom Packet Items (Read/Write)";
+    const int need = textPx(longest) + 2 * layout::kListCellMarginPx;
+    struct Case {
+        const char* name;
+        int itemWidth;
+        int valueWidth;
+        const char* fault;
+    };
+    const int listPx = ui::dluToPixelsX({6, 13}, 180) - 2 * layout::kListFramePx;
+    const Case cases[] = {
+        {"fits", need, 40, nullptr},
+        {"one pixel short", need - 1, 40, "its longest text \"Custom Packet Items (Read/Write)\" needs"},
+        {"wider than the list together", need, listPx - need + 1, "its columns take"},
+    };
+    for (const Case& c : cases) {
+        layout::DialogFacts facts;
+        facts.listColumns = {{900, 1286, 1, c.itemWidth, "Item", {"Device Type (Read)", longest, "NVRAM"}},
+                             {900, 1286, 2, c.valueWidth, "Value", {"0x0"}}};
+        const auto faults = checkLayout(t, measure(), facts);
+        if (!c.fault) {
+            EXPECT_TRUE(faults.empty()) << c.name << ": " << joined(faults);
+            continue;
+        }
+        ASSERT_EQ(faults.size(), 1u) << c.name << ": " << joined(faults);
+        EXPECT_NE(faults[0].find(c.fault), std::string::npos) << c.name << ": " << faults[0];
+    }
 }
 
 TEST(LayoutFacts, RunTimeCaptionLongerThanTheTemplatesIsCaught) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "chiptools/registers/RegisterRows.h"
+#include "res/DialogFonts.h"
 #include "res/ResourceIds.h"
 #include "res/Templates.h"
 #include "tests/res/LayoutCheck.h"
@@ -26,6 +28,38 @@ std::string packetBytes(int count) {
     return line;
 }
 
+// The columns of the register view's four lists as the dialog makes them, with their rows' texts
+// for register images whose values are widest (all bits set) and whose letters are widest.
+void addRegisterColumns(DialogFacts& facts) {
+    const ui::DialogTemplate* t = ui::findTemplate(IDD_CONFIG_REGISTERS);
+    if (!t) return;
+    const ui::DialogBaseUnits u = ui::baseUnitsFor(*t);
+    const std::pair<int, RegisterList> lists[] = {
+        {IDC_CR_DEVICE_INFO, RegisterList::DeviceInfo},
+        {IDC_CR_HEALTH, RegisterList::Health},
+        {IDC_CR_OPERATING_STATE, RegisterList::OperatingState},
+        {IDC_CR_EXTENDED, RegisterList::Extended},
+    };
+    std::vector<uint8_t> allSet(256, 0xFF), letters(256, 'W');
+    for (auto [id, list] : lists) {
+        for (const ui::ControlTemplate& c : t->controls) {
+            if (c.id != id) continue;
+            const RegisterColumnWidths w = RegisterColumns(list, ui::dluToPixelsX(u, c.rect.cx));
+            layout::ListColumn address{IDD_CONFIG_REGISTERS, id, 0, w.address, "Address", {}};
+            layout::ListColumn item{IDD_CONFIG_REGISTERS, id, 1, w.item, "Item", {}};
+            layout::ListColumn value{IDD_CONFIG_REGISTERS, id, 2, w.value, "Value", {}};
+            for (const auto* image : {&allSet, &letters}) {
+                for (const RegisterRow& row : RegisterRows(list, image->data())) {
+                    address.items.push_back(row.address);
+                    item.items.push_back(row.item);
+                    value.items.push_back(row.value);
+                }
+            }
+            facts.listColumns.insert(facts.listColumns.end(), {address, item, value});
+        }
+    }
+}
+
 // Texts the dialogs show later than their templates, at their longest.
 DialogFacts tollbenchFacts() {
     DialogFacts facts;
@@ -40,23 +74,22 @@ DialogFacts tollbenchFacts() {
     t.push_back({IDD_SERIAL_VIEWER, IDC_SV_TIMESTAMP, "Packet Tx Latency: 65535"});
     t.push_back({IDD_SERIAL_VIEWER, IDC_SV_PACKET_ID, "P-ID: 65535 | (-) | F-Bit: 99999"});
     t.push_back({IDD_SERIAL_VIEWER, IDC_SV_TEMPERATURE, "Temperature: -1638.40"});
-    // The register settings' status line, in its own bold font of 16 pixels.
+    // The register settings' status line, in the font the dialog gives it.
     for (const char* s :
          {"Awaiting User Input.", "Set Command Successfully Acknowledged.",
           "Save Command Successfully Acknowledged.", "Restore Command Successfully Acknowledged.",
           "FAILED: Reply Timeout Error.", "FAILED: Invalid Acknowledgement Error."})
-        t.push_back({IDD_SX_SET_CONFIG, IDC_SC_STATUS, s, 16, true});
-    // The boresight steps: the current one in bold 16 pixels, the matrix in place of the notes.
-    const std::pair<int, const char*> steps[] = {
-        {IDC_EC_STEP1, "1.  Still data collection (Z Axis)."},
-        {IDC_EC_STEP2, "2.  Rotation data collection (Z Axis)."},
-        {IDC_EC_STEP3, "3.  Still data collection (Y Axis)."},
-        {IDC_EC_STEP4, "4.  Rotation data collection (Y Axis)."},
-        {IDC_EC_STEP5, "5.  Data analysis &and presentation."},
-        {IDC_EC_STEP6, "6.  Result acceptance."},
-    };
-    for (auto [id, text] : steps) t.push_back({IDD_SX_EXT_CAL, id, text, 16, true});
+        t.push_back({IDD_SX_SET_CONFIG, IDC_SC_STATUS, s});
+    facts.controlFonts.push_back({IDD_SX_SET_CONFIG, IDC_SC_STATUS, res::kSetConfigStatusFont});
+    // The boresight steps, each in the current step's font and in the others'; the matrix in
+    // place of the notes.
+    for (int id : {IDC_EC_STEP1, IDC_EC_STEP2, IDC_EC_STEP3, IDC_EC_STEP4, IDC_EC_STEP5, IDC_EC_STEP6}) {
+        facts.controlFonts.push_back({IDD_SX_EXT_CAL, id, res::kExtCalCurrentStepFont});
+        facts.controlFonts.push_back({IDD_SX_EXT_CAL, id, res::kExtCalOtherStepFont});
+    }
     t.push_back({IDD_SX_EXT_CAL, IDC_EC_MATRIX, boresightMatrixText("-0.70711")});
+    // The register view's columns with every text their rows show.
+    addRegisterColumns(facts);
     // The longest item of each drop-down list.
     t.push_back({IDD_STRIXEL, IDC_SX_COMM_PORT, "32"});
     t.push_back({IDD_STRIXEL, IDC_SX_BAUD_RATE, "921600"});

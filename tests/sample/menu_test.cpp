@@ -107,3 +107,19 @@ TEST(SampleMenu, EndOfInputAtThePauseExits) {
     p.endInput();
     EXPECT_EQ(p.waitExit(), 0);
 }
+
+TEST(SampleMenu, KeysTypedDuringAnAutodetectAreNotTheNextChoices) {
+    SampleProgram sample;
+    auto& p = sample.start();
+    ASSERT_TRUE(sample.choose(1));
+    ASSERT_TRUE(p.waitFor("Autodetecting..."));
+    // Typed while the autodetect still waits before its first port: the pause takes the first
+    // line, and the choice "3" behind it is discarded with all else pending.
+    p.type("\r3\r");
+    ASSERT_TRUE(p.waitFor("No Strixels found"));
+    ASSERT_TRUE(p.waitFor("Press return to continue"));
+    ASSERT_TRUE(p.waitFor("Choice: "));
+    p.type("7\r");
+    EXPECT_EQ(p.waitExit(), 0);
+    EXPECT_EQ(p.output().find("Please connect first"), std::string::npos) << p.output();
+}

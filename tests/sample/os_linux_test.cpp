@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -91,6 +92,27 @@ TEST_F(OsPorts, MissingDeviceFailsToOpenWithoutAMessage) {
     EXPECT_EQ(osComPortWrite(3, "x", 1), 0);
     EXPECT_EQ(osComPortFlush(3), 0);
     EXPECT_EQ(GetCapturedStdout(), "Port is not open\n\nPort is not open\n\nPort is not open\n\n");
+}
+
+TEST_F(OsPorts, ADeviceFolderTooLongForThePathIsNamedOnce) {
+    // 100 characters hold "<folder>/ttyS0" for a folder of up to 93 and "<folder>/ttyUSB15" of
+    // up to 90; a longer path is never cut to another device's name.
+    const std::string fits = dir.path() + "/" + std::string(90 - dir.path().size() - 1, 'd');
+    const std::string tooLong = fits + "x";
+    std::filesystem::create_directories(fits);
+    std::filesystem::create_directories(tooLong);
+    PtyPair device;
+    ASSERT_EQ(symlink(device.slavePath().c_str(), (fits + "/ttyUSB15").c_str()), 0);
+    setenv("SXK_DEV_DIR", fits.c_str(), 1);
+    CaptureStdout();
+    EXPECT_EQ(osComPortOpen(31), 1);
+    EXPECT_EQ(GetCapturedStdout(), "");
+    setenv("SXK_DEV_DIR", tooLong.c_str(), 1);
+    CaptureStdout();
+    EXPECT_EQ(osComPortOpen(31), 0);
+    EXPECT_EQ(osComPortOpen(30), 0);
+    EXPECT_EQ(GetCapturedStdout(),
+              "Cannot open serial ports: device path longer than 99 characters under " + tooLong + "\n\n");
 }
 
 TEST_F(OsPorts, PortOnDescriptorZeroIsOpen) {

@@ -8,6 +8,7 @@
 #include "ui/Types.h"
 #include "ui/draw/Bitmap.h"
 #include "ui/draw/Color.h"
+#include "ui/draw/Font.h"
 
 typedef struct _cairo cairo_t;
 
@@ -25,12 +26,6 @@ struct Brush {
     bool hollow = false;  // draws nothing
     static Brush solid(Color c) { return {c, false}; }
     static Brush none() { return {kWhite, true}; }
-};
-
-struct Font {
-    std::string face = "Arial";
-    int height = 13;  // cell height in pixels (ascent plus descent)
-    bool bold = false;
 };
 
 enum class BkMode { Transparent, Opaque };

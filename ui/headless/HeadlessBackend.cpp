@@ -24,7 +24,16 @@ void HeadlessBackend::wake() {
 void HeadlessBackend::windowCreated(Window& w) {
     std::lock_guard guard(lock_);
     record_.windowsOpened.push_back(w.id());
+    if (!w.parent()) record_.owners.push_back({w.id(), w.ownerWindow() ? w.ownerWindow()->id() : 0});
     open_.emplace_back(&w, w.id());
+}
+
+void HeadlessBackend::controlChanged(Control& c, ControlChange what) {
+    if (what != ControlChange::Font) return;
+    std::optional<Font> font = c.font();
+    if (!font) return;
+    std::lock_guard guard(lock_);
+    record_.fonts.push_back({c.owner().id(), c.id(), *font});
 }
 
 void HeadlessBackend::windowDestroyed(Window& w) {
@@ -50,7 +59,8 @@ void HeadlessBackend::showMessageBox(MessageBoxRequest& request) {
     std::optional<int> answer;
     {
         std::lock_guard guard(lock_);
-        record_.messageBoxes.push_back({request.caption, request.text, request.type, std::nullopt});
+        record_.messageBoxes.push_back({request.caption, request.text, request.type, std::nullopt,
+                                        request.owner ? request.owner->id() : 0});
         if (!boxAnswers_.empty()) {
             answer = boxAnswers_.front();
             boxAnswers_.pop_front();
@@ -70,7 +80,8 @@ void HeadlessBackend::showFileDialog(FileDialogRequest& request) {
     std::optional<std::optional<std::string>> answer;
     {
         std::lock_guard guard(lock_);
-        record_.fileDialogs.push_back({request.open, request.title, request.filter, std::nullopt, false});
+        record_.fileDialogs.push_back({request.open, request.title, request.filter, std::nullopt, false,
+                                       request.owner ? request.owner->id() : 0});
         if (!fileAnswers_.empty()) {
             answer = fileAnswers_.front();
             fileAnswers_.pop_front();

@@ -21,6 +21,7 @@ class HeadlessBackend : public Backend {
     void windowCreated(Window& w) override;
     void windowDestroyed(Window& w) override;
     void windowChanged(Window& w, WindowChange what) override;
+    void controlChanged(Control& c, ControlChange what) override;
     void showMessageBox(MessageBoxRequest& request) override;
     void showFileDialog(FileDialogRequest& request) override;
     void shellOpen(const std::string& path) override;

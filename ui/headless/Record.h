@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ui/FileFilter.h"
+#include "ui/draw/Font.h"
 
 namespace ui::headless {
 
@@ -13,6 +14,7 @@ struct MessageBoxRecord {
     std::string text;
     unsigned type = 0;
     std::optional<int> result;  // empty while it is up
+    int ownerId = 0;            // the window it belongs to, 0 for none
 };
 
 struct FileDialogRecord {
@@ -21,6 +23,7 @@ struct FileDialogRecord {
     FileFilter filter;
     std::optional<std::string> result;
     bool answered = false;
+    int ownerId = 0;
 };
 
 struct TitleRecord {
@@ -28,12 +31,25 @@ struct TitleRecord {
     std::string title;
 };
 
+struct FontRecord {
+    int windowId = 0;
+    int controlId = 0;
+    Font font;
+};
+
+struct OwnerRecord {
+    int windowId = 0;
+    int ownerId = 0;  // 0: a window of its own (placed by the window manager)
+};
+
 struct Record {
     std::vector<MessageBoxRecord> messageBoxes;
     std::vector<FileDialogRecord> fileDialogs;
     std::vector<TitleRecord> titles;  // every title set on a top-level window
     std::vector<std::string> shellOpens;
-    std::vector<int> windowsOpened;  // dialog and page ids, as they were created
+    std::vector<int> windowsOpened;   // dialog and page ids, as they were created
+    std::vector<OwnerRecord> owners;  // each top-level window as it was created, with its owner
+    std::vector<FontRecord> fonts;    // every font given to a control, in order
     std::optional<int> exitStatus;
 };
 

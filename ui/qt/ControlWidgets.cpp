@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,6 +20,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cmath>
+#include <optional>
 
 #include "ui/Control.h"
 #include "ui/Mnemonics.h"
@@ -108,6 +111,28 @@ class TabStripWidget : public QFrame {
   private:
     QTabBar* tabs_;
 };
+
+// A control's own font at its cell height: the em is scaled so that ascent plus descent make
+// the cell, as the drawing layer and the layout check do.
+QFont controlFont(const Font& f) {
+    QFont font(q(screenFace(f.face)));
+    font.setBold(f.bold);
+    font.setPixelSize(100);
+    const QFontMetricsF probe(font);
+    const double cell = probe.ascent() + probe.descent();
+    font.setPixelSize(
+        std::max(1, static_cast<int>(std::lround(cell > 0 ? 100.0 * f.height / cell : f.height))));
+    return font;
+}
+
+void applyFont(Control& c, QWidget& widget) {
+    if (std::optional<Font> f = c.font()) {
+        widget.setFont(controlFont(*f));
+    } else if (widget.testAttribute(Qt::WA_SetFont)) {
+        // Back to the dialog's font: an empty font resolves against the window's.
+        widget.setFont(QFont());
+    }
+}
 
 void applyColors(Control& c, QWidget& widget) {
     CtlColor colors = c.owner().controlColors(&c);
@@ -294,6 +319,7 @@ void syncControlWidget(Control& c, QWidget& widget) {
     widget.setGeometry(r.left, r.top, r.width(), height);
     widget.setEnabled(c.isEnabled());
     widget.setVisible(c.isVisible());
+    if (c.kind() != ControlKind::RichEdit) applyFont(c, widget);
     const std::string text = c.text();
     if (auto* b = qobject_cast<QAbstractButton*>(&widget)) {
         if (b->text() != q(text)) b->setText(q(text));
@@ -333,7 +359,7 @@ void syncControlWidget(Control& c, QWidget& widget) {
         e->setReadOnly(c.style() & style::ReadOnly);
         if (c.kind() == ControlKind::RichEdit) {
             CharFormat f = c.defaultCharFormat();
-            QFont font(q(f.face));
+            QFont font(q(screenFace(f.face)));
             font.setPointSizeF(f.heightTwips / 20.0);
             font.setBold(f.bold);
             e->setFont(font);

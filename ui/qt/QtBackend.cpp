@@ -5,14 +5,18 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
+#include <cstring>
 
 #include "ui/MessageBox.h"
 #include "ui/PropertySheet.h"
 #include "ui/Template.h"
 #include "ui/Window.h"
+#include "ui/draw/Bitmap.h"
 #include "ui/qt/WindowWidget.h"
 
 namespace ui::qt {
@@ -149,7 +153,12 @@ void QtBackend::windowCreated(Window& w) {
         // Pages and page areas live inside their parent; other dialogs are windows of their own.
         if (!t || t->child) parentWidget = widgetOf(*parent);
     }
-    auto* widget = new WindowWidget(w, parentWidget);
+    // A window of its own stays above the window it was opened for (transient for it).
+    QWidget* owner = nullptr;
+    if (!parentWidget && w.ownerWindow()) {
+        if (QWidget* o = widgetOf(*w.ownerWindow())) owner = o->window();
+    }
+    auto* widget = new WindowWidget(w, parentWidget, owner);
     if (!parentWidget) widget->setAttribute(Qt::WA_DeleteOnClose, false);
     windows_[&w] = widget;
     widget->buildControls();
@@ -168,9 +177,15 @@ void QtBackend::windowDestroyed(Window& w) {
     if (it == windows_.end()) return;
     WindowWidget* widget = it->second;
     windows_.erase(it);
-    // Child windows are destroyed by the layer before their parent; drop any left under it.
+    // Child windows are destroyed by the layer before their parent; drop any left under it,
+    // windows it owns included (Qt deletes them with it).
+    auto under = [widget](QObject* o) {
+        for (QObject* p = o->parent(); p; p = p->parent())
+            if (p == widget) return true;
+        return false;
+    };
     for (auto c = windows_.begin(); c != windows_.end();) {
-        if (widget->isAncestorOf(c->second)) {
+        if (under(c->second)) {
             c->second->detach();
             c = windows_.erase(c);
         } else {
@@ -250,6 +265,41 @@ void QtBackend::showFileDialog(FileDialogRequest& request) {
     });
     dlg->setModal(false);
     dlg->show();
+}
+
+bool QtBackend::grabWindow(Window& w, Bitmap& shot) {
+    QWidget* widget = widgetOf(w);
+    if (!widget) return false;
+    // Qt renders the widget tree, every control as it is on screen, whatever covers it.
+    QImage image = widget->grab().toImage();
+    if (widget->isWindow() && QGuiApplication::platformName() == "xcb") {
+        // On X11 the frame and caption of the window manager can be read back from the screen;
+        // the client area is laid over them from Qt's own rendering.
+        const QRect frame = widget->frameGeometry(), client = widget->geometry();
+        QScreen* screen = widget->screen();
+        if (screen && frame != client) {
+            const QPoint origin = screen->geometry().topLeft();
+            QImage framed = screen
+                                ->grabWindow(0, frame.x() - origin.x(), frame.y() - origin.y(), frame.width(),
+                                             frame.height())
+                                .toImage();
+            if (framed.size() == frame.size()) {
+                framed = framed.convertToFormat(QImage::Format_RGB32);
+                QPainter painter(&framed);
+                painter.drawImage(client.topLeft() - frame.topLeft(), image);
+                painter.end();
+                image = framed;
+            }
+        }
+    }
+    image = image.convertToFormat(QImage::Format_RGB32);
+    if (image.isNull()) return false;
+    shot = Bitmap(image.width(), image.height());
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(shot.data() + static_cast<std::ptrdiff_t>(y) * shot.stride(), image.constScanLine(y),
+                    static_cast<std::size_t>(image.width()) * 4);
+    shot.markDirty();
+    return true;
 }
 
 void QtBackend::shellOpen(const std::string& path) {

@@ -28,6 +28,7 @@ class QtBackend : public Backend {
     void controlChanged(Control& c, ControlChange what) override;
     void showMessageBox(MessageBoxRequest& request) override;
     void showFileDialog(FileDialogRequest& request) override;
+    bool grabWindow(Window& w, Bitmap& shot) override;
     void shellOpen(const std::string& path) override;
 
     // The widget that shows a window, or nullptr; for tests and screenshots.

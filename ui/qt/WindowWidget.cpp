@@ -6,10 +6,13 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
+#include <algorithm>
 
 #include "ui/Template.h"
 #include "ui/UserInput.h"
 #include "ui/Window.h"
+#include "ui/draw/Font.h"
 #include "ui/qt/ControlWidgets.h"
 
 namespace ui::qt {
@@ -20,17 +23,21 @@ namespace {
 QFont dialogFont(const Window& w) {
     const DialogTemplate* t = findTemplate(w.id());
     int points = t && t->fontSize > 0 ? t->fontSize : 8;
-    QFont f("Liberation Sans");
+    QFont f(QString::fromStdString(screenFace(t ? t->fontName : "MS Shell Dlg")));
     f.setPixelSize((points * 96 + 36) / 72);
     return f;
 }
 }  // namespace
 
-WindowWidget::WindowWidget(Window& w, QWidget* parent) : QWidget(parent), window_(w) {
+WindowWidget::WindowWidget(Window& w, QWidget* parent, QWidget* owner)
+    : QWidget(parent ? parent : owner, parent  ? Qt::WindowFlags()
+                                       : owner ? Qt::Dialog
+                                               : Qt::Window),
+      window_(w) {
     setObjectName(QString("window_%1").arg(w.id()));
     setFont(dialogFont(w));
     setFocusPolicy(Qt::StrongFocus);
-    if (!parent) {
+    if (isWindow()) {
         setWindowFlag(Qt::WindowMinimizeButtonHint, (w.frameStyle() & frame::MinimizeBox) != 0);
         setWindowFlag(Qt::WindowMaximizeButtonHint, (w.frameStyle() & frame::MaximizeBox) != 0);
     }
@@ -69,7 +76,11 @@ void WindowWidget::syncWindow() {
             setFixedSize(r.width(), r.height());
         }
         const QPoint at(r.left, r.top);
-        if (at != placedAt_) {
+        if (!placed_) {
+            placeFirst(r.width(), r.height());
+            placed_ = true;
+            placedAt_ = at;
+        } else if (at != placedAt_) {
             setGeometry(r.left, r.top, r.width(), r.height());
             placedAt_ = at;
         } else if (size() != QSize(r.width(), r.height())) {
@@ -81,6 +92,21 @@ void WindowWidget::syncWindow() {
     }
     setEnabled(window_.isWindowEnabled());
     setVisible(window_.isWindowVisible());
+}
+
+void WindowWidget::placeFirst(int width, int height) {
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner) {
+        resize(width, height);
+        return;
+    }
+    QRect area(owner->geometry().center() - QPoint(width / 2, height / 2), QSize(width, height));
+    if (QScreen* screen = owner->screen()) {
+        const QRect room = screen->availableGeometry();
+        area.moveLeft(std::max(room.left(), std::min(area.left(), room.right() + 1 - width)));
+        area.moveTop(std::max(room.top(), std::min(area.top(), room.bottom() + 1 - height)));
+    }
+    setGeometry(area);
 }
 
 void WindowWidget::detach() {

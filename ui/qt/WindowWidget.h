@@ -14,7 +14,9 @@ namespace ui::qt {
 
 class WindowWidget : public QWidget {
   public:
-    WindowWidget(Window& w, QWidget* parent);
+    // A page inside parent, or (parent nullptr) a window of its own, kept above owner's window
+    // when it has one.
+    WindowWidget(Window& w, QWidget* parent, QWidget* owner = nullptr);
 
     Window& window() const { return window_; }
     // Builds the widgets of the window's controls, placed at their pixel rectangles.
@@ -33,8 +35,13 @@ class WindowWidget : public QWidget {
     void resizeEvent(QResizeEvent* e) override;
 
   private:
+    // The first place of a window of its own: centred over its owner, inside the owner's
+    // screen; without an owner the window manager places it.
+    void placeFirst(int width, int height);
+
     Window& window_;
     bool attached_ = true;
+    bool placed_ = false;
     // Where the layer last placed a top-level window: a window the user moved stays put until
     // the layer moves it itself.
     QPoint placedAt_{-1, -1};

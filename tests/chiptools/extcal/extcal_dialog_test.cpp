@@ -164,8 +164,24 @@ TEST_F(ExtCalTest, TooSlowARotationHasTooFewPassingElements) {
 TEST_F(ExtCalTest, StepLabelsAndColours) {
     open();
     scenario(2, 0.0, kIdentity);
+    const auto fontsBefore = session.record().fonts.size();
     robot().click(dlg, IDC_EC_RUN_PROCESS);
     EXPECT_EQ(session.onUi([this] { return dlg.boldLabel(); }), IDC_EC_STEP1);
+    // The current step in Arial 16 bold, the other five in Arial 14 normal.
+    const std::pair<int, ui::Font> fonts[] = {
+        {IDC_EC_STEP1, {"Arial", 16, true}},  {IDC_EC_STEP2, {"Arial", 14, false}},
+        {IDC_EC_STEP3, {"Arial", 14, false}}, {IDC_EC_STEP4, {"Arial", 14, false}},
+        {IDC_EC_STEP5, {"Arial", 14, false}}, {IDC_EC_STEP6, {"Arial", 14, false}},
+    };
+    const auto record = session.record();
+    ASSERT_EQ(record.fonts.size(), fontsBefore + 6) << "each label given its font once";
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(dlg.control(fonts[i].first).font(), fonts[i].second) << fonts[i].first;
+        const ui::headless::FontRecord& r = record.fonts[fontsBefore + i];
+        EXPECT_EQ(r.windowId, IDD_SX_EXT_CAL);
+        EXPECT_EQ(r.controlId, fonts[i].first);
+        EXPECT_EQ(r.font, fonts[i].second) << fonts[i].first;
+    }
     ASSERT_TRUE(
         robot().waitUntil([this] { return session.onUi([this] { return dlg.sampleCount(); }) > 21; }));
     const auto colour =

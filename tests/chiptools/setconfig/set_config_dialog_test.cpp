@@ -17,6 +17,15 @@ TEST_F(SetConfigTest, OpensAwaitingInputWithTheFirstParameter) {
     open();
     EXPECT_EQ(status(), "Awaiting User Input.");
     EXPECT_EQ(statusColor(), ui::kBlack);
+    // The status text in its own font, Arial of cell height 16, bold; no other control has one.
+    const ui::Font statusFont{"Arial", 16, true};
+    EXPECT_EQ(dlg.control(IDC_SC_STATUS).font(), statusFont);
+    EXPECT_EQ(dlg.control(IDC_SC_HELP).font(), std::nullopt);
+    const auto fonts = session.record().fonts;
+    ASSERT_EQ(fonts.size(), 1u);
+    EXPECT_EQ(fonts[0].windowId, IDD_SX_SET_CONFIG);
+    EXPECT_EQ(fonts[0].controlId, IDC_SC_STATUS);
+    EXPECT_EQ(fonts[0].font, statusFont);
     EXPECT_EQ(dlg.listBox(IDC_SC_PARAMETER).count(), 8);
     EXPECT_EQ(dlg.listBox(IDC_SC_PARAMETER).curSel(), 0);
     EXPECT_EQ(dlg.listBox(IDC_SC_VALUE).count(), 8);

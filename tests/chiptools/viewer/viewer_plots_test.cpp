@@ -163,15 +163,17 @@ TEST_F(PlotFixture, AWindowTooSmallToPlotDrawsNoPlotAndDoesNotCrash) {
     open();
     robot().click(*viewer, IDC_SV_START_STREAMING);
     stream(20, 1600, 0);
-    const ui::Color traceA = ui::hexColor(0x6495ED), frame = ui::hexColor(0xFFFFFF);
+    const ui::Color traceA = ui::hexColor(0x6495ED), frame = ui::hexColor(0xFFFFFF),
+                    plotFill = ui::hexColor(sxview::kDarkTheme.background);
     for (auto [w, h] : {std::pair{0, 0}, {2, 2}, {1, 139}, {300, 141}, {2, 400}}) {
         robot().resize(*viewer, w, h);
         const ui::Bitmap b = paint();
         for (int y = 0; y < std::min(h, b.height()); ++y)
             for (int x = 0; x < std::min(w, b.width()); ++x) {
                 ASSERT_NE(b.pixel(x, y), traceA) << w << " x " << h << " at " << x << "," << y;
+                // No plot: below the band the dialog's own white, no plot's fill.
                 if (y >= 140) {
-                    ASSERT_NE(b.pixel(x, y), frame) << w << " x " << h << " at " << x << "," << y;
+                    ASSERT_NE(b.pixel(x, y), plotFill) << w << " x " << h << " at " << x << "," << y;
                 }
             }
     }

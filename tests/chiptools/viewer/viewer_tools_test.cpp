@@ -26,6 +26,10 @@ TEST_F(ViewerFixture, ScreenshotTakesTheFirstFreeNumberAndIsAPngOfTheWindow) {
     ASSERT_TRUE(png.has_value());
     EXPECT_EQ(png->width(), viewer->surface().width());
     EXPECT_EQ(png->height(), viewer->surface().height());
+    // The dialog answers white for itself: the band above the plots is white, as it is painted.
+    EXPECT_EQ(ui([&] { return viewer->backgroundColor(); }), ui::kWhite);
+    for (auto [x, y] : {std::pair{2, 2}, {png->width() - 3, 3}, {png->width() / 2, 137}})
+        EXPECT_EQ(png->pixel(x, y), ui::kWhite) << x << "," << y;
 }
 
 TEST_F(ViewerFixture, AScreenshotThatCannotBeSavedIsReportedNotAnnounced) {

@@ -19,20 +19,7 @@ constexpr int kPort = 6;  // COM7
 
 class DataViewerTest : public ChipQtFixture {
   protected:
-    // The chip as the chip page leaves it: its registers read, its port open.
-    void connect(sim::PtyStrixel& chip) {
-        auto regs = chip.chip().registers();
-        regs[4] = 0xD2;  // serial 1234
-        regs[5] = 0x04;
-        regs[6] = 0;
-        for (int i = 0; i < 256; ++i) g_sxRegisterView[i] = regs[i];
-        g_sxRegisters = g_sxRegisterView;
-        g_sxAddress = regs[8];
-        g_sxPort = kPort;
-        g_sxBaudRate = 115200;
-        ASSERT_EQ(serutilOpen(kPort, g_sxBaudRate, 0), 1) << serutilLastError();
-        g_sxPortOpen = true;
-    }
+    void connect(sim::PtyStrixel& chip) { connectChip(chip, kPort); }
 
     tbtest::TempDir program;  // the viewer's working folder: its Data/ goes here
 };
