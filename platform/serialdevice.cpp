@@ -93,6 +93,7 @@ bool SerialDevice::readSettings() {
 bool SerialDevice::applyRawSettings(unsigned baud) {
     if (line_) {
         lineBaud_ = baud;
+        line_->hostSpeedChanged(static_cast<int>(baud), monotonicSeconds());
         // A line without modem lines is set up like a pseudo-terminal without a line peer.
         for (int line : {TIOCM_DTR, TIOCM_RTS}) line_->hostLineChanged(line, true, monotonicSeconds());
         return true;
@@ -117,6 +118,7 @@ bool SerialDevice::applyRawSettings(unsigned baud) {
 bool SerialDevice::setSpeed(unsigned baud) {
     if (line_) {
         lineBaud_ = baud;
+        line_->hostSpeedChanged(static_cast<int>(baud), monotonicSeconds());
         return true;
     }
     return setBaudRate(fd_, baud);

@@ -16,6 +16,8 @@ class TestLine {
     // The host handed n bytes to the line at time now, its line set to baud. false refuses the
     // write (the port's write then fails).
     virtual bool hostBytes(const uint8_t* data, size_t n, double now, int baud) = 0;
+    // The host set its line to baud at now: from then on it hears bytes at that speed only.
+    virtual void hostSpeedChanged(int baud, double now) = 0;
     // Moves up to max of the bytes that have reached the host by now into out; how many.
     virtual size_t takeDue(double now, uint8_t* out, size_t max) = 0;
     // Bytes that have reached the host by now and wait to be taken.

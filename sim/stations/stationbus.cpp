@@ -139,6 +139,11 @@ void StationBus::dispatch(const std::vector<uint8_t>& frame, bool linked, double
     }
 }
 
+void StationBus::hostSpeedChanged(int hostBaud, double) {
+    std::lock_guard<std::mutex> lock(m_);
+    hostBaud_ = hostBaud;
+}
+
 bool StationBus::acceptsHostWrite(double) {
     std::lock_guard<std::mutex> lock(m_);
     if (failWrites_ <= 0) return true;

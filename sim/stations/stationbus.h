@@ -39,6 +39,7 @@ class StationBus : public SerialPeer {
     void hostOpened(double now) override;
     void hostClosed(double now) override;
     void advance(double now, std::vector<uint8_t>& out) override;
+    void hostSpeedChanged(int hostBaud, double now) override;
     double nextEventTime(double now) override;
     bool acceptsHostWrite(double now) override;
 
@@ -94,7 +95,7 @@ class StationBus : public SerialPeer {
     std::vector<std::unique_ptr<StationDevice>> devices_;
     std::vector<uint8_t> parser_;
     int parserBaud_ = 0;
-    int hostBaud_ = 115200;  // the speed the host listens at: that of its last bytes
+    int hostBaud_ = 115200;  // the speed the host listens at: as it said, or that of its last bytes
     std::vector<Pending> pending_;
     std::deque<WireByte> wire_;
     double wireFree_ = -1e300;

@@ -62,6 +62,12 @@ bool SimLine::hostBytes(const uint8_t* data, size_t n, double now, int baud) {
     return true;
 }
 
+void SimLine::hostSpeedChanged(int baud, double now) {
+    runUntil(now);
+    if (baud > 0) hostBaud_ = baud;
+    device_.hostSpeedChanged(baud, now);
+}
+
 size_t SimLine::takeDue(double now, uint8_t* out, size_t max) {
     runUntil(now);
     size_t n = 0;

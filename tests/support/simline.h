@@ -29,6 +29,7 @@ class SimLine : public platform::TestLine {
     void catchUp(double now) { runUntil(now); }
 
     bool hostBytes(const uint8_t* data, size_t n, double now, int baud) override;
+    void hostSpeedChanged(int baud, double now) override;
     size_t takeDue(double now, uint8_t* out, size_t max) override;
     int inputCount(double now) override;
     double nextByteTime(double now) override;

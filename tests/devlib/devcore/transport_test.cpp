@@ -122,6 +122,22 @@ TEST_F(Transport, AnEmptyBufferIsGivenUpWhenTheWholeReplyCouldNoLongerArrive) {
     }
 }
 
+TEST_F(Transport, AQueuedWaitTakesTheReplyAsItArrives) {
+    dctest::Station& s = station(0);
+    const int dev = s.bus.addDevice(device(0));
+    s.bus.updateFaults(dev, [](sim::StationFaults& f) { f.replyDelayUs = 3333; });
+    DeviceRecord* r = record(0, 0, DEVCORE_TYPE_IMU);
+    port(0)->queued = 1;
+    const uint8_t read[2] = {1, 0};
+    const double start = now();
+    ASSERT_EQ(devcoreSendCommand(r, read, 2, 1, 0.05), 1);
+    uint8_t value = 0;
+    EXPECT_EQ(devcoreWaitReply(r, &value), 1);
+    // The frame's 4 characters, the device's delay, the reply's 3: taken then, not at a 1 ms poll.
+    EXPECT_NEAR(now() - start, 7 * kCharTime + 0.003333, 1e-9);
+    EXPECT_EQ(value, DEVCORE_TYPE_IMU);
+}
+
 TEST_F(Transport, ASilentDirectDeviceIsAskedFourTimesAndOnlyTheLastFailureIsReported) {
     dctest::Station& s = station(0);
     const int dev = s.bus.addDevice(device(0));

@@ -158,6 +158,23 @@ TEST(StationBus, WhatADeviceSendsWhileTheHostListensAtAnotherSpeedIsGarbage) {
     EXPECT_EQ(heard[0], heard[1]) << "seeded";
 }
 
+TEST(StationBus, TheHostMayChangeItsSpeedWithoutSending) {
+    const Bytes reply = shortReply(0x01, {kImu});
+    for (int listening : {230400, 115200}) {
+        BusBench b;
+        b.bus.addDevice(device(0));
+        b.bus.updateFaults(0, [](sim::StationFaults& f) { f.replyDelayUs = 5000; });
+        b.send(direct({0x01, 0x00}), 0.001);
+        b.bus.hostSpeedChanged(230400, b.t);
+        b.bus.hostSpeedChanged(listening, b.t);
+        const Bytes heard = BusBench::bytes(b.run(0.01));
+        if (listening == 115200)
+            EXPECT_EQ(heard, reply) << "back at the device's speed in time";
+        else
+            EXPECT_NE(heard, reply);
+    }
+}
+
 TEST(StationBus, DtrPowersTheDevicesAfterABoot) {
     sim::StationBusConfig cfg;
     cfg.bootSeconds = 0.004;
