@@ -467,7 +467,6 @@ struct DevcoreState {
     int deviceCount;                            // records of the pool in use
     ClassList classes[DEVCORE_CLASS_COUNT];
     StationPort ports[DEVCORE_PORTS];
-    int portStatus[DEVCORE_PORTS];
     DevcoreSwitches switches;
     DevcoreOpenSettings open;
     DevcoreTexts texts;

@@ -15,7 +15,7 @@ void clearPorts(StationPort* ports) {
 
 }  // namespace
 
-DevcoreState::DevcoreState() : records{}, deviceCount(0), classes{}, ports{}, portStatus{} {
+DevcoreState::DevcoreState() : records{}, deviceCount(0), classes{}, ports{} {
     clearPorts(ports);
 }
 
@@ -27,7 +27,6 @@ void devcoreResetForTests() {
     g_devcore.deviceCount = 0;
     for (ClassList& c : g_devcore.classes) c = ClassList{};
     clearPorts(g_devcore.ports);
-    for (int& s : g_devcore.portStatus) s = 0;
     g_devcore.switches = DevcoreSwitches{};
     g_devcore.open = DevcoreOpenSettings{};
     g_devcore.texts = DevcoreTexts{};
