@@ -74,29 +74,34 @@ struct Stream {
     bool ok = false;
 };
 
+// Runs a fresh stream for its seconds, calling poll until it reports nothing came (then 1 ms
+// of sleep); the thread's CPU seconds, or a negative value when the port did not open.
+template <typename Poll>
+double streamCpu(Poll poll) {
+    Stream s;
+    if (!s.ok) return -1;
+    const double end = timeutilNow() + kStreamSeconds;
+    const double start = threadCpu();
+    while (timeutilNow() < end)
+        if (!poll()) timeutilSleep(0.001);
+    return threadCpu() - start;
+}
+
 void BM_DevcoreServicePort8x180Hz(benchmark::State& state) {
     tbtest::EnvGuard noLog("VT_NOLOG", "");
     double cpu = 0;
     long taken = 0;
     for (auto _ : state) {
-        Stream s;
-        if (!s.ok) {
-            state.SkipWithError("port did not open");
-            return;
-        }
-        StationPort* port = &g_devcore.ports[0];
-        const double end = timeutilNow() + kStreamSeconds;
-        const double start = threadCpu();
-        while (timeutilNow() < end) {
-            const int result = devcoreServicePort(port);
+        const double used = streamCpu([&] {
+            const int result = devcoreServicePort(&g_devcore.ports[0]);
             if (result == 1) {
                 ++taken;
                 for (int i = 0; i < kPushers; ++i) g_devcore.records[i].pushed[0].state = READ_WAITING;
-            } else if (result == DEV_PENDING) {
-                timeutilSleep(0.001);
             }
-        }
-        cpu += threadCpu() - start;
+            return result != DEV_PENDING;
+        });
+        if (used < 0) return state.SkipWithError("port did not open");
+        cpu += used;
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["cpu_per_stream_s"] = cpu / runs / kStreamSeconds;  // the aim: below 0.02
@@ -108,21 +113,15 @@ void BM_LineAndDevicesAlone8x180Hz(benchmark::State& state) {
     double cpu = 0;
     long bytes = 0;
     for (auto _ : state) {
-        Stream s;
-        if (!s.ok) {
-            state.SkipWithError("port did not open");
-            return;
-        }
-        const double end = timeutilNow() + kStreamSeconds;
-        const double start = threadCpu();
         uint8_t buffer[DEVCORE_BUFFER_SIZE];
-        while (timeutilNow() < end) {
+        const double used = streamCpu([&] {
             int got = 0;
             serutilRead(0, buffer, sizeof buffer, &got);
             bytes += got;
-            if (got == 0) timeutilSleep(0.001);
-        }
-        cpu += threadCpu() - start;
+            return got > 0;
+        });
+        if (used < 0) return state.SkipWithError("port did not open");
+        cpu += used;
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["cpu_per_stream_s"] = cpu / runs / kStreamSeconds;

@@ -41,8 +41,19 @@ bool supports16Bit(DeviceRecord* record, int count) {
     return ok;
 }
 
-bool isRadio(const DeviceRecord* record) {
-    return record->frame.type == DEVCORE_TYPE_RECEIVER || record->frame.type == DEVCORE_TYPE_TRANSMITTER;
+// The record behind a handle of any class, and whether the address is a 16-bit register of it:
+// page 1 of a radio receiver or transmitter.
+DeviceRecord* memoryRecord(DeviceHandle* handle, int address, const char* failure, bool* register16) {
+    devcoreClearError();
+    if (!devcoreCheckHandle(handle, 0)) {
+        devcoreSetError("%s", failure);
+        return nullptr;
+    }
+    DeviceRecord* record = devcoreHandleRecord(handle);
+    const int type = record ? record->frame.type : 0;
+    *register16 =
+        (type == DEVCORE_TYPE_RECEIVER || type == DEVCORE_TYPE_TRANSMITTER) && (address & 0xFF00) == 0x100;
+    return record;
 }
 
 }  // namespace
@@ -131,28 +142,20 @@ int devcoreEnableWrite(DeviceRecord* record, uint8_t enableValue, int enableRegi
 }
 
 int devcoreGetMemory(DeviceHandle* handle, int address, int count, uint8_t* buffer) {
-    devcoreClearError();
-    if (!devcoreCheckHandle(handle, 0)) {
-        devcoreSetError("Can't get memory with supplied handle");
-        return 0;
-    }
-    DeviceRecord* record = devcoreHandleRecord(handle);
+    bool register16 = false;
+    DeviceRecord* record =
+        memoryRecord(handle, address, "Can't get memory with supplied handle", &register16);
     if (record == nullptr) return 0;
-    if (isRadio(record) && (address & 0xFF00) == 0x100)
-        return devcoreGetRegister16(count, buffer, address & 0xFF, record);
+    if (register16) return devcoreGetRegister16(count, buffer, address & 0xFF, record);
     return devcoreGetMemoryBlock(record, address, count, buffer);
 }
 
 int devcoreSetMemory(DeviceHandle* handle, int address, int count, const uint8_t* data) {
-    devcoreClearError();
-    if (!devcoreCheckHandle(handle, 0)) {
-        devcoreSetError("Can't set memory with supplied handle");
-        return 0;
-    }
-    DeviceRecord* record = devcoreHandleRecord(handle);
+    bool register16 = false;
+    DeviceRecord* record =
+        memoryRecord(handle, address, "Can't set memory with supplied handle", &register16);
     if (record == nullptr) return 0;
-    if (isRadio(record) && (address & 0xFF00) == 0x100)
-        return devcoreSetRegister16(data, address & 0xFF, record, count);
+    if (register16) return devcoreSetRegister16(data, address & 0xFF, record, count);
     return devcoreSetMemoryBlock(record, address, count, data);
 }
 

@@ -77,24 +77,28 @@ void setWindow(DeviceRecord& r, double start, double length) {
 
 }  // namespace
 
-int devcoreSetUrmWindow(DeviceRecord* record, double start, double length) {
+namespace {
+
+// The record given, or every URM device.
+bool selectUrms(DeviceRecord* record, DeviceSelection* devices) {
     ClassList& urms = devcoreClass(CLASS_URMS);
+    if (devcoreSelectDevices(record, &urms, devices)) return true;
+    devcoreSetError("Failed to get device list for %s", urms.name);
+    return false;
+}
+
+}  // namespace
+
+int devcoreSetUrmWindow(DeviceRecord* record, double start, double length) {
     DeviceSelection devices;
-    if (!devcoreSelectDevices(record, &urms, &devices)) {
-        devcoreSetError("Failed to get device list for %s", urms.name);
-        return 0;
-    }
+    if (!selectUrms(record, &devices)) return 0;
     for (DeviceRecord* r : devices) setWindow(*r, start, length);
     return 1;
 }
 
 int devcoreSetUrmChannel(DeviceRecord* record, int subUnit, uint8_t channel) {
-    ClassList& urms = devcoreClass(CLASS_URMS);
     DeviceSelection devices;
-    if (!devcoreSelectDevices(record, &urms, &devices)) {
-        devcoreSetError("Failed to get device list for %s", urms.name);
-        return 0;
-    }
+    if (!selectUrms(record, &devices)) return 0;
     for (DeviceRecord* r : devices) {
         if (subUnit != 2) r->urmWindow.channelA = channel;
         if (subUnit != 1) r->urmWindow.channelB = channel;

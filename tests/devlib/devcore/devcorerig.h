@@ -26,6 +26,17 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr double kCharTime = 10.0 / 115200;  // one character at 115200 baud
 
+// The serial layer, the core, the library log and the time base as at the start, with the
+// precise time base chosen and in force for the core.
+inline void resetLibrary() {
+    serutilResetForTests();
+    devcoreResetForTests();
+    osutilResetForTests();
+    timeutilResetForTests();
+    timeutilSelectBase(3);
+    g_devcore.switches.highResTime = 1;
+}
+
 struct Station {
     explicit Station(const sim::StationBusConfig& config) : bus(config) {}
     sim::StationBus bus;
@@ -35,18 +46,22 @@ struct Station {
 class DevcoreRig : public ::testing::Test {
   protected:
     void SetUp() override {
-        serutilResetForTests();
-        devcoreResetForTests();
-        osutilResetForTests();
-        timeutilResetForTests();
-        timeutilSelectBase(3);
+        resetLibrary();
         platform::sleepSeconds(1.0);
-        g_devcore.switches.highResTime = 1;
     }
     void TearDown() override {
         serutilResetForTests();
         devcoreResetForTests();
         timeutilResetForTests();
+    }
+
+    // For the next case of a table: no station, no port open, the core as at the start (the
+    // clock runs on).
+    void startAfresh() {
+        serutilResetForTests();
+        devcoreResetForTests();
+        stations_.clear();
+        g_devcore.switches.highResTime = 1;
     }
 
     // A station on port index (COM index+1), opened; its port record.

@@ -107,9 +107,7 @@ TEST_F(Lines, PowerIsDtrExceptOnBluetoothAndInvertedOnTheBoardsFifthPort) {
         {"board, another port", 3, DEVCORE_PORT_PLAIN, 1, 1, {"DTR+"}, 0},
     };
     for (const Case& c : cases) {
-        serutilResetForTests();
-        devcoreResetForTests();
-        stations_.clear();
+        startAfresh();
         dctest::Station& s = station(c.index, c.kind);
         g_devcore.open.boardMode = c.boardMode;
         const size_t from = s.bus.lineLog().size();

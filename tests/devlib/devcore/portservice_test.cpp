@@ -94,10 +94,7 @@ TEST_F(PortService, TwoPushersOnOnePortAreTakenInTurn) {
 // as long as that sample is at most 25 ms old; then the old sample is given up.
 TEST_F(PortService, AnUntakenSampleIsGivenUpOnlyWhenOld) {
     for (int type : {DEVCORE_TYPE_IMU, DEVCORE_TYPE_TRANSMITTER}) {
-        serutilResetForTests();
-        devcoreResetForTests();
-        g_devcore.switches.highResTime = 1;
-        stations_.clear();
+        startAfresh();
         dctest::Station& s = station(0);
         const int dev = s.bus.addDevice(device(0, type));
         DeviceRecord* r = pusher(0, 0, 12, 0.5, type);
@@ -210,11 +207,8 @@ TEST_F(PortService, StoppingADevicePingsItWaitsAndDrains) {
         {"Bluetooth, station type 66", DEVCORE_PORT_BLUETOOTH, 66, 1, 10, 10 * kCharTime * 3 * 2 * 5},
     };
     for (const Case& c : cases) {
-        serutilResetForTests();
-        devcoreResetForTests();
-        g_devcore.switches.highResTime = 1;
+        startAfresh();
         g_devcore.switches.timingMultiplier = c.multiplier;
-        stations_.clear();
         dctest::Station& s = station(0, c.kind);
         const int dev = s.bus.addDevice(device(0));
         s.bus.startPushing(dev, now(), push(0.005));

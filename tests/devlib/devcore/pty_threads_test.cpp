@@ -6,14 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "devlib/devcore/devcore_internal.h"
-#include "devlib/osutil.h"
-#include "devlib/serutil.h"
-#include "devlib/timeutil.h"
-#include "platform/clock.h"
 #include "platform/linepeer.h"
 #include "sim/stations/ptystation.h"
-#include "tests/support/tempdir.h"
+#include "tests/devlib/devcore/devcorerig.h"
 
 namespace {
 
@@ -22,12 +17,7 @@ using Bytes = std::vector<uint8_t>;
 class DevcorePty : public ::testing::Test {
   protected:
     void SetUp() override {
-        serutilResetForTests();
-        devcoreResetForTests();
-        osutilResetForTests();
-        timeutilResetForTests();
-        timeutilSelectBase(3);
-        g_devcore.switches.highResTime = 1;
+        dctest::resetLibrary();
         g_devcore.switches.timingMultiplier = 4;
     }
     void TearDown() override {

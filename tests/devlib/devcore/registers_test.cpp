@@ -120,11 +120,8 @@ TEST_F(Registers, SixteenBitRegistersOfRadioDevices) {
          "Operation not supported for RFTX1-2: Register access for RFTX1-2 is 16-bit only"},
     };
     for (const Case& c : cases) {
-        serutilResetForTests();
-        devcoreResetForTests();
+        startAfresh();
         devcoreInitClassLists();
-        g_devcore.switches.highResTime = 1;
-        stations_.clear();
         station_ = &station(0);
         // The receiver is wired to the port; a transmitter answers through it.
         sim::StationDeviceConfig cfg =

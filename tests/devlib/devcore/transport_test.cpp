@@ -68,10 +68,7 @@ TEST_F(Transport, ARegisterReplyIsTakenOrRefusedToTheCharacter) {
         {"a reply that stalls but goes on before the time-out", 0, 1, 45000, 1, 46},
     };
     for (const Case& c : cases) {
-        devcoreResetForTests();
-        g_devcore.switches.highResTime = 1;
-        serutilResetForTests();
-        stations_.clear();
+        startAfresh();
         dctest::Station& s = station(0);
         const int dev = s.bus.addDevice(device(0));
         s.bus.updateFaults(dev, [&](sim::StationFaults& f) {
@@ -104,10 +101,7 @@ TEST_F(Transport, AnEmptyBufferIsGivenUpWhenTheWholeReplyCouldNoLongerArrive) {
         double decidedMs;
     };
     for (const Case& c : {Case{32.4, 1, 50}, Case{33.1, 99, 33}}) {
-        serutilResetForTests();
-        devcoreResetForTests();
-        g_devcore.switches.highResTime = 1;
-        stations_.clear();
+        startAfresh();
         dctest::Station& s = station(0);
         const int dev = s.bus.addDevice(device(0));
         DeviceRecord* r = record(0, 0, DEVCORE_TYPE_IMU);
@@ -164,11 +158,8 @@ TEST_F(Transport, AttemptsFollowTheLinkAndTheRetrySwitch) {
     for (const Case& c :
          {Case{"direct", 0, 1, 4, 21}, Case{"linked", DEVCORE_RADIO_1024, 1, 31, 20},
           Case{"retries off", 0, 0, 1, 21}, Case{"linked, retries off", DEVCORE_RADIO_1024, 0, 1, 20}}) {
-        serutilResetForTests();
-        devcoreResetForTests();
-        g_devcore.switches.highResTime = 1;
+        startAfresh();
         g_devcore.switches.retry = c.retry;
-        stations_.clear();
         dctest::Station& s = station(0);
         DeviceRecord* r = record(0, 1, DEVCORE_TYPE_IMU, c.linkKind, 0x1234);
         const uint8_t ping[1] = {0};
@@ -244,10 +235,7 @@ TEST_F(Transport, OldFirmwareGetsAGapAfterItsLastReply) {
                           {DEVCORE_TYPE_HUB2, 20, false},   {DEVCORE_TYPE_TDEL, 5, true},
                           {DEVCORE_TYPE_TDEL, 6, false},    {DEVCORE_TYPE_IMU, 1, false}};
     for (const Case& c : cases) {
-        serutilResetForTests();
-        devcoreResetForTests();
-        g_devcore.switches.highResTime = 1;
-        stations_.clear();
+        startAfresh();
         dctest::Station& s = station(0);
         DeviceRecord* r = record(0, 0, c.type);
         r->build = c.build;
@@ -308,9 +296,7 @@ TEST_F(Transport, NoReplyExpectedLeavesNothingPending) {
 
 TEST_F(Transport, AFailedWriteIsCountedAndReportedExceptOnBluetooth) {
     for (int kind : {DEVCORE_PORT_PLAIN, DEVCORE_PORT_BLUETOOTH}) {
-        serutilResetForTests();
-        devcoreResetForTests();
-        stations_.clear();
+        startAfresh();
         dctest::Station& s = station(0, kind);
         s.bus.failHostWrites(1);
         DeviceRecord* r = record(0, 0, DEVCORE_TYPE_IMU);
@@ -390,10 +376,7 @@ TEST_F(Transport, ALongHeaderIsCheckedAgainstTheLinkId) {
         {"another ID never ends the wait", 0x1234, 100, DEV_TIMEOUT, 0x1234 ^ 0x5555},
     };
     for (const Case& c : cases) {
-        serutilResetForTests();
-        devcoreResetForTests();
-        g_devcore.switches.highResTime = 1;
-        stations_.clear();
+        startAfresh();
         dctest::Station& s = station(0);
         const int dev = s.bus.addDevice(device(1, DEVCORE_TYPE_IMU, DEVCORE_RADIO_1024, 0x1234));
         s.bus.updateFaults(dev, [&](sim::StationFaults& f) { f.wrongLinkId = c.wrongIds; });
