@@ -119,6 +119,35 @@ struct VsdpInfo {
     uint8_t bytes[4];
 };
 
+struct HubInfo {
+    DeviceInfoHeader header;
+    int powerState;      // 0 not supported, 1 off, 2 on
+    uint8_t capability;  // bit 0x10: the hub reports its power state
+};
+
+struct GenericInfo {
+    DeviceInfoHeader header;
+};
+
+// What a link handle knows of its radio link: the receiver's header, then the link's own fields.
+struct LinkInfo {
+    DeviceInfoHeader header;
+    int radioChannel;
+    int radioVersion;
+    int transmitterSlot;
+    int transmitterBuild;  // -1 when there is no transmitter
+    uint16_t transmitterLinkId;
+    int inContact;
+    int channelSwitch;
+    int syncMode;
+    double batteryOffset;
+    double batteryScale;
+    int baudChanged;
+    int status;  // 0 ok; 1..5 what the link lacks
+    int batteryPercent;
+    int signalPercent;
+};
+
 // The little-endian 16- or 32-bit value at p.
 uint16_t dscGetU16(const uint8_t* p);
 uint32_t dscGetU32(const uint8_t* p);

@@ -26,7 +26,7 @@ struct HrTimer {
     bool started = false;
 
     void tick() {
-        double now = platform::monotonicSeconds();
+        double now = platform::realMonotonicSeconds();
         bool any = false;
         {
             std::lock_guard lock(mutex);
@@ -64,7 +64,7 @@ int hrtimerInit() {
 void hrtimerWait(double seconds) {
     if (!(seconds > 0)) return;
     HrTimer& h = hr();
-    Waiter self{platform::monotonicSeconds() + seconds};
+    Waiter self{platform::realMonotonicSeconds() + seconds};
     std::unique_lock lock(h.mutex);
     if (!h.timer.running()) return;
     h.waiters.push_back(&self);

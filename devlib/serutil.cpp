@@ -19,6 +19,7 @@
 #include "platform/comport.h"
 #include "platform/serialdevice.h"
 #include "platform/syserror.h"
+#include "platform/testline.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ struct Slot {
     unsigned char buffer[kBufferSize];
     int count = 0;
     int position = 0;
-    bool readFailed = false;  // a read error is reported once, not at every poll
+    bool readFailed = false;                       // a read error is reported once, not at every poll
+    std::shared_ptr<platform::TestLine> testLine;  // opened in place of the device when bound
 };
 
 std::array<Slot, kPorts> g_slots;
@@ -103,6 +105,7 @@ void emptyBuffer(Slot& s) {
 }
 
 bool openDevice(Slot& s) {
+    if (s.testLine) return s.device.openLine(s.testLine);
     if (s.path.empty()) {
         errno = ENODEV;
         return false;
@@ -204,10 +207,12 @@ int serutilOpen(int index, int baudRate, int useIni) {
     if (useIni) s.kind = entry.bluetooth ? 2 : 0;
     s.index = index;
     s.comNumber = com;
-    s.path = platform::comDevicePath(com);
+    s.path = s.testLine ? "COM" + std::to_string(com) : platform::comDevicePath(com);
     emptyBuffer(s);
     s.readFailed = false;
-    if (s.kind != 2) {
+    if (s.testLine) {
+        s.kind = s.testLine->kind();
+    } else if (s.kind != 2) {
         s.kind = kindOf(index, useIni, useIni ? &entry : nullptr);
         if (s.kind == 0 && useIni && entry.bluetooth) s.kind = 2;
     }
@@ -435,6 +440,7 @@ int serutilGetRlsd(int index, int* on) {
 int serutilPortKind(int index, int useIni) {
     if (!validIndex(index)) return 0;
     if (isOpen(index)) return g_slots[index].kind;
+    if (g_slots[index].testLine) return g_slots[index].testLine->kind();
     return kindOf(index, useIni, nullptr);
 }
 
@@ -445,9 +451,22 @@ const char* serutilLastError() {
     return copy;
 }
 
+int serutilWaitInput(int index, double seconds) {
+    if (!validIndex(index) || !isOpen(index)) return 0;
+    Slot& s = g_slots[index];
+    if (s.position < s.count) return 1;
+    return s.device.waitReadable(seconds) ? 1 : 0;
+}
+
+void serutilBindTestLine(int index, std::shared_ptr<platform::TestLine> line) {
+    if (!validIndex(index)) return;
+    g_slots[index].testLine = std::move(line);
+}
+
 void serutilResetForTests() {
     for (Slot& s : g_slots) {
         if (s.open) s.device.close();
+        s.testLine.reset();
         s.open = false;
         s.kind = 0;
         s.path.clear();

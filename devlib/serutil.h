@@ -7,6 +7,12 @@
 // COM n is the device that platform::comDevicePath names: the entry COMn of the folder in
 // VT_COMDIR, else /dev/ttyS0-15 (COM1-16) and /dev/ttyUSB0-15 (COM17-32).
 
+#include <memory>
+
+namespace platform {
+class TestLine;
+}
+
 // Opens the port at the baud rate (any rate): exclusive, raw 8N1, no flow control, DTR and RTS
 // raised, input discarded. With useIni set, vtports.ini decides first: a listed port may be
 // moved to another COM number or marked Bluetooth (up to 4 attempts 500 ms apart); a listed
@@ -74,6 +80,15 @@ int serutilGetRlsd(int index, int* on);
 // 3 a PCI card of vendor 0x1415 is in the machine, 4 such a card with subsystem tag A94. An open
 // port answers the kind found at its open. 0 for a bad index.
 int serutilPortKind(int index, int useIni);
+
+// Waits up to seconds for input to arrive on the open port (1 at once when bytes are waiting),
+// without spinning: 1 when input is waiting afterwards, else 0 (also for a closed port).
+int serutilWaitInput(int index, double seconds);
+
+// Binds port index to an in-process test line (platform/testline.h), or unbinds it with null:
+// the next serutilOpen of the index opens the line instead of a device, with the line's kind
+// and "COMn" in the texts. serutilResetForTests unbinds every port.
+void serutilBindTestLine(int index, std::shared_ptr<platform::TestLine> line);
 
 // The last failure's text (at most 499 characters). Safe from any thread; the pointer stays
 // valid on the calling thread until its next call.

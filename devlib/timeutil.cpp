@@ -40,6 +40,10 @@ double reading(const Base& b) {
 
 void preciseSleep(double s) {
     double end = platform::monotonicSeconds() + s;
+    if (platform::testClockInstalled()) {
+        platform::sleepUntil(end);  // a test's clock moves at once, to the exact deadline
+        return;
+    }
     if (g_preciseWait)
         hrtimerWait(s);
     else

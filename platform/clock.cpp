@@ -3,17 +3,31 @@
 #include <errno.h>
 #include <time.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace platform {
+namespace {
 
-double monotonicSeconds() {
+std::atomic<bool> g_testClock{false};
+std::atomic<double> g_testNow{0.0};
+
+// Moves the test clock forward to t; it never goes back.
+void advanceTestClockTo(double t) {
+    double now = g_testNow.load();
+    while (t > now && !g_testNow.compare_exchange_weak(now, t)) {
+    }
+}
+
+}  // namespace
+
+double realMonotonicSeconds() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-void sleepUntil(double monotonicDeadline) {
+void realSleepUntil(double monotonicDeadline) {
     if (!(monotonicDeadline > 0)) return;
     timespec ts;
     double whole = std::floor(monotonicDeadline);
@@ -25,18 +39,44 @@ void sleepUntil(double monotonicDeadline) {
     }
 }
 
+double monotonicSeconds() {
+    if (g_testClock.load()) return g_testNow.load();
+    return realMonotonicSeconds();
+}
+
+void sleepUntil(double monotonicDeadline) {
+    if (g_testClock.load()) {
+        advanceTestClockTo(monotonicDeadline);
+        return;
+    }
+    realSleepUntil(monotonicDeadline);
+}
+
 void sleepSeconds(double seconds) {
     if (!(seconds > 0)) return;
     sleepUntil(monotonicSeconds() + seconds);
 }
 
-}  // namespace platform
-
-namespace platform {
-
 void spinUntil(double monotonicDeadline) {
-    while (monotonicSeconds() < monotonicDeadline) {
+    if (g_testClock.load()) {
+        advanceTestClockTo(monotonicDeadline);
+        return;
     }
+    while (realMonotonicSeconds() < monotonicDeadline) {
+    }
+}
+
+void installTestClock(double startSeconds) {
+    g_testNow = startSeconds;
+    g_testClock = true;
+}
+
+void removeTestClock() {
+    g_testClock = false;
+}
+
+bool testClockInstalled() {
+    return g_testClock.load();
 }
 
 }  // namespace platform

@@ -11,13 +11,14 @@ bool PeriodicTimer::start(double periodSeconds, std::function<void()> tick) {
     stop_ = false;
     try {
         thread_ = std::thread([this, periodSeconds, tick = std::move(tick)] {
-            double next = monotonicSeconds() + periodSeconds;
+            // Real time, whatever clock a test installs: the ticks pace real sleepers.
+            double next = realMonotonicSeconds() + periodSeconds;
             while (!stop_.load(std::memory_order_relaxed)) {
-                sleepUntil(next);
+                realSleepUntil(next);
                 tick();
                 next += periodSeconds;
                 // After a long stall, restart the cadence rather than firing a burst of ticks.
-                double now = monotonicSeconds();
+                double now = realMonotonicSeconds();
                 if (next < now) next = now + periodSeconds;
             }
         });

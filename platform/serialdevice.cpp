@@ -13,6 +13,7 @@
 #include "platform/baudrate.h"
 #include "platform/clock.h"
 #include "platform/linepeer.h"
+#include "platform/testline.h"
 
 namespace platform {
 namespace {
@@ -48,7 +49,27 @@ bool SerialDevice::open(const std::string& path) {
     return true;
 }
 
+bool SerialDevice::openLine(std::shared_ptr<TestLine> line) {
+    close();
+    if (!line) {
+        errno = ENODEV;
+        return false;
+    }
+    line_ = std::move(line);
+    lineBaud_ = 0;
+    return true;
+}
+
 void SerialDevice::close() {
+    if (line_) {
+        int saved = errno;
+        const double now = monotonicSeconds();
+        line_->hostLineChanged(TIOCM_DTR, false, now);
+        line_->hostLineChanged(TIOCM_RTS, false, now);
+        line_.reset();
+        errno = saved;
+        return;
+    }
     if (fd_ < 0) return;
     int saved = errno;
     if (peer_) {
@@ -64,11 +85,19 @@ void SerialDevice::close() {
 }
 
 bool SerialDevice::readSettings() {
+    if (line_) return true;
     termios tio;
     return tcgetattr(fd_, &tio) == 0;
 }
 
 bool SerialDevice::applyRawSettings(unsigned baud) {
+    if (line_) {
+        lineBaud_ = baud;
+        line_->hostSpeedChanged(static_cast<int>(baud), monotonicSeconds());
+        // A line without modem lines is set up like a pseudo-terminal without a line peer.
+        for (int line : {TIOCM_DTR, TIOCM_RTS}) line_->hostLineChanged(line, true, monotonicSeconds());
+        return true;
+    }
     termios tio;
     if (tcgetattr(fd_, &tio) != 0) return false;
     cfmakeraw(&tio);
@@ -87,23 +116,67 @@ bool SerialDevice::applyRawSettings(unsigned baud) {
 }
 
 bool SerialDevice::setSpeed(unsigned baud) {
+    if (line_) {
+        lineBaud_ = baud;
+        line_->hostSpeedChanged(static_cast<int>(baud), monotonicSeconds());
+        return true;
+    }
     return setBaudRate(fd_, baud);
 }
 
 bool SerialDevice::getSpeed(unsigned& baud) {
+    if (line_) {
+        baud = lineBaud_;
+        return true;
+    }
     return getBaudRate(fd_, baud);
 }
 
 bool SerialDevice::flushInput() {
+    if (line_) {
+        unsigned char scrap[256];
+        const double now = monotonicSeconds();
+        while (line_->takeDue(now, scrap, sizeof scrap) > 0) {
+        }
+        return true;
+    }
     return tcflush(fd_, TCIFLUSH) == 0;
 }
 
 bool SerialDevice::inputQueue(int& count) {
+    if (line_) {
+        count = line_->inputCount(monotonicSeconds());
+        return true;
+    }
     return ioctl(fd_, FIONREAD, &count) == 0;
+}
+
+bool SerialDevice::waitReadable(double seconds) {
+    if (line_) {
+        const double deadline = monotonicSeconds() + (seconds > 0 ? seconds : 0);
+        for (;;) {
+            const double now = monotonicSeconds();
+            if (line_->inputCount(now) > 0) return true;
+            if (now >= deadline) return false;
+            double next = line_->nextByteTime(now);
+            sleepUntil(next > now && next < deadline ? next : deadline);
+        }
+    }
+    pollfd pfd{fd_, POLLIN, 0};
+    const double wait = seconds > 0 ? seconds : 0;
+    const timespec timeout{static_cast<time_t>(wait), static_cast<long>((wait - std::floor(wait)) * 1e9)};
+    return ppoll(&pfd, 1, &timeout, nullptr) > 0 && (pfd.revents & POLLIN);
 }
 
 ssize_t SerialDevice::read(void* buf, size_t n) {
     if (n == 0) return 0;
+    if (line_) {
+        if (line_->hungUp()) {
+            errno = EIO;
+            return -1;
+        }
+        return static_cast<ssize_t>(line_->takeDue(monotonicSeconds(), static_cast<unsigned char*>(buf), n));
+    }
     ssize_t got = ::read(fd_, buf, n);
     if (got < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
     if (got == 0) {
@@ -118,6 +191,16 @@ bool SerialDevice::write(const void* data, size_t n, double deadline, bool drain
     size_t scratch = 0;
     size_t& done = written ? *written : scratch;
     done = 0;
+    if (line_) {
+        // The line takes the bytes at once and carries them at its rate, as a terminal's driver
+        // does; there is nothing to drain.
+        if (line_->hungUp() || !line_->hostBytes(p, n, monotonicSeconds(), static_cast<int>(lineBaud_))) {
+            errno = EIO;
+            return false;
+        }
+        done = n;
+        return true;
+    }
     while (n > 0) {
         ssize_t put = ::write(fd_, p, n);
         if (put > 0) {
@@ -155,6 +238,11 @@ bool SerialDevice::write(const void* data, size_t n, double deadline, bool drain
 }
 
 bool SerialDevice::setLine(int tiocmLine, bool on) {
+    if (line_) {
+        if (line_->hostLineChanged(tiocmLine, on, monotonicSeconds())) return true;
+        errno = ENOTTY;
+        return false;
+    }
     if (peer_) {
         peer_->hostLineChanged(tiocmLine, on);
         return true;
@@ -164,6 +252,11 @@ bool SerialDevice::setLine(int tiocmLine, bool on) {
 }
 
 bool SerialDevice::getLines(int& bits) {
+    if (line_) {
+        if (line_->deviceLines(monotonicSeconds(), &bits)) return true;
+        errno = ENOTTY;
+        return false;
+    }
     if (peer_) {
         bits = peer_->deviceLines();
         return true;

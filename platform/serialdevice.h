@@ -11,6 +11,7 @@
 namespace platform {
 
 class LinePeer;
+class TestLine;
 
 class SerialDevice {
   public:
@@ -23,7 +24,10 @@ class SerialDevice {
     // other opener (TIOCEXCL, and an advisory flock because root passes TIOCEXCL). Fails with
     // EBUSY when someone else holds it. Picks up the terminal's line peer, if one is registered.
     bool open(const std::string& path);
-    bool isOpen() const { return fd_ >= 0; }
+    // Opens an in-process test line (platform/testline.h) in place of a device: every call
+    // below then goes to the line, at the time of platform::monotonicSeconds.
+    bool openLine(std::shared_ptr<TestLine> line);
+    bool isOpen() const { return fd_ >= 0 || line_ != nullptr; }
     // Drops DTR and RTS for a line peer, releases the exclusive hold and closes. Safe when closed.
     void close();
 
@@ -38,6 +42,8 @@ class SerialDevice {
     bool flushInput();
     // Bytes in the driver's input queue.
     bool inputQueue(int& count);
+    // Waits up to seconds for input to arrive; true when some is waiting (at once when it is).
+    bool waitReadable(double seconds);
 
     // Takes what the driver holds, up to n bytes, without waiting: 0 when nothing is there, -1
     // with EIO when the far end hung up.
@@ -55,6 +61,8 @@ class SerialDevice {
   private:
     int fd_ = -1;
     std::shared_ptr<LinePeer> peer_;
+    std::shared_ptr<TestLine> line_;
+    unsigned lineBaud_ = 0;  // the speed set on a test line
 };
 
 }  // namespace platform

@@ -23,6 +23,20 @@ class SerialPeer {
 
     // When advance next has something to do; a large value when nothing is scheduled.
     virtual double nextEventTime(double now) = 0;
+
+    // The host set its line to another speed (told by lines that can see it without bytes); it
+    // hears bytes at that speed only from now on.
+    virtual void hostSpeedChanged(int hostBaud, double now) {
+        (void)hostBaud;
+        (void)now;
+    }
+
+    // Asked by a line that can refuse a host's write (the in-process test line) before it takes
+    // one; false makes the host's write fail. A pseudo-terminal cannot refuse, so never asks.
+    virtual bool acceptsHostWrite(double now) {
+        (void)now;
+        return true;
+    }
 };
 
 }  // namespace sim

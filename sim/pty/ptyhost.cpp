@@ -112,7 +112,13 @@ void PtyHost::run() {
         }
         if (!hostOpen_) {
             hostOpen_ = true;
+            hostBaud_ = 0;
             device_.hostOpened(t);
+        }
+        // The host may change its speed without sending: the device then hears it at the new one.
+        if (const int baud = ptyHostBaud(master_); baud > 0 && baud != hostBaud_) {
+            hostBaud_ = baud;
+            device_.hostSpeedChanged(baud, t);
         }
         if (ready > 0 && (pfd.revents & POLLIN)) {
             const ssize_t n = read(master_, buffer, sizeof buffer);

@@ -47,6 +47,7 @@ class PtyHost {
     std::atomic<bool> hostOpen_{false};
     std::atomic<bool> hungUp_{false};
     std::atomic<uint64_t> dropped_{0};
+    int hostBaud_ = 0;  // the host's speed as last told to the device
     std::mutex masterMutex_;
     std::vector<uint8_t> backlog_;
     std::thread thread_;

@@ -1,0 +1,18 @@
+#include "sim/stations/ptystation.h"
+
+namespace sim {
+
+PtyStation::PtyStation(const StationBusConfig& config, bool linePeer)
+    : bus_(std::make_unique<StationBus>(config)), host_(std::make_unique<PtyHost>(*bus_)) {
+    if (linePeer) {
+        peer_ = bus_->linePeer();
+        platform::registerLinePeer(path(), peer_);
+    }
+}
+
+PtyStation::~PtyStation() {
+    if (peer_) platform::unregisterLinePeer(path());
+    host_.reset();  // the terminal's thread ends before the bus it drives
+}
+
+}  // namespace sim

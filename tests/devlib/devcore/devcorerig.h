@@ -1,0 +1,120 @@
+#pragma once
+// The device core on a test clock, with simulated stations on in-process lines: each station is
+// a StationBus on a SimLine bound to a port index and opened by devcoreOpenPort at 115200.
+// The test clock and the library's time base read the same, 1.0 at the start, so the times the
+// simulated devices see and the core's own can be compared; the precise time base is in force.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devlib/devcore/devcore_internal.h"
+#include "devlib/osutil.h"
+#include "devlib/serutil.h"
+#include "devlib/timeutil.h"
+#include "platform/clock.h"
+#include "sim/stations/stationbus.h"
+#include "tests/support/simline.h"
+#include "tests/support/tempdir.h"
+
+namespace dctest {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr double kCharTime = 10.0 / 115200;  // one character at 115200 baud
+
+// The serial layer, the core, the library log and the time base as at the start, with the
+// precise time base chosen and in force for the core.
+inline void resetLibrary() {
+    serutilResetForTests();
+    devcoreResetForTests();
+    osutilResetForTests();
+    timeutilResetForTests();
+    timeutilSelectBase(3);
+    g_devcore.switches.highResTime = 1;
+}
+
+struct Station {
+    explicit Station(const sim::StationBusConfig& config) : bus(config) {}
+    sim::StationBus bus;
+    std::shared_ptr<tbtest::SimLine> line;
+};
+
+class DevcoreRig : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        resetLibrary();
+        platform::sleepSeconds(1.0);
+    }
+    void TearDown() override {
+        serutilResetForTests();
+        devcoreResetForTests();
+        timeutilResetForTests();
+    }
+
+    // For the next case of a table: no station, no port open, the core as at the start (the
+    // clock runs on).
+    void startAfresh() {
+        serutilResetForTests();
+        devcoreResetForTests();
+        stations_.clear();
+        g_devcore.switches.highResTime = 1;
+    }
+
+    // A station on port index (COM index+1), opened; its port record.
+    Station& station(int index, int kind = DEVCORE_PORT_PLAIN, bool lines = true,
+                     const sim::StationBusConfig& config = {}) {
+        auto s = std::make_unique<Station>(config);
+        s->line = std::make_shared<tbtest::SimLine>(s->bus, lines ? s->bus.linePeer() : nullptr, kind);
+        serutilBindTestLine(index, s->line);
+        stations_.push_back(std::move(s));
+        EXPECT_EQ(devcoreOpenPort(index, 115200), 1) << serutilLastError();
+        return *stations_.back();
+    }
+    StationPort* port(int index) { return &g_devcore.ports[index]; }
+
+    // A record of the pool on the port, classified as type and named.
+    DeviceRecord* record(int portIndex, int address, int type, int linkKind = 0, uint16_t linkId = 0) {
+        DeviceRecord* r = devcoreAllocDevice();
+        devcoreInitDevice(address, r, port(portIndex), type, linkKind);
+        r->frame.linkId = linkId;
+        devcoreNameDevice(r);
+        return r;
+    }
+
+    static double now() { return timeutilNow(); }
+    static void wait(double seconds) { timeutilSleep(seconds); }
+    static std::string lastError() { return devcoreLastError(); }
+
+    // The frames a station's bus has seen by now, and their bytes.
+    static std::vector<sim::StationFrame> frames(Station& s) {
+        s.line->catchUp(platform::monotonicSeconds());
+        return s.bus.frames();
+    }
+    static std::vector<Bytes> frameBytes(Station& s) {
+        std::vector<Bytes> out;
+        for (const auto& f : frames(s)) out.push_back(f.bytes);
+        return out;
+    }
+
+    tbtest::TempDir work_;
+    tbtest::CwdGuard cwd_{work_.path()};
+    tbtest::TestClock clock_{0.0};
+    std::deque<std::unique_ptr<Station>> stations_;
+};
+
+// A device config at address, of type, at 115200.
+inline sim::StationDeviceConfig device(uint8_t address, int type = DEVCORE_TYPE_IMU, int linkKind = 0,
+                                       uint16_t linkId = 0) {
+    sim::StationDeviceConfig c;
+    c.address = address;
+    c.type = type;
+    c.linkKind = linkKind;
+    c.linkId = linkId;
+    return c;
+}
+
+}  // namespace dctest
