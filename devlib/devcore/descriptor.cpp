@@ -82,6 +82,7 @@ int devcoreReadDescriptor(DeviceHandle* station, uint8_t* buffer, int* length) {
     const int base = isVsdp(*r) ? 0 : kStationOffset;
     const int places = isVsdp(*r) ? 1 : 2;
     int result = DSC_NOT_FOUND;
+    bool headerSeen = false;  // 888 only when no place held a header
     for (int p = 0; p < places; ++p) {
         const int at = base + p * kSecondPlace;
         if (devcoreReadNvramBlock(buffer, r, at, kFirstRead) != 1) {
@@ -91,6 +92,7 @@ int devcoreReadDescriptor(DeviceHandle* station, uint8_t* buffer, int* length) {
         int total = 0;
         StationTypeItem item{};
         result = parseStart(buffer, kFirstRead, &total, &item);
+        if (result != DSC_NOT_FOUND) headerSeen = true;
         if (result != 1) continue;
         // A descriptor this short is complete already.
         if (total <= kFirstRead) {
@@ -116,7 +118,7 @@ int devcoreReadDescriptor(DeviceHandle* station, uint8_t* buffer, int* length) {
         *length = total;
         return 1;
     }
-    return result;
+    return result == DSC_NOT_FOUND && headerSeen ? 0 : result;
 }
 
 int devcoreLoadDescriptor(uint8_t* buffer, DeviceHandle* station, int size, int* length) {
