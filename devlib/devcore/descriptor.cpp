@@ -15,15 +15,10 @@
 namespace {
 
 constexpr int kFirstRead = 28;  // header and station type item
-constexpr int kStationOffset = 512;
 constexpr int kSecondPlace = 1024;
 constexpr int kCacheMax = 1024;
 constexpr int kVersionAt = 11;
 constexpr double kMinVersion = 2.0;
-
-bool isVsdp(const DeviceRecord& r) {
-    return r.frame.type == DEVCORE_TYPE_VSDP || r.frame.type == DEVCORE_TYPE_TAMBLIN;
-}
 
 int byteSum(const uint8_t* bytes, int length) {
     unsigned sum = 0;
@@ -79,8 +74,8 @@ int devcoreCheckStationType(DescriptorCursor* cursor, StationTypeItem* item) {
 
 int devcoreReadDescriptor(DeviceHandle* station, uint8_t* buffer, int* length) {
     DeviceRecord* r = station->record;
-    const int base = isVsdp(*r) ? 0 : kStationOffset;
-    const int places = isVsdp(*r) ? 1 : 2;
+    const int base = devcoreIsVsdp(*r) ? 0 : DEVCORE_STATION_NVRAM_OFFSET;
+    const int places = devcoreIsVsdp(*r) ? 1 : 2;
     int result = DSC_NOT_FOUND;
     bool headerSeen = false;  // 888 only when no place held a header
     for (int p = 0; p < places; ++p) {

@@ -511,6 +511,12 @@ inline DeviceRecord& devcoreBroadcastRecord(int portSlot) {
 inline bool devcoreIsLinked(const DeviceRecord& r) {
     return r.frame.linkKind != 0;
 }
+// The chip-based devices (types 22 and 23).
+inline bool devcoreIsVsdp(const DeviceRecord& r) {
+    return r.frame.type == DEVCORE_TYPE_VSDP || r.frame.type == DEVCORE_TYPE_TAMBLIN;
+}
+// Where a station's descriptor and constants start in a device's NVRAM (not the chip's).
+constexpr int DEVCORE_STATION_NVRAM_OFFSET = 512;
 inline PushedReply& devcoreActiveReply(DeviceRecord& r) {
     return r.pushed[r.activeReadState];
 }

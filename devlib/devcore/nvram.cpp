@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int kStationOffset = 512;  // station descriptors and constants above the calibration image
 constexpr int kPiece = 4;
 constexpr int kWritePage = 8;  // a write piece never crosses this boundary
 constexpr double kPieceTimeout = 0.05;
@@ -19,10 +18,6 @@ constexpr int kDirectAttempts = 3;
 constexpr int kLinkedAttempts = 30;
 constexpr uint8_t kCameraNvramEnable = 0x02;
 constexpr uint8_t kImuNvramEnable = 0x10;
-
-bool isVsdp(const DeviceRecord& r) {
-    return r.frame.type == DEVCORE_TYPE_VSDP || r.frame.type == DEVCORE_TYPE_TAMBLIN;
-}
 
 bool blockOk(const DeviceRecord& r, int address, int count) {
     if (count <= 0) {
@@ -101,7 +96,7 @@ int terminateWrite(DeviceRecord* record) {
     if (record->frame.type == DEVCORE_TYPE_CAMERA) {
         const uint8_t save[1] = {14};
         result = devcoreCommand(record, save, 1, nullptr, 0, kCameraSaveTimeout);
-    } else if (isVsdp(*record)) {
+    } else if (devcoreIsVsdp(*record)) {
         const uint8_t save[5] = {4, 0xFF, 0xFF, 1, 0};
         result = devcoreCommand(record, save, 5, nullptr, 0, kVsdpSaveTimeout);
     }
@@ -124,12 +119,12 @@ DeviceRecord* slotRecord(DeviceHandle* handle, int* address, bool* cal, const ch
         return nullptr;
     }
     const int classType = handle->classType;
-    if (!isVsdp(*record)) {
-        if (classType == DEVCORE_TYPE_STATION) *address += kStationOffset;
+    if (!devcoreIsVsdp(*record)) {
+        if (classType == DEVCORE_TYPE_STATION) *address += DEVCORE_STATION_NVRAM_OFFSET;
     } else if (classType == DEVCORE_TYPE_VSDP || classType == DEVCORE_TYPE_TAMBLIN) {
         *cal = true;
     } else if (classType != DEVCORE_TYPE_STATION) {
-        *address += kStationOffset;
+        *address += DEVCORE_STATION_NVRAM_OFFSET;
     }
     return record;
 }
@@ -173,7 +168,7 @@ int devcoreGetNvram(DeviceHandle* handle, int address, int count, uint8_t* buffe
     if (marked) devcoreLcdMarkPort(record->port->index, 1);
     const int result = devcoreReadNvramBlock(buffer, record, address, count);
     if (marked) devcoreLcdMarkPort(record->port->index, 0);
-    if (result == 1 && !isVsdp(*record)) {
+    if (result == 1 && !devcoreIsVsdp(*record)) {
         // One more byte past the block, read quietly and not used.
         DevcoreSwitches& sw = g_devcore.switches;
         const int savedReport = sw.report;

@@ -29,18 +29,6 @@ class DevcoreBoard : public dctest::DetectRig {
         gpioSetSysfsRoot(nullptr);
     }
     tbtest::TempDir sys_;
-
-    static double firstPowerOn(Station& s) {
-        for (const auto& c : s.bus.lineLog())
-            if (c.line == "DTR" && c.on) return c.time;
-        return -1;
-    }
-    static std::string logText() {
-        std::ifstream in("vtcore.log");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
 };
 
 TEST_F(DevcoreBoard, PortsArePoweredTogetherAndSettleBeforeTheScan) {
@@ -58,7 +46,7 @@ TEST_F(DevcoreBoard, PortsArePoweredTogetherAndSettleBeforeTheScan) {
     EXPECT_EQ(g_devcore.open.lastPort, 7);
     EXPECT_EQ(g_devcore.open.syncPort, 6);
     EXPECT_EQ(g_devcore.open.portsPerUnit, 1);
-    const double powered = firstPowerOn(imu);
+    const double powered = dctest::firstPowerOn(imu.bus);
     EXPECT_NEAR(powered - closed, 3.0, 0.001);
     ASSERT_FALSE(frames(imu).empty());
     EXPECT_GE(frames(imu).front().time - powered, 3.5);
@@ -111,7 +99,8 @@ TEST_F(DevcoreBoard, TheRangeComesFromTheFileWithDefaultsForBadPorts) {
         EXPECT_EQ(g_devcore.open.firstPort, c.first);
         EXPECT_EQ(g_devcore.open.lastPort, c.last);
         EXPECT_EQ(g_devcore.open.syncPort, c.sync);
-        EXPECT_EQ(logText().find("hardware.cfg: ") != std::string::npos, c.logged) << logText();
+        EXPECT_EQ(dctest::libraryLog().find("hardware.cfg: ") != std::string::npos, c.logged)
+            << dctest::libraryLog();
         devcoreGetPortStatus(portStatus);
         if (c.first > 0) {
             EXPECT_EQ(portStatus[32 - c.first], PORT_BEYOND_RANGE);

@@ -15,19 +15,7 @@ using sim::Bytes;
 
 class DevcoreDetect : public dctest::DetectRig {
   protected:
-    // The time the host last raised DTR on the station.
-    static double lastPowerOn(Station& s) {
-        double t = -1;
-        for (const auto& c : s.bus.lineLog())
-            if (c.line == "DTR" && c.on) t = c.time;
-        return t;
-    }
-    static bool dtrLow(sim::StationBus& bus) {
-        const auto log = bus.lineLog();
-        for (auto it = log.rbegin(); it != log.rend(); ++it)
-            if (it->line == "DTR") return !it->on;
-        return false;
-    }
+    static double lastPowerOn(Station& s) { return dctest::lastPowerOn(s.bus); }
     // Addresses the host pinged on the station.
     static std::vector<int> pinged(Station& s) {
         std::vector<int> out;
@@ -115,7 +103,7 @@ TEST_F(DevcoreDetect, TheMainRoadFindsEveryStation) {
 
     const double closed = now();
     EXPECT_EQ(devcoreCloseAll(), 0);
-    for (size_t i = 0; i + 1 < stations_.size(); ++i) EXPECT_TRUE(dtrLow(stations_[i]->bus)) << i;
+    for (size_t i = 0; i + 1 < stations_.size(); ++i) EXPECT_TRUE(dctest::dtrLow(stations_[i]->bus)) << i;
     for (int i = 0; i < 7; ++i) EXPECT_FALSE(g_devcore.ports[i].open) << "COM" << i + 1;
     EXPECT_EQ(imuOps.getInfo(imus[0], info), 0);
     EXPECT_EQ(lastError(), "Can't get IMU info with supplied handle: No devices available");

@@ -9,6 +9,7 @@
 #include "devlib/osutil.h"
 #include "devlib/serutil.h"
 #include "devlib/timeutil.h"
+#include "tests/devlib/devcore/devcorerig.h"
 #include "tests/devlib/devcore/mainroad.h"
 
 namespace {
@@ -30,18 +31,6 @@ class DevcoreMainRoad : public ::testing::Test {
         timeutilResetForTests();
     }
     int open(unsigned flags) { return devcoreOpen(-1, flags, nullptr, portStatus, stationStatus); }
-    static bool dtrLow(sim::StationBus& bus) {
-        const auto log = bus.lineLog();
-        for (auto it = log.rbegin(); it != log.rend(); ++it)
-            if (it->line == "DTR") return !it->on;
-        return false;
-    }
-    static double lastPowerOn(sim::StationBus& bus) {
-        double t = -1;
-        for (const auto& c : bus.lineLog())
-            if (c.line == "DTR" && c.on) t = c.time;
-        return t;
-    }
 
     tbtest::TempDir work_;
     tbtest::CwdGuard cwd_{work_.path()};
@@ -122,7 +111,7 @@ TEST_F(DevcoreMainRoad, EveryStationIsFoundAndTheCloseLetsGo) {
 
     const double closed = timeutilNow();
     devcoreCloseAll();
-    for (int com : {1, 2, 3, 4, 6}) EXPECT_TRUE(dtrLow(road_.station(com).bus())) << "COM" << com;
+    for (int com : {1, 2, 3, 4, 6}) EXPECT_TRUE(dctest::dtrLow(road_.station(com).bus())) << "COM" << com;
     for (const StationPort& p : g_devcore.ports) EXPECT_FALSE(p.open) << p.name;
     ImuInfo info{};
     EXPECT_EQ(imu.getInfo(held, info), 0);
@@ -130,7 +119,7 @@ TEST_F(DevcoreMainRoad, EveryStationIsFoundAndTheCloseLetsGo) {
 
     ASSERT_EQ(open(kLoadedMachine), 1) << devcoreLastError();
     EXPECT_EQ(std::vector<int>(portStatus, portStatus + 32), expected);
-    EXPECT_GE(lastPowerOn(road_.station(1).bus()) - closed, 1.0) << "a second after the close";
+    EXPECT_GE(dctest::lastPowerOn(road_.station(1).bus()) - closed, 1.0) << "a second after the close";
 }
 
 }  // namespace

@@ -41,12 +41,6 @@ class DevcoreSetup : public dctest::DetectRig {
         open(-1, 0);
         return stationStatus[0];
     }
-    static std::string logText() {
-        std::ifstream in("vtcore.log");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
 };
 
 TEST_F(DevcoreSetup, TheDescriptorDecidesTheStationStatus) {
@@ -253,7 +247,7 @@ TEST_F(DevcoreSetup, TheBluetoothCacheServesAnUnchangedDescriptor) {
     std::ifstream cached(path);
     EXPECT_TRUE(cached.good()) << path;
     EXPECT_EQ(run(first), 29) << "the first 28 bytes and the last one";
-    EXPECT_NE(logText().find("Loaded cached descriptor: " + path), std::string::npos);
+    EXPECT_NE(dctest::libraryLog().find("Loaded cached descriptor: " + path), std::string::npos);
     // A miss reads the last byte to compare, then the rest.
     EXPECT_EQ(run(second), static_cast<int>(second.size()) + 1) << "another name of the type";
     EXPECT_EQ(run(first), whole + 1) << "the file now holds the other station's";
