@@ -32,7 +32,7 @@ TEST_F(DevcoreDetect, TheMainRoadFindsEveryStation) {
     attach(1, {sim::hubDevice(0), sim::hubDevice(1), sim::hubDevice(2),
                sim::imuDevice(3, sim::imuStationDescriptor(3))});
     attach(2, {sim::corrinDevice(0, sim::corrinStationDescriptor(0))});
-    attach(3, {sim::cameraDevice(0, 104)});
+    Station& cameraPort = attach(3, {sim::cameraDevice(0, 104)});
     attachChip(4, sim::vsdpChip(22, sim::vsdpStationDescriptor(0)));
     Station& bridge = attach(5, {sim::imuDevice(0, sim::imuStationDescriptor(0))}, DEVCORE_PORT_USB_BRIDGE);
     attach(6, {});
@@ -103,6 +103,7 @@ TEST_F(DevcoreDetect, TheMainRoadFindsEveryStation) {
 
     const double closed = now();
     EXPECT_EQ(devcoreCloseAll(), 0);
+    EXPECT_EQ(cameraPort.bus.registers(0)[8], 8) << "the camera back at 115200";
     for (size_t i = 0; i + 1 < stations_.size(); ++i) EXPECT_TRUE(dctest::dtrLow(stations_[i]->bus)) << i;
     for (int i = 0; i < 7; ++i) EXPECT_FALSE(g_devcore.ports[i].open) << "COM" << i + 1;
     EXPECT_EQ(imuOps.getInfo(imus[0], info), 0);
@@ -236,6 +237,7 @@ TEST_F(DevcoreDetect, ABluetoothPortGoesFastAndIsProbedAtAddressZeroAlone) {
     EXPECT_TRUE(s.bus.bluetoothFastMode());
     EXPECT_EQ(pinged(s), std::vector<int>{0});
     EXPECT_EQ(g_devcore.deviceCount, 1);
+    EXPECT_DOUBLE_EQ(g_devcore.records[0].replyTimeout, 1.0) << "0.05 s times 20 on Bluetooth";
     // The fast-mode command leaves 0.7 s before the first ping.
     EXPECT_GE(frames(s).front().time - lastPowerOn(s), 0.7);
 }

@@ -247,8 +247,7 @@ TEST_F(DevcoreTables, NvramWritesGoInPiecesWithinEightByteRows) {
     EXPECT_EQ(s.bus.refusedNvramWrites(0), 0);
 
     // A station handle reads 512 further on.
-    Bytes back(10);
-    ASSERT_EQ(devcoreGetNvram(stationHandle(0), 6 - 512 + 512, 10, back.data()), 1);
+    Bytes back(4);
     ASSERT_EQ(ops.getNvram(handle(CLASS_IMUS, 0), 512, 4, back.data()), 1);
     Bytes viaStation(4);
     ASSERT_EQ(devcoreGetNvram(stationHandle(0), 0, 4, viaStation.data()), 1);
