@@ -31,6 +31,18 @@ void stamp(DeviceInfoHeader& header, const DeviceHandle* handle, const DeviceRec
     header.linkState = record->linkState;
 }
 
+// The class area of the record behind a handle of the class types, copied with the handle's
+// class type and the link state of now; null when the handle is refused.
+template <typename Info>
+DeviceRecord* copyArea(DeviceHandle* handle, Info& info, Info DeviceRecord::*area, int classType,
+                       int otherClassType, const char* failure) {
+    DeviceRecord* r = infoRecord(handle, classType, otherClassType, failure);
+    if (r == nullptr) return nullptr;
+    info = r->*area;
+    stamp(info.header, handle, r);
+    return r;
+}
+
 // Battery and signal in per cent from a radio source's status bytes.
 int batteryPercent(uint8_t battery) {
     const int v = battery & 0x1F;
@@ -46,10 +58,9 @@ int signalPercent(const RadioFields& radio) {
 }  // namespace
 
 int devcoreImuGetInfo(DeviceHandle* handle, ImuInfo& info) {
-    DeviceRecord* r = infoRecord(handle, DEVCORE_TYPE_IMU, 0, "Can't get IMU info with supplied handle");
-    if (r == nullptr) return 0;
-    info = r->imu;
-    stamp(info.header, handle, r);
+    if (!copyArea(handle, info, &DeviceRecord::imu, DEVCORE_TYPE_IMU, 0,
+                  "Can't get IMU info with supplied handle"))
+        return 0;
     info.syncCycleIndex = g_devcore.acquisition.syncCycleIndex;
     return 1;
 }
@@ -64,11 +75,9 @@ int devcoreUrmGetInfo(DeviceHandle* handle, UrmInfo& info) {
 }
 
 int devcoreHubGetInfo(DeviceHandle* handle, HubInfo& info) {
-    DeviceRecord* r =
-        infoRecord(handle, DEVCORE_TYPE_HUB, 0, "Can't get beacon hub info with supplied handle");
+    DeviceRecord* r = copyArea(handle, info, &DeviceRecord::hub, DEVCORE_TYPE_HUB, 0,
+                               "Can't get beacon hub info with supplied handle");
     if (r == nullptr) return 0;
-    info = r->hub;
-    stamp(info.header, handle, r);
     info.powerState = 0;
     if (r->hub.capability & kHubReportsPower) {
         uint8_t on = 0;
@@ -92,12 +101,10 @@ int devcoreGenericGetInfo(DeviceHandle* handle, GenericInfo& info) {
 }
 
 int devcoreJoystickGetInfo(DeviceHandle* handle, JoystickInfo& info) {
-    DeviceRecord* r =
-        infoRecord(handle, DEVCORE_TYPE_JOYSTICK, 0, "Can't get joystick info with supplied handle");
-    if (r == nullptr) return 0;
-    info = r->joystick;
-    stamp(info.header, handle, r);
-    return 1;
+    return copyArea(handle, info, &DeviceRecord::joystick, DEVCORE_TYPE_JOYSTICK, 0,
+                    "Can't get joystick info with supplied handle")
+               ? 1
+               : 0;
 }
 
 int devcoreLinkGetInfo(DeviceHandle* handle, LinkInfo& info) {
@@ -127,27 +134,22 @@ int devcoreLinkGetInfo(DeviceHandle* handle, LinkInfo& info) {
 }
 
 int devcoreCameraGetInfo(DeviceHandle* handle, CameraInfo& info) {
-    DeviceRecord* r =
-        infoRecord(handle, DEVCORE_TYPE_CAMERA, 0, "Can't get camera info with supplied handle");
-    if (r == nullptr) return 0;
-    info = r->camera;
-    stamp(info.header, handle, r);
-    return 1;
+    return copyArea(handle, info, &DeviceRecord::camera, DEVCORE_TYPE_CAMERA, 0,
+                    "Can't get camera info with supplied handle")
+               ? 1
+               : 0;
 }
 
 int devcorePsecGetInfo(DeviceHandle* handle, PsecInfo& info) {
-    DeviceRecord* r = infoRecord(handle, DEVCORE_TYPE_PSEC, 0, "Can't get PSEC info with supplied handle");
-    if (r == nullptr) return 0;
-    info = r->psec;
-    stamp(info.header, handle, r);
-    return 1;
+    return copyArea(handle, info, &DeviceRecord::psec, DEVCORE_TYPE_PSEC, 0,
+                    "Can't get PSEC info with supplied handle")
+               ? 1
+               : 0;
 }
 
 int devcoreVsdpGetInfo(DeviceHandle* handle, VsdpInfo& info) {
-    DeviceRecord* r = infoRecord(handle, DEVCORE_TYPE_VSDP, DEVCORE_TYPE_TAMBLIN,
-                                 "Can't get VSDP info with supplied handle");
-    if (r == nullptr) return 0;
-    info = r->vsdp;
-    stamp(info.header, handle, r);
-    return 1;
+    return copyArea(handle, info, &DeviceRecord::vsdp, DEVCORE_TYPE_VSDP, DEVCORE_TYPE_TAMBLIN,
+                    "Can't get VSDP info with supplied handle")
+               ? 1
+               : 0;
 }
