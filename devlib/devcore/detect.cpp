@@ -98,6 +98,9 @@ void setUpDevices() {
         DeviceHandle* h = &generics.handles[i];
         if (h->classType != DEVCORE_TYPE_STATION) continue;
         if (g_devcore.open.redetect && !portScanned(h->record->port->index)) continue;
+        // A port added to an earlier detection leaves the stations set up then as they are: set
+        // up again they would gain their joystick and sub-unit handles twice.
+        if (!g_devcore.open.redetect && h->record->setUp) continue;
         devcoreSetupStation(h);
     }
     devcoreSetupUndescribed();

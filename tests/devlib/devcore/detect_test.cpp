@@ -312,6 +312,18 @@ TEST_F(DevcoreDetect, RedetectionKeepsTheHandlesValid) {
     EXPECT_EQ(info.header.stationSlot, 1);
 }
 
+TEST_F(DevcoreDetect, APortAddedToADetectionLeavesTheOthersAsTheyWere) {
+    attach(0, {sim::imuDevice(0, sim::imuStationDescriptor(0, 50, "IMU Station 2.0", true))});
+    attach(1, {sim::imuDevice(0, sim::imuStationDescriptor(0, 50, "IMU Station 2.0", true))});
+    ASSERT_EQ(open(0, 0), 1);
+    ASSERT_EQ(list(CLASS_JOYSTICKS).handleCount, 1);
+    ASSERT_EQ(open(1, 0), 1) << lastError();
+    EXPECT_EQ(list(CLASS_IMUS).handleCount, 2);
+    EXPECT_EQ(list(CLASS_JOYSTICKS).handleCount, 2) << "one joystick per station";
+    EXPECT_EQ(stationStatus[0], STATION_OK);
+    EXPECT_EQ(stationStatus[4], STATION_OK);
+}
+
 TEST_F(DevcoreDetect, FlagsSetTheTimingMultiplierAndThePortsPerUnit) {
     struct Case {
         unsigned flags;
