@@ -72,6 +72,8 @@ struct StrixelConfig {
     std::array<uint8_t, 8> tbitResults = {};  // registers 36-43 after the built-in test
     int bootloaderBaud = 115200;
     int firmwareVersionAfterUpdate = -1;  // >= 0: registers 1-2 after a good update
+    int deviceType = -1;                  // >= 0: register 0 (23 makes it a Tamblin)
+    std::vector<uint8_t> nvram;           // NVRAM contents from address 0 (a station descriptor)
 };
 
 }  // namespace sim

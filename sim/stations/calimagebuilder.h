@@ -1,4 +1,5 @@
-// Builds IMU calibration images of any revision: fields by offset, then the enciphered region
+// Builds IMU calibration images of any revision (for the tests and the NVRAM of the simulated
+// IMUs): fields by offset, then the enciphered region
 // and the checksum, as the factory tool writes them.
 #pragma once
 

@@ -1,4 +1,5 @@
-// Builds station descriptors byte by byte for the parser's tests.
+// Builds station descriptors byte by byte: for the parser's tests and the NVRAM of the
+// simulated stations.
 #pragma once
 
 #include <cstdint>
