@@ -13,6 +13,12 @@ void registerAll() {
               comments(), bootloaderTest()}) {
             ui::registerTemplate(t);
         }
+        ui::registerTemplate(inertialResponse());
+        ui::registerTemplate(joystick());
+        ui::registerTemplate(extButtonBoard());
+        ui::registerTemplate(micLife());
+        ui::registerTemplate(latency());
+        ui::registerTemplate(passThru());
     });
 }
 

@@ -1,9 +1,3 @@
 #pragma once
-// The utilities page, the standard mode's base page: an empty page of its template.
-#include "res/ResourceIds.h"
-#include "ui/PropertyPage.h"
-
-class TAB_BLANK : public ui::PropertyPage {
-  public:
-    TAB_BLANK() : ui::PropertyPage(IDD_BLANK) {}
-};
+// The utilities page lives with its dialogs in stations/utilities/.
+#include "stations/utilities/TAB_BLANK.h"

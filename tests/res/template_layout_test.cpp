@@ -11,6 +11,7 @@
 #include "res/ResourceIds.h"
 #include "res/Templates.h"
 #include "tests/res/LayoutCheck.h"
+#include "tests/res/StationDialogFacts.h"
 
 namespace {
 
@@ -103,6 +104,8 @@ DialogFacts tollbenchFacts() {
     t.push_back({IDD_SERIAL_VIEWER, IDC_SV_ZOOM_AROUND, "Zero"});
     t.push_back({IDD_SERIAL_VIEWER, IDC_SV_DOWNSAMPLING, "1 / 20"});
     t.push_back({IDD_SERIAL_VIEWER, IDC_SV_THEME, "Light Theme"});
+    layout::addTrackerTestFacts(facts);
+    layout::addUtilitiesFacts(facts);
     // The viewer paints its plots below a band of 140 pixels.
     facts.paintedAreas.push_back({IDD_SERIAL_VIEWER, "plot area", 0, 140, 0, 0});
     // The main dialog's page area lies 7 pixels left of and above its frame and shows each page
