@@ -13,6 +13,7 @@ void registerAll() {
               comments(), bootloaderTest()}) {
             ui::registerTemplate(t);
         }
+        ui::registerTemplate(deviceSelection());
     });
 }
 

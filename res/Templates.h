@@ -27,6 +27,8 @@ ui::DialogTemplate serialViewer();   // 229
 ui::DialogTemplate sxDataLogging();  // 236
 ui::DialogTemplate comments();       // 256
 
+ui::DialogTemplate deviceSelection();  // 219
+
 // The frame of a page that lives inside the main dialog's page area: size in dialog units, the
 // pages' font, no caption. A page's file adds its controls to it.
 ui::DialogTemplate childPage(int id, int cx, int cy, const std::string& fontName = "Arial");
