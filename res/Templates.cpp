@@ -19,6 +19,7 @@ void registerAll() {
         ui::registerTemplate(micLife());
         ui::registerTemplate(latency());
         ui::registerTemplate(passThru());
+        ui::registerTemplate(deviceSelection());
     });
 }
 

@@ -33,6 +33,7 @@ ui::DialogTemplate extButtonBoard();    // 227
 ui::DialogTemplate micLife();           // 183
 ui::DialogTemplate latency();           // 168
 ui::DialogTemplate passThru();          // 237
+ui::DialogTemplate deviceSelection();  // 219
 
 // The frame of a page that lives inside the main dialog's page area: size in dialog units, the
 // pages' font, no caption. A page's file adds its controls to it.

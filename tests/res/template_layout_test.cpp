@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/shared/Stations.h"
 #include "chiptools/registers/RegisterRows.h"
 #include "res/DialogFonts.h"
 #include "res/ResourceIds.h"
 #include "res/Templates.h"
+#include "stations/connection/StationPages.h"
 #include "tests/res/LayoutCheck.h"
 #include "tests/res/StationDialogFacts.h"
 
@@ -61,6 +64,19 @@ void addRegisterColumns(DialogFacts& facts) {
     }
 }
 
+// The station chooser's rows as it makes them, for every model name a device class can show, on
+// the highest COM number the serial layer reaches.
+void addChooserRows(std::vector<RuntimeText>& t) {
+    constexpr int kLastSlot = 31;
+    std::set<std::string> rows;
+    for (int deviceClass : {0, 1, 3})
+        for (int type = 0; type < 256; ++type) {
+            const std::string model = deviceClass == 1 ? "Unknown" : ModelNameForType(deviceClass, type);
+            rows.insert(ChooserRowText(deviceClass, kLastSlot, model));
+        }
+    for (const std::string& row : rows) t.push_back({IDD_DEVICE_SELECTION, IDC_DEVICE_SELECTION_LIST, row});
+}
+
 // Texts the dialogs show later than their templates, at their longest.
 DialogFacts tollbenchFacts() {
     DialogFacts facts;
@@ -68,6 +84,10 @@ DialogFacts tollbenchFacts() {
     t.push_back({IDD_TOLLBENCH_DIALOG, IDC_CONNECT, "Disconnect"});
     t.push_back({IDD_TOLLBENCH_DIALOG, IDC_MODE_GROUP, "Standard Application Mode"});
     t.push_back({IDD_STRIXEL, IDC_SX_RECOVER_DEVICE, "Cancel"});
+    for (int page : {IDD_IMU, IDD_CORRIN, IDD_BRINDLE})
+        for (const char* status : {"[ SYSTEM IS IDLE ]", "[ PROCESS RUNNING ]"})
+            t.push_back({page, IDC_STATION_STATUS, status});
+    addChooserRows(t);
     // The viewer's status lines; a type 4 packet is the longest the settings offer.
     t.push_back({IDD_SERIAL_VIEWER, IDC_SV_BYTES, "Not Connected..."});
     t.push_back({IDD_SERIAL_VIEWER, IDC_SV_BYTES, packetBytes(20)});
@@ -142,7 +162,8 @@ TEST(TemplateLayoutFonts, TheDialogFaceIsInstalled) {
 
 TEST(TemplateLayoutFonts, EveryDialogIsFound) {
     const std::vector<int> ids = registeredDialogs();
-    for (int id : {IDD_TOLLBENCH_DIALOG, IDD_STRIXEL, IDD_SERIAL_VIEWER, IDD_SX_EXT_CAL})
+    for (int id : {IDD_TOLLBENCH_DIALOG, IDD_STRIXEL, IDD_SERIAL_VIEWER, IDD_SX_EXT_CAL, IDD_IMU, IDD_CORRIN,
+                   IDD_BRINDLE, IDD_DEVICE_SELECTION})
         EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << "dialog " << id;
 }
 
