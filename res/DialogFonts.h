@@ -10,5 +10,7 @@ inline const ui::Font kSetConfigStatusFont{"Arial", 16, true};
 // The boresight utility's step labels (dialog 240): the current step and the other steps.
 inline const ui::Font kExtCalCurrentStepFont{"Arial", 16, true};
 inline const ui::Font kExtCalOtherStepFont{"Arial", 14, false};
+// The lens focusing tool's status line and instructions title (dialog 147).
+inline const ui::Font kFocusToolFont{"Arial", 10, false};
 
 }  // namespace res

@@ -1,5 +1,6 @@
 #pragma once
 // Resource ids of Tollbench: dialogs, controls, bitmaps, icon and strings.
+#include "res/ids/CameraIds.h"
 
 // Dialogs and pages.
 inline constexpr int IDD_TOLLBENCH_DIALOG = 102;

@@ -13,6 +13,10 @@ void registerAll() {
               comments(), bootloaderTest()}) {
             ui::registerTemplate(t);
         }
+        ui::registerTemplate(imageViewer());
+        ui::registerTemplate(imageNoiseTests());
+        ui::registerTemplate(imagerRegisters());
+        ui::registerTemplate(lumo2Focus());
     });
 }
 
