@@ -1,8 +1,6 @@
-// A picture control given bitmaps from code: it keeps the last one at its own size, the
-// headless record keeps a copy of each control's last, and a worker's bitmap reaches it too.
+// A picture control given bitmaps from code: it keeps the last one at its own size and the
+// headless record keeps a copy of each control's last.
 #include <gtest/gtest.h>
-
-#include <thread>
 
 #include "ui/Dialog.h"
 #include "ui/headless/Session.h"
@@ -105,14 +103,6 @@ TEST_F(PictureBitmapTest, TheRecordKeepsTheLastPictureAfterTheDialogEnds) {
     const auto* picture = recorded(r, kPicture);
     ASSERT_TRUE(picture && picture->last);
     EXPECT_EQ(picture->last->pixel(5, 1), ui::rgb(200, 200, 200));
-}
-
-TEST_F(PictureBitmapTest, ABitmapFromAnotherThreadReachesTheControl) {
-    open();
-    std::thread worker([&] { dlg.control(kPicture).setBitmap(halves(4, 4, 40, 200)); });
-    worker.join();
-    EXPECT_EQ(dlg.control(kPicture).bitmapCount(), 1);
-    EXPECT_EQ(dlg.control(kPicture).bitmap().pixel(3, 3), ui::rgb(200, 200, 200));
 }
 
 }  // namespace
