@@ -1,5 +1,6 @@
 #pragma once
 // Resource ids of Tollbench: dialogs, controls, bitmaps, icon and strings.
+#include "res/ids/CameraIds.h"
 #include "res/ids/StationIds.h"
 
 // Dialogs and pages.

@@ -20,6 +20,10 @@ void registerAll() {
         ui::registerTemplate(latency());
         ui::registerTemplate(passThru());
         ui::registerTemplate(deviceSelection());
+        ui::registerTemplate(imageViewer());
+        ui::registerTemplate(imageNoiseTests());
+        ui::registerTemplate(imagerRegisters());
+        ui::registerTemplate(lumo2Focus());
     });
 }
 

@@ -23,6 +23,11 @@ ui::DialogTemplate sxSetConfig();      // 233
 ui::DialogTemplate sxExtCal();         // 240
 ui::DialogTemplate bootloaderTest();   // 238
 
+ui::DialogTemplate imageViewer();      // 143
+ui::DialogTemplate imageNoiseTests();  // 139
+ui::DialogTemplate imagerRegisters();  // 141
+ui::DialogTemplate lumo2Focus();       // 147
+
 ui::DialogTemplate serialViewer();   // 229
 ui::DialogTemplate sxDataLogging();  // 236
 ui::DialogTemplate comments();       // 256
