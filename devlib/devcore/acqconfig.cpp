@@ -62,7 +62,8 @@ void syncDefaults(double* period, int* readCount) {
     const bool rx4096 = devcoreReceiverOfKind(DEVCORE_RADIO_4096);
     const bool corrin2048 = devcoreCorrinOfKind(DEVCORE_RADIO_2048);
     const bool corrin4096 = devcoreCorrinOfKind(DEVCORE_RADIO_4096);
-    const bool anyReceiver = anyDevice([](const DeviceRecord& d) { return d.frame.type == DEVCORE_TYPE_RECEIVER; });
+    const bool anyReceiver =
+        anyDevice([](const DeviceRecord& d) { return d.frame.type == DEVCORE_TYPE_RECEIVER; });
     *readCount = 3;
     if (devcoreClass(CLASS_CORRIN).flags & DEVCORE_CORRIN_OLD_RADIO) {
         *period = 0.01;
@@ -77,7 +78,8 @@ void syncDefaults(double* period, int* readCount) {
         *period = 1.0 / 120;
     } else if ((rx2048 || rx4096) && slot > 1) {
         *period = 1.0 / 120;
-    } else if ((rx2048 || rx4096) && (imuFlags & kSeveralPerPort) && (imuFlags & DEVCORE_FLAG_JOYSTICK_INPUTS)) {
+    } else if ((rx2048 || rx4096) && (imuFlags & kSeveralPerPort) &&
+               (imuFlags & DEVCORE_FLAG_JOYSTICK_INPUTS)) {
         *period = 1.0 / 120;
     } else {
         *period = 1.0 / 180;
@@ -199,9 +201,10 @@ int setAcknowledgements(DeviceRecord* r, int mode, DeviceRecord** receiverOut) {
     const bool pushReceivers = devcoreClass(CLASS_IMUS).flags & DEVCORE_IMUS_PUSH_RECEIVERS;
     const int st = r->stationType;
     if (!radio || !pushReceivers) {
-        const bool acknowledging = r->modeWord != 0 &&
-                                   (r->frame.type == DEVCORE_TYPE_IMU || (between(st, 126, 128) && r->build > 71)) &&
-                                   st != 60 && st != 61 && !(st == 62 && r->build <= 60);
+        const bool acknowledging =
+            r->modeWord != 0 &&
+            (r->frame.type == DEVCORE_TYPE_IMU || (between(st, 126, 128) && r->build > 71)) && st != 60 &&
+            st != 61 && !(st == 62 && r->build <= 60);
         if (acknowledging && mode == 2 && !(r->acq.control & kControlSharedPort)) {
             r->acq.control |= kControlAcknowledge;
             r->acq.acknowledge = 1;
@@ -439,8 +442,7 @@ int devcoreSetImuRate(int mode, double rate, int* changed, DeviceRecord* record)
     int resultingMode = newMode;
     const bool radio = t && rx;
     bool scheduled = true;
-    if (radio)
-        scheduled = scheduleRadio(r, t, rx, &resultingMode, imus.flags & DEVCORE_IMUS_PUSH_RECEIVERS);
+    if (radio) scheduled = scheduleRadio(r, t, rx, &resultingMode, imus.flags & DEVCORE_IMUS_PUSH_RECEIVERS);
     const bool differs =
         mode != r->acq.requestedMode || resultingMode != r->modeWord || rate != r->acq.requestedRate;
     if (changed) *changed = differs ? 1 : 0;
@@ -484,7 +486,8 @@ int devcoreSetImuConfig(ImuConfig& config, DeviceRecord* record) {
         devcoreSetError("Illegal IMU channel select specified");
         return 0;
     }
-    if (config.mode == DEVCORE_MODE_AUTOMATIC && (devcoreClass(CLASS_CORRIN).flags & DEVCORE_CORRIN_OLD_MODES))
+    if (config.mode == DEVCORE_MODE_AUTOMATIC &&
+        (devcoreClass(CLASS_CORRIN).flags & DEVCORE_CORRIN_OLD_MODES))
         config.mode = DEVCORE_MODE_POLLED;
     int result = 1;
     for (DeviceRecord* r : selection) {

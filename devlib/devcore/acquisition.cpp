@@ -110,7 +110,8 @@ int devcoreUrmRead(DeviceHandle* handle, UrmData** data) {
     DeviceRecord* record = nullptr;
     int subUnit = 0;
     if (handle) {
-        record = checkedRecord(handle, DEVCORE_TYPE_URM, DEVCORE_TYPE_SURM, "Can't read URM with supplied handle");
+        record =
+            checkedRecord(handle, DEVCORE_TYPE_URM, DEVCORE_TYPE_SURM, "Can't read URM with supplied handle");
         if (record == nullptr) return 0;
         subUnit = handle->subUnit;
     }
@@ -120,7 +121,8 @@ int devcoreUrmRead(DeviceHandle* handle, UrmData** data) {
 int devcoreJoystickRead(DeviceHandle* handle, JoystickData** data) {
     devcoreClearError();
     ClassList& joysticks = devcoreClass(CLASS_JOYSTICKS);
-    if (handle && !checkedRecord(handle, DEVCORE_TYPE_JOYSTICK, 0, "Can't read joystick with supplied handle"))
+    if (handle &&
+        !checkedRecord(handle, DEVCORE_TYPE_JOYSTICK, 0, "Can't read joystick with supplied handle"))
         return 0;
     HandleSelection selection;
     if (!devcoreSelectHandles(handle, &joysticks, &selection)) {
@@ -153,9 +155,11 @@ int devcoreJoystickRead(DeviceHandle* handle, JoystickData** data) {
         std::memcpy(out->aux, b.aux, sizeof out->aux);
         const JoystickInfo& info = r->joystick;
         if (info.inputWord & 0x100)
-            out->axis1 = static_cast<uint16_t>(devutilScaleAxis(out->axis1, info.axisGain, info.axisDeadBand));
+            out->axis1 =
+                static_cast<uint16_t>(devutilScaleAxis(out->axis1, info.axisGain, info.axisDeadBand));
         if (info.inputWord & 0x200)
-            out->axis2 = static_cast<uint16_t>(devutilScaleAxis(out->axis2, info.axisGain, info.axisDeadBand));
+            out->axis2 =
+                static_cast<uint16_t>(devutilScaleAxis(out->axis2, info.axisGain, info.axisDeadBand));
     }
     return 1;
 }

@@ -88,7 +88,8 @@ int devcoreDecodeImuSample(DeviceRecord* record, ImuData* out) {
     ImuData sample{};
     const int count = r->acq.sampleCount;
     auto scaled = [count](uint16_t word) -> uint16_t {
-        return count >= 1 && count <= 15 ? static_cast<uint16_t>(word * 16u / static_cast<unsigned>(count)) : word;
+        return count >= 1 && count <= 15 ? static_cast<uint16_t>(word * 16u / static_cast<unsigned>(count))
+                                         : word;
     };
     double stamp = 0;
     bool stamped = false;
@@ -102,7 +103,8 @@ int devcoreDecodeImuSample(DeviceRecord* record, ImuData* out) {
         } else if (id >= 539 && id <= 541) {
             sample.extra[id - 539] = r->imuSample.extra[id - 539];
         } else if (id == 538) {
-            sample.temperature = scaled(r->temperatureWord) * r->imu.temperatureScale + r->imu.temperatureOffset;
+            sample.temperature =
+                scaled(r->temperatureWord) * r->imu.temperatureScale + r->imu.temperatureOffset;
         } else if (id == 542) {
             if (!stepTimeStamp(r, &stamp)) return 0;
             stamped = true;
@@ -134,8 +136,9 @@ int devcoreDecodeUrmSample(DeviceRecord* record, int subUnit, UrmData* out) {
         sample.quality = 255;
     }
     sample.valid = 1;
-    sample.timeStamp = (r->modeWord == 3 && (r->acq.channelSelect & kChannelTimeStamp)) ? r->timing.accumulated
-                                                                                          : timeutilNow();
+    sample.timeStamp = (r->modeWord == 3 && (r->acq.channelSelect & kChannelTimeStamp))
+                           ? r->timing.accumulated
+                           : timeutilNow();
     int result = 1;
     if (devcoreIsLinked(*r) && r->urmQuality != r->push.startCounter) {
         sample.valid = 0;

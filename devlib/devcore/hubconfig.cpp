@@ -56,8 +56,7 @@ int devcoreSetHubConfig(const HubConfig& config, DeviceRecord* hub) {
     DevcoreAcquisitionState& acq = g_devcore.acquisition;
     acq.hubBoost = on;
     if (!(devcoreClass(CLASS_HUBS).flags & DEVCORE_HUBS_NO_PULSE_DELAY))
-        acq.systemDelay =
-            (g_devcore.open.syncPort < 0 && config.delayCorrection) ? devcoreSlotTime(0) : 0;
+        acq.systemDelay = (g_devcore.open.syncPort < 0 && config.delayCorrection) ? devcoreSlotTime(0) : 0;
     return 1;
 }
 

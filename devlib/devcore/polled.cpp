@@ -72,7 +72,8 @@ int sendReads(const DeviceSelection& selection, bool imuClass, const char* label
         const int d = devcoreMap(r, slot.map).totalBytes;
         if (imuClass && devcoreIsLinked(*r) && slot.retries == 0) {
             // A linked IMU answers its start with the first sample: only the reply is awaited.
-            devcoreSetReplyPending(r, static_cast<uint8_t>((r->frame.address << 4) | code), d, kReadTimeout, now);
+            devcoreSetReplyPending(r, static_cast<uint8_t>((r->frame.address << 4) | code), d, kReadTimeout,
+                                   now);
         } else {
             const int result = devcoreSendCommand(r, &code, 1, d, kReadTimeout);
             if (result != 1) {
@@ -276,7 +277,8 @@ int devcorePolledRead(ClassList* list, DeviceRecord* record, void** out, int sub
     if (record == nullptr) list->readPending = 0;
     decodeReplied(list, record, out, subUnit, imuClass);
     for (DeviceRecord* r : selection)
-        r->push.readPending = (isCorrin(*r) && !(r->slots[0].state == SLOT_DONE && r->slots[1].state == SLOT_DONE)) ? 1 : 0;
+        r->push.readPending =
+            (isCorrin(*r) && !(r->slots[0].state == SLOT_DONE && r->slots[1].state == SLOT_DONE)) ? 1 : 0;
     return devcoreCheckLinks(selection.begin(), selection.count) ? 1 : 0;
 }
 

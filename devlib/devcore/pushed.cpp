@@ -50,8 +50,8 @@ void armStarted(DeviceRecord* r, DeviceRecord* target) {
     for (int i = 0; i < g_devcore.deviceCount; ++i) {
         DeviceRecord& d = g_devcore.records[i];
         if (&d == r) continue;
-        const bool sameTarget = devcoreRadioReceiver(&d) == target && target != r &&
-                                devcoreActiveReply(d).state != READ_ASLEEP;
+        const bool sameTarget =
+            devcoreRadioReceiver(&d) == target && target != r && devcoreActiveReply(d).state != READ_ASLEEP;
         const bool transmitter = d.frame.type == DEVCORE_TYPE_TRANSMITTER && r->stationNumber >= 0 &&
                                  d.stationNumber == r->stationNumber;
         if (transmitter) d.sendEnd = timeutilNow();
@@ -175,7 +175,9 @@ void* placeOf(ClassList* list, DeviceRecord* single, void** out, const DeviceRec
 double syncMargin(int index, int readCount, double period) {
     double margin = 0.0002;
     if (index >= readCount - 1) {
-        const int n = (devcoreClass(CLASS_CORRIN).flags & DEVCORE_CORRIN_URM_PARTS) ? devcoreClass(CLASS_CORRIN).deviceCount : 0;
+        const int n = (devcoreClass(CLASS_CORRIN).flags & DEVCORE_CORRIN_URM_PARTS)
+                          ? devcoreClass(CLASS_CORRIN).deviceCount
+                          : 0;
         const int radio = DEVCORE_RADIO_1024 | DEVCORE_RADIO_2048 | DEVCORE_RADIO_4096;
         if (g_devcore.acquisition.radioKinds & radio)
             margin = n * 0.0005 + 0.002;
@@ -272,7 +274,8 @@ int devcoreAsyncStart(DeviceRecord* record, ClassList* list) {
 
 int devcoreAsyncRead(DeviceRecord* record, ClassList* list, void** out) {
     const int type = list->classType;
-    if (type != DEVCORE_TYPE_IMU && type != DEVCORE_TYPE_CAMERA && !(type == DEVCORE_TYPE_VSDP || type == DEVCORE_TYPE_TAMBLIN)) {
+    if (type != DEVCORE_TYPE_IMU && type != DEVCORE_TYPE_CAMERA &&
+        !(type == DEVCORE_TYPE_VSDP || type == DEVCORE_TYPE_TAMBLIN)) {
         devcoreSetError("Asynchronous read not supported for %s", list->name);
         return 0;
     }
@@ -312,7 +315,8 @@ int devcoreAsyncRead(DeviceRecord* record, ClassList* list, void** out) {
                 break;
         }
         const bool windowed = r->frame.type == DEVCORE_TYPE_IMU || devcoreIsVsdp(*r);
-        if (windowed && !(reply.state >= READ_ASLEEP && reply.state <= READ_RECOVERY_PENDING)) closeWindow(r, began);
+        if (windowed && !(reply.state >= READ_ASLEEP && reply.state <= READ_RECOVERY_PENDING))
+            closeWindow(r, began);
     }
     int result = DEV_PENDING;
     if (!waiting) {
@@ -395,9 +399,10 @@ int devcoreSyncRead(DeviceRecord* record, ClassList* list, void** out) {
             int ok = 1;
             if (!imuClass) {
                 UrmData scratch;
-                ok = devcoreDecodeUrmSample(r, list->handles[i].subUnit, place ? static_cast<UrmData*>(place) : &scratch);
-            } else if (!(r->frame.type == DEVCORE_TYPE_CORRIN && !r->urmPart && !devcoreIsLinked(*r) && r->build < 58 &&
-                         index == 0)) {
+                ok = devcoreDecodeUrmSample(r, list->handles[i].subUnit,
+                                            place ? static_cast<UrmData*>(place) : &scratch);
+            } else if (!(r->frame.type == DEVCORE_TYPE_CORRIN && !r->urmPart && !devcoreIsLinked(*r) &&
+                         r->build < 58 && index == 0)) {
                 ImuData scratch;
                 ok = devcoreDecodeImuSample(r, place ? static_cast<ImuData*>(place) : &scratch);
                 r->push.cycleFlags |= 1 << index;

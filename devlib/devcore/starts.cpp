@@ -162,7 +162,8 @@ int devcoreSyncPushStart(ClassList* list, const int* beaconIds, int count, Devic
         if (isCorrin(*r)) r->activeReadState = imuClass ? 0 : 1;
         if (!prepareDevice(r, imuClass)) allReady = false;
         const int state = devcoreActiveReply(*r).state;
-        if (imuClass && isCorrin(*r) && state != READ_WAITING && !inRecovery(state)) r->pushed[1].state = READ_IDLE;
+        if (imuClass && isCorrin(*r) && state != READ_WAITING && !inRecovery(state))
+            r->pushed[1].state = READ_IDLE;
     }
     for (int p = o.firstPort; p <= o.lastPort; ++p) {
         StationPort* port = &g_devcore.ports[p];
@@ -192,8 +193,8 @@ int devcoreSyncPushStart(ClassList* list, const int* beaconIds, int count, Devic
         for (DeviceRecord* r : selection) {
             PushedReply& word = devcoreActiveReply(*r);
             const int s = word.state;
-            const bool startable = (s >= READ_TIMED_OUT && s <= READ_START_ALONE) || s == READ_NO_START_ANSWER ||
-                                   s == READ_IDLE || s == READ_ASLEEP;
+            const bool startable = (s >= READ_TIMED_OUT && s <= READ_START_ALONE) ||
+                                   s == READ_NO_START_ANSWER || s == READ_IDLE || s == READ_ASLEEP;
             if (!startable || s == READ_ARMED || s == READ_GLOBAL_START) continue;
             uint8_t command[DEVCORE_MAX_COMMAND];
             const int n = imuClass ? (command[0] = 5, 1) : urmStartCommand(r, command, true);
@@ -227,7 +228,8 @@ int devcoreSyncPushStart(ClassList* list, const int* beaconIds, int count, Devic
                 r->auxPending = 0;
                 r->urmWindow.set = 0;
             }
-            if (!(isCorrin(*r) && devcoreIsRadioDevice(*r) && r->frame.linkKind != DEVCORE_RADIO_2048)) settle = true;
+            if (!(isCorrin(*r) && devcoreIsRadioDevice(*r) && r->frame.linkKind != DEVCORE_RADIO_2048))
+                settle = true;
             ++r->attempts;
         } else {
             word.state = READ_NO_START_ANSWER;
@@ -259,7 +261,8 @@ int devcoreSyncPushStart(ClassList* list, const int* beaconIds, int count, Devic
         const int answered = devcoreWaitReply(&broadcast, nullptr) == 1;
         g_devcore.switches.report = saved;
         for (DeviceRecord* r : selection)
-            if (r->port == &g_devcore.ports[p] && devcoreActiveReply(*r).state == READ_GLOBAL_START && !answered)
+            if (r->port == &g_devcore.ports[p] && devcoreActiveReply(*r).state == READ_GLOBAL_START &&
+                !answered)
                 devcoreActiveReply(*r).state = READ_NO_START_ANSWER;
     }
     for (DeviceRecord* r : selection) {
@@ -337,7 +340,8 @@ int devcoreUrmStartBeacons(DeviceHandle* handle, int count, const int* beaconIds
     ClassList& urms = devcoreClass(CLASS_URMS);
     DeviceRecord* record = nullptr;
     if (handle) {
-        record = checkedRecord(handle, DEVCORE_TYPE_URM, DEVCORE_TYPE_SURM, "Can't start URM with supplied handle");
+        record = checkedRecord(handle, DEVCORE_TYPE_URM, DEVCORE_TYPE_SURM,
+                               "Can't start URM with supplied handle");
         if (record == nullptr) return 0;
     }
     if (count > 0 && beaconIds == nullptr) {
@@ -349,7 +353,8 @@ int devcoreUrmStartBeacons(DeviceHandle* handle, int count, const int* beaconIds
         return 0;
     }
     if (urms.outputMode == DEVCORE_MODE_POLLED) return devcorePolledStart(&urms, record, beaconIds, count);
-    if (urms.outputMode == DEVCORE_MODE_SYNC_PUSH) return devcoreSyncPushStart(&urms, beaconIds, count, record);
+    if (urms.outputMode == DEVCORE_MODE_SYNC_PUSH)
+        return devcoreSyncPushStart(&urms, beaconIds, count, record);
     devcoreSetError("Illegal mode %d", urms.outputMode);
     return 0;
 }
@@ -362,7 +367,8 @@ int devcoreUrmStart(DeviceHandle* handle, int beaconId) {
 int devcoreWriteAux(DeviceHandle* handle, const uint8_t* aux) {
     devcoreClearError();
     ClassList& joysticks = devcoreClass(CLASS_JOYSTICKS);
-    if (handle && !checkedRecord(handle, DEVCORE_TYPE_JOYSTICK, 0, "Can't write aux data with supplied handle"))
+    if (handle &&
+        !checkedRecord(handle, DEVCORE_TYPE_JOYSTICK, 0, "Can't write aux data with supplied handle"))
         return 0;
     HandleSelection selection;
     if (!devcoreSelectHandles(handle, &joysticks, &selection)) {

@@ -12,6 +12,15 @@ namespace {
 
 class AcquisitionConfig : public DevcoreRig {
   protected:
+    // The class lists named and typed, as an open leaves them.
+    void SetUp() override {
+        DevcoreRig::SetUp();
+        devcoreInitClassLists();
+    }
+    void freshCore() {
+        startAfresh();
+        devcoreInitClassLists();
+    }
     // An IMU of the IMU class on its own port, with one handle.
     DeviceRecord* imu(int portIndex, int address = 0) {
         station(portIndex).bus.addDevice(device(static_cast<uint8_t>(address)));
@@ -59,7 +68,7 @@ TEST_F(AcquisitionConfig, RatesFollowTheDefaultPeriodOfTheMode) {
         {2, 0, false, false, 1, 1.0 / 180, 0, ""},
     };
     for (const Case& c : cases) {
-        startAfresh();
+        freshCore();
         DeviceRecord* r = imu(0);
         if (c.urms) {
             devcoreAddToClass(&devcoreClass(CLASS_URMS), record(0, 3, DEVCORE_TYPE_URM));
