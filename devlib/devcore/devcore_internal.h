@@ -290,11 +290,11 @@ struct GlobalStart {
 
 // Acquisition: what the configuration and the reads keep beyond AcquisitionSettings.
 struct AcquisitionExtras {
-    uint8_t repeatCount;      // transmitter register 14, or receiver read count
-    uint16_t txReadPeriod;    // transmitter or receiver registers 15..16
-    uint16_t slotTime;        // transmitter registers 17..18
-    double sampleTime;        // the predicted time of the next sample without time stamp
-    VsdpData vsdpSample;      // fields kept from packet to packet (magnetometer axes)
+    uint8_t repeatCount;        // transmitter register 14, or receiver read count
+    uint16_t txReadPeriod;      // transmitter or receiver registers 15..16
+    uint16_t slotTime;          // transmitter registers 17..18
+    double sampleTime;          // the predicted time of the next sample without time stamp
+    VsdpData vsdpSample;        // fields kept from packet to packet (magnetometer axes)
     uint8_t buttonBoardConfig;  // register 33 of a VSDP button board
 };
 
