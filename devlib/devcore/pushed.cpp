@@ -82,6 +82,8 @@ int startDevice(DeviceRecord* r, ClassList* list, bool* pulse) {
         devcoreSetError("Error sending start to %s", target->name);
         return sent;
     }
+    // The start itself counts as the first keep-alive.
+    r->push.lastResend = timeutilNow();
     const bool answered = devcoreIsVsdp(*r) || devcoreWaitReply(target, nullptr) == 1;
     ++r->attempts;
     if (!answered) {

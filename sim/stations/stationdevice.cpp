@@ -26,6 +26,7 @@ StationDevice::StationDevice(const StationDeviceConfig& config) : config_(config
     for (const auto& [reg, value] : config.registers) regs_[reg] = value;
     nvram_.assign(static_cast<size_t>(config.nvramBlocks) * 64, 0xFF);
     for (size_t i = 0; i < config.nvram.size() && i < nvram_.size(); ++i) nvram_[i] = config.nvram[i];
+    if (config.acquisition) acquisition_ = std::make_unique<ImuAcquisition>(config.scenario);
 }
 
 bool StationDevice::addressedBy(uint8_t addressCommand) const {
@@ -176,6 +177,8 @@ bool StationDevice::handle(const std::vector<uint8_t>& frame, bool linkedFrame, 
     auto arg = [&](size_t i) -> int { return i < p.size() ? p[i] : -1; };
     auto silentFor = [&](int reg) { return faults_.silentRegister >= 0 && faults_.silentRegister == reg; };
 
+    bool handled = false;
+    if (acquisition_ && handleAcquisition(code, echo, shortHeader, out, &handled)) return handled;
     switch (code) {
         case 0:
             return handlePing(echo, shortHeader, out);
@@ -234,6 +237,7 @@ bool StationDevice::handle(const std::vector<uint8_t>& frame, bool linkedFrame, 
 
 bool StationDevice::takePushFrame(OutgoingFrame* frame) {
     if (!pushing_) return false;
+    if (acquisition_) return acquisitionFrame(frame);
     nextPush_ += push_.period;
     if (faults_.silent) return false;
     std::vector<uint8_t> data(static_cast<size_t>(push_.dataBytes));
