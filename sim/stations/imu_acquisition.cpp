@@ -46,6 +46,21 @@ std::vector<uint8_t> ImuAcquisition::sample(const std::array<uint8_t, 256>& regs
     return out;
 }
 
+void ImuAcquisition::urmStart(const std::vector<uint8_t>& payload) {
+    urmStarts_.push_back({payload});
+    if (payload.size() > 3) startCounter_ = payload[3];
+}
+
+std::vector<uint8_t> ImuAcquisition::urmSample() const {
+    std::vector<uint8_t> out;
+    for (uint16_t count : s_.flightCounts) {
+        out.push_back(static_cast<uint8_t>(count & 0xFF));
+        out.push_back(static_cast<uint8_t>(count >> 8));
+    }
+    out.push_back(static_cast<uint8_t>(s_.wrongStartCounter ? startCounter_ + 1 : startCounter_));
+    return out;
+}
+
 bool ImuAcquisition::dropNext() {
     ++pushes_;
     return s_.dropEvery > 0 && pushes_ % static_cast<uint64_t>(s_.dropEvery) == 0;

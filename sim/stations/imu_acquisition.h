@@ -17,6 +17,15 @@ struct ImuScenario {
     double keepAliveSeconds = 1.0;       // with acknowledge (register 4 bit 0x20)
     int dropEvery = 0;                   // k > 0: every k-th pushed reply is not sent
     int counterJump = 0;                 // added once to the time-stamp counter
+    // URM part: the time-of-flight counts of read 14, and a wrong start counter on demand.
+    uint16_t flightCounts[2] = {2500, 0};
+    bool wrongStartCounter = false;
+    int urmAuxLength = 0;  // aux bytes that follow a URM start
+};
+
+// A URM start as the device heard it: window start, length, channels, and what followed.
+struct UrmStart {
+    std::vector<uint8_t> bytes;
 };
 
 // The acquisition part of an IMU: its start (5) and read (6) commands and the reply that carries
@@ -34,12 +43,18 @@ class ImuAcquisition {
     ImuScenario& scenario() { return s_; }
     uint64_t starts() const { return starts_; }
     void countStart() { ++starts_; }
+    // URM part: records a start {15, ...}; the reply data of read 14.
+    void urmStart(const std::vector<uint8_t>& payload);
+    std::vector<uint8_t> urmSample() const;
+    const std::vector<UrmStart>& urmStarts() const { return urmStarts_; }
 
   private:
     ImuScenario s_;
     uint16_t counter_ = 0;
     uint64_t pushes_ = 0;
     uint64_t starts_ = 0;
+    std::vector<UrmStart> urmStarts_;
+    uint8_t startCounter_ = 0;
 };
 
 }  // namespace sim

@@ -7,13 +7,37 @@ namespace {
 
 constexpr int kStart = 5;
 constexpr int kRead = 6;
-constexpr int kKeepAlive = 14;
+constexpr int kKeepAlive = 14;  // an IMU's keep-alive; also a URM's read
+constexpr int kUrmStart = 15;
+constexpr int kUrmType = 2;
+constexpr int kSurmType = 4;
+
+bool urm(int type) {
+    return type == kUrmType || type == kSurmType;
+}
 constexpr uint8_t kAcknowledge = 0x20;
 
 }  // namespace
 
-bool StationDevice::handleAcquisition(int code, uint8_t echo, bool shortHeader, OutgoingFrame* out, bool* handled) {
+int StationDevice::urmStartLength() const {
+    return 2 + 3 + (linked() ? 1 : 0) + config_.scenario.urmAuxLength + 1;
+}
+
+bool StationDevice::handleAcquisition(int code, uint8_t echo, bool shortHeader, OutgoingFrame* out,
+                                      bool* handled, const std::vector<uint8_t>& payload) {
     ImuAcquisition& a = *acquisition_;
+    if (urm(type())) {
+        if (code == kUrmStart) {
+            a.urmStart(payload);
+            *handled = reply(echo, {}, shortHeader, out);
+            return true;
+        }
+        if (code == kRead || code == kKeepAlive) {
+            *handled = reply(echo, a.urmSample(), shortHeader, out);
+            return true;
+        }
+        return false;
+    }
     const double period = regs_[5] * a.scenario().readPeriodUnit;
     switch (code) {
         case kStart:

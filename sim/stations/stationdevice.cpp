@@ -77,6 +77,8 @@ int StationDevice::standardRequestLength(const uint8_t* frame, size_t have, bool
 }
 
 int StationDevice::requestLength(const uint8_t* frame, size_t have) const {
+    if (acquisition_ && have >= 2 && (frame[1] & 0x0F) == 15 && (type() == 2 || type() == 4))
+        return urmStartLength();
     return standardRequestLength(frame, have, type() == kHubType2);
 }
 
@@ -178,7 +180,7 @@ bool StationDevice::handle(const std::vector<uint8_t>& frame, bool linkedFrame, 
     auto silentFor = [&](int reg) { return faults_.silentRegister >= 0 && faults_.silentRegister == reg; };
 
     bool handled = false;
-    if (acquisition_ && handleAcquisition(code, echo, shortHeader, out, &handled)) return handled;
+    if (acquisition_ && handleAcquisition(code, echo, shortHeader, out, &handled, p)) return handled;
     switch (code) {
         case 0:
             return handlePing(echo, shortHeader, out);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <array>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "sim/stations/stationconfig.h"
@@ -99,7 +99,9 @@ class StationDevice {
     uint8_t pushCounter_ = 0;
 
     // Acquisition.
-    bool handleAcquisition(int code, uint8_t echo, bool shortHeader, OutgoingFrame* out, bool* handled);
+    bool handleAcquisition(int code, uint8_t echo, bool shortHeader, OutgoingFrame* out, bool* handled,
+                           const std::vector<uint8_t>& payload);
+    int urmStartLength() const;
     bool acquisitionFrame(OutgoingFrame* frame);
     std::unique_ptr<ImuAcquisition> acquisition_;
     double now_ = 0;

@@ -120,7 +120,8 @@ TEST_F(AcquisitionReads, KeepAlivesGoOutAfterAQuarterSecondAndTheWatchdogBoundsT
     DeviceRecord* r = imu(0);
     ImuConfig c = config(2, 100);
     ASSERT_EQ(devcoreImuSetConfig(nullptr, c), 1) << lastError();
-    ASSERT_TRUE(r->acq.acknowledge) << "an IMU in mode 2 acknowledges " << r->modeWord << " " << int(r->acq.control) << " " << r->frame.type;
+    ASSERT_TRUE(r->acq.acknowledge) << "an IMU in mode 2 acknowledges " << r->modeWord << " "
+                                    << int(r->acq.control) << " " << r->frame.type;
     ASSERT_EQ(devcoreImuStart(nullptr), 1) << lastError();
     Station& s = *stations_.back();
     s.bus.clearFrames();
@@ -203,6 +204,46 @@ TEST_F(AcquisitionReads, SlotsRefuseAnotherClassesHandleBeforeSendingAnything) {
     EXPECT_EQ(devcoreVsdpRead(imuHandle, vsdp), 0);
     EXPECT_EQ(lastError(), "No VSDP IMUs available");
     EXPECT_TRUE(frames(s).empty());
+}
+
+TEST_F(AcquisitionReads, AnAllUrmsReadGoesOnAfterAPartialDecode) {
+    const uint16_t urmItems[] = {550, 551, 297};
+    DeviceRecord* urms[2];
+    for (int port = 0; port < 2; ++port) {
+        sim::StationDeviceConfig c = device(0, DEVCORE_TYPE_URM);
+        c.acquisition = true;
+        c.scenario.flightCounts[0] = static_cast<uint16_t>(2500 * (port + 1));
+        Station& s = station(port);
+        s.bus.addDevice(c);
+        if (port == 1) s.bus.updateFaults(0, [](sim::StationFaults& f) { f.replyDelayUs = 8000; });
+        DeviceRecord* r = record(port, 0, DEVCORE_TYPE_URM);
+        ASSERT_EQ(devcoreSetupMap(r, MAP_URM, urmItems, 3), 1);
+        r->urm[0].timing[0] = 2500000.0;
+        devcoreAddToClass(&devcoreClass(CLASS_URMS), r);
+        devcoreAddHandle(&devcoreClass(CLASS_URMS), nullptr, r, DEVCORE_TYPE_URM, 0, 0);
+        urms[port] = r;
+    }
+    devcoreSummariseModes(&devcoreClass(CLASS_URMS));
+    ASSERT_EQ(devcoreUrmStart(nullptr, 0), 1) << lastError();
+    UrmData out[2] = {};
+    UrmData* places[2] = {&out[0], &out[1]};
+    EXPECT_EQ(devcoreUrmRead(nullptr, places), DEV_PENDING) << lastError();
+    EXPECT_NEAR(out[0].timeOfFlight, 0.001, 1e-9) << "the first URM decoded into its own record";
+    EXPECT_EQ(out[1].valid, 0);
+    int result = DEV_PENDING;
+    for (int i = 0; i < 100 && result == DEV_PENDING; ++i) {
+        wait(0.001);
+        result = devcoreUrmRead(nullptr, places);
+    }
+    EXPECT_EQ(result, 1) << lastError();
+    EXPECT_NEAR(out[1].timeOfFlight, 0.002, 1e-9) << "the second into its own, not the first's";
+    EXPECT_EQ(out[1].quality, 255);
+    EXPECT_EQ(urms[0]->push.readPending, 0);
+    EXPECT_EQ(devcoreClass(CLASS_URMS).readPending, 0);
+    int otherMode = 2;
+    devcoreClass(CLASS_URMS).outputMode = otherMode;
+    EXPECT_EQ(devcoreUrmStart(nullptr, 0), 0);
+    EXPECT_EQ(lastError(), "Illegal mode 2");
 }
 
 TEST_F(AcquisitionReads, ACameraStartIsBusyInsideItsTimeOutAndRefusesTooManyWords) {
