@@ -11,17 +11,6 @@ namespace {
 constexpr double kJoystickTimeout = 0.05;
 constexpr double kSlotQuiet = 1.0;
 
-// The handle's record when it is of one of the class types; else the failure text and null.
-DeviceRecord* checkedRecord(DeviceHandle* handle, int classType, int otherType, const char* failure) {
-    const bool ok = devcoreCheckHandle(handle, 0) &&
-                    (handle->classType == classType || (otherType != 0 && handle->classType == otherType));
-    if (!ok) {
-        devcoreSetError("%s", failure);
-        return nullptr;
-    }
-    return devcoreHandleRecord(handle);
-}
-
 int readItems(DeviceRecord* r, uint8_t code, DevcoreMapKind kind) {
     uint8_t data[DEVCORE_BUFFER_SIZE];
     const DataItemMap& map = devcoreMap(r, kind);
@@ -91,11 +80,21 @@ int refreshJoystick(DeviceRecord* r) {
 
 }  // namespace
 
+DeviceRecord* devcoreHandleOfClass(DeviceHandle* handle, int classType, int otherType, const char* failure) {
+    const bool ok = devcoreCheckHandle(handle, 0) &&
+                    (handle->classType == classType || (otherType != 0 && handle->classType == otherType));
+    if (!ok) {
+        devcoreSetError("%s", failure);
+        return nullptr;
+    }
+    return devcoreHandleRecord(handle);
+}
+
 int devcoreImuRead(DeviceHandle* handle, ImuData** data) {
     devcoreClearError();
     DeviceRecord* record = nullptr;
     if (handle) {
-        record = checkedRecord(handle, DEVCORE_TYPE_IMU, 0, "Can't read IMU with supplied handle");
+        record = devcoreHandleOfClass(handle, DEVCORE_TYPE_IMU, 0, "Can't read IMU with supplied handle");
         if (record == nullptr) return 0;
     }
     return devcoreReadImus(record, data);
@@ -111,7 +110,7 @@ int devcoreUrmRead(DeviceHandle* handle, UrmData** data) {
     int subUnit = 0;
     if (handle) {
         record =
-            checkedRecord(handle, DEVCORE_TYPE_URM, DEVCORE_TYPE_SURM, "Can't read URM with supplied handle");
+            devcoreHandleOfClass(handle, DEVCORE_TYPE_URM, DEVCORE_TYPE_SURM, "Can't read URM with supplied handle");
         if (record == nullptr) return 0;
         subUnit = handle->subUnit;
     }
@@ -122,7 +121,7 @@ int devcoreJoystickRead(DeviceHandle* handle, JoystickData** data) {
     devcoreClearError();
     ClassList& joysticks = devcoreClass(CLASS_JOYSTICKS);
     if (handle &&
-        !checkedRecord(handle, DEVCORE_TYPE_JOYSTICK, 0, "Can't read joystick with supplied handle"))
+        !devcoreHandleOfClass(handle, DEVCORE_TYPE_JOYSTICK, 0, "Can't read joystick with supplied handle"))
         return 0;
     HandleSelection selection;
     if (!devcoreSelectHandles(handle, &joysticks, &selection)) {

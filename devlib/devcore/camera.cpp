@@ -81,7 +81,7 @@ bool imuRecovering(const DeviceRecord& camera, const DeviceRecord** imu) {
     for (int i = 0; i < imus.deviceCount; ++i) {
         const DeviceRecord& d = *imus.devices[i];
         const int state = d.pushed[d.activeReadState].state;
-        if (d.port == camera.port && state >= READ_RECOVERY_READY && state <= READ_RECOVERY_PENDING) {
+        if (d.port == camera.port && devcoreInRecovery(state)) {
             *imu = &d;
             return true;
         }

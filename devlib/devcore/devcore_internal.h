@@ -941,6 +941,13 @@ int devcoreUrmRead(DeviceHandle* handle, UrmData** data);
 int devcoreJoystickRead(DeviceHandle* handle, JoystickData** data);
 
 // Acquisition (configuration, decoding, polled and pushed reads, starts).
+// The handle's record when the handle is of the class type (or the other, when not 0); else
+// the failure text and null (acquisition.cpp).
+DeviceRecord* devcoreHandleOfClass(DeviceHandle* handle, int classType, int otherType, const char* failure);
+// A read-state word of wireless recovery (11..15).
+inline bool devcoreInRecovery(int state) {
+    return state >= READ_RECOVERY_READY && state <= READ_RECOVERY_PENDING;
+}
 // acqconfig.cpp
 // A device behind a radio link of kind 2048 or 4096, and the transmitter it sends through.
 bool devcoreIsRadioDevice(const DeviceRecord& r);

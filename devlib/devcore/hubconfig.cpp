@@ -34,17 +34,22 @@ int devcoreSetHubConfig(const HubConfig& config, DeviceRecord* hub) {
         return 0;
     }
     for (DeviceRecord* r : selection) {
-        if (devcoreSetMemoryBlock(r, 11, 2, config.chirp) != 1) {
-            devcoreSetError("Failed to set beacon chirp pattern for %s", r->name);
-            return 0;
-        }
-        if (devcoreSetMemoryBlock(r, 14, 1, &config.volume) != 1) {
-            devcoreSetError("Failed to set beacon volume for %s", r->name);
-            return 0;
-        }
-        if (devcoreSetMemoryBlock(r, 13, 1, &kBeaconTimer) != 1) {
-            devcoreSetError("Failed to set beacon timer for %s", r->name);
-            return 0;
+        const struct {
+            int reg;
+            int count;
+            const uint8_t* data;
+            const char* failure;
+        } writes[] = {
+            {11, 2, config.chirp, "Failed to set beacon chirp pattern for %s"},
+            {14, 1, &config.volume, "Failed to set beacon volume for %s"},
+            {13, 1, &kBeaconTimer, "Failed to set beacon timer for %s"},
+        };
+        for (const auto& w : writes) {
+            const int result = devcoreSetMemoryBlock(r, w.reg, w.count, w.data);
+            if (result != 1) {
+                devcoreSetError(w.failure, r->name);
+                return result;
+            }
         }
     }
     if (!gpioBoard()) return 1;

@@ -17,12 +17,8 @@ constexpr double kArmTransmitterTimeout = 30.0;
 constexpr double kArmVsdpTimeout = 0.05;
 constexpr int kCameraSharing = 0x01;
 
-bool inRecovery(int state) {
-    return state >= READ_RECOVERY_READY && state <= READ_RECOVERY_PENDING;
-}
-
 bool recoveryOrUnanswered(int state) {
-    return state == READ_NO_START_ANSWER || inRecovery(state);
+    return state == READ_NO_START_ANSWER || devcoreInRecovery(state);
 }
 
 bool timeToKeepAlive(const DeviceRecord& r, double now) {
@@ -445,42 +441,33 @@ int devcoreSyncRead(DeviceRecord* record, ClassList* list, void** out) {
     return devcoreCheckLinks(selection.begin(), selection.count) ? result : 0;
 }
 
-int devcoreVsdpStart(DeviceHandle* handle) {
+namespace {
+
+// The VSDP device of the handle (null for all) in *record; 0 when the class has none or the
+// handle is another class's.
+int selectVsdp(DeviceHandle* handle, const char* failure, DeviceRecord** record) {
     devcoreClearError();
     ClassList& vsdp = devcoreClass(CLASS_VSDP);
+    *record = nullptr;
     if (vsdp.handleCount == 0) {
         devcoreSetError("No %s available", vsdp.name);
         return 0;
     }
+    if (handle == nullptr) return 1;
+    *record = devcoreHandleOfClass(handle, DEVCORE_TYPE_VSDP, DEVCORE_TYPE_TAMBLIN, failure);
+    return *record != nullptr;
+}
+
+}  // namespace
+
+int devcoreVsdpStart(DeviceHandle* handle) {
     DeviceRecord* record = nullptr;
-    if (handle) {
-        if (!devcoreCheckHandle(handle, 0) ||
-            (handle->classType != DEVCORE_TYPE_VSDP && handle->classType != DEVCORE_TYPE_TAMBLIN)) {
-            devcoreSetError("Can't start VSDP with supplied handle");
-            return 0;
-        }
-        record = devcoreHandleRecord(handle);
-        if (record == nullptr) return 0;
-    }
-    return devcoreAsyncStart(record, &vsdp);
+    if (!selectVsdp(handle, "Can't start VSDP with supplied handle", &record)) return 0;
+    return devcoreAsyncStart(record, &devcoreClass(CLASS_VSDP));
 }
 
 int devcoreVsdpRead(DeviceHandle* handle, VsdpData** data) {
-    devcoreClearError();
-    ClassList& vsdp = devcoreClass(CLASS_VSDP);
-    if (vsdp.handleCount == 0) {
-        devcoreSetError("No %s available", vsdp.name);
-        return 0;
-    }
     DeviceRecord* record = nullptr;
-    if (handle) {
-        if (!devcoreCheckHandle(handle, 0) ||
-            (handle->classType != DEVCORE_TYPE_VSDP && handle->classType != DEVCORE_TYPE_TAMBLIN)) {
-            devcoreSetError("Can't read VSDP with supplied handle");
-            return 0;
-        }
-        record = devcoreHandleRecord(handle);
-        if (record == nullptr) return 0;
-    }
-    return devcoreAsyncRead(record, &vsdp, reinterpret_cast<void**>(data));
+    if (!selectVsdp(handle, "Can't read VSDP with supplied handle", &record)) return 0;
+    return devcoreAsyncRead(record, &devcoreClass(CLASS_VSDP), reinterpret_cast<void**>(data));
 }

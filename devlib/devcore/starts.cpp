@@ -19,22 +19,8 @@ constexpr double kSettle = 0.00025;
 constexpr double kSyncInputWait = 0.02;
 constexpr double kAuxReadTimeout = 0.05;
 
-bool inRecovery(int state) {
-    return state >= READ_RECOVERY_READY && state <= READ_RECOVERY_PENDING;
-}
-
 bool isCorrin(const DeviceRecord& r) {
     return r.frame.type == DEVCORE_TYPE_CORRIN;
-}
-
-DeviceRecord* checkedRecord(DeviceHandle* handle, int type, int other, const char* failure) {
-    const bool ok =
-        devcoreCheckHandle(handle, 0) && (handle->classType == type || (other && handle->classType == other));
-    if (!ok) {
-        devcoreSetError("%s", failure);
-        return nullptr;
-    }
-    return devcoreHandleRecord(handle);
 }
 
 int urmStartCommand(DeviceRecord* r, uint8_t* command, bool countUp) {
@@ -82,7 +68,7 @@ bool addGlobalEntry(DeviceRecord* r, GlobalStart& g) {
 bool prepareDevice(DeviceRecord* r, bool imuClass) {
     PushedReply& word = devcoreActiveReply(*r);
     GlobalStart& g = devcoreBroadcastRecord(devcoreStationSlot(r->port->index)).globalStart;
-    if (inRecovery(word.state)) return false;
+    if (devcoreInRecovery(word.state)) return false;
     if (imuClass && r->pushed[1].state == READ_NO_START_ANSWER) {
         r->pushed[0].state = READ_ARMED;
         r->pushed[1].state = READ_ARMED;
@@ -162,7 +148,7 @@ int devcoreSyncPushStart(ClassList* list, const int* beaconIds, int count, Devic
         if (isCorrin(*r)) r->activeReadState = imuClass ? 0 : 1;
         if (!prepareDevice(r, imuClass)) allReady = false;
         const int state = devcoreActiveReply(*r).state;
-        if (imuClass && isCorrin(*r) && state != READ_WAITING && !inRecovery(state))
+        if (imuClass && isCorrin(*r) && state != READ_WAITING && !devcoreInRecovery(state))
             r->pushed[1].state = READ_IDLE;
     }
     for (int p = o.firstPort; p <= o.lastPort; ++p) {
@@ -312,7 +298,7 @@ int devcoreImuStart(DeviceHandle* handle) {
     ClassList& imus = devcoreClass(CLASS_IMUS);
     DeviceRecord* record = nullptr;
     if (handle) {
-        record = checkedRecord(handle, DEVCORE_TYPE_IMU, 0, "Can't start IMU with supplied handle");
+        record = devcoreHandleOfClass(handle, DEVCORE_TYPE_IMU, 0, "Can't start IMU with supplied handle");
         if (record == nullptr) return 0;
     }
     if (imus.handleCount == 0) {
@@ -340,7 +326,7 @@ int devcoreUrmStartBeacons(DeviceHandle* handle, int count, const int* beaconIds
     ClassList& urms = devcoreClass(CLASS_URMS);
     DeviceRecord* record = nullptr;
     if (handle) {
-        record = checkedRecord(handle, DEVCORE_TYPE_URM, DEVCORE_TYPE_SURM,
+        record = devcoreHandleOfClass(handle, DEVCORE_TYPE_URM, DEVCORE_TYPE_SURM,
                                "Can't start URM with supplied handle");
         if (record == nullptr) return 0;
     }
@@ -368,7 +354,7 @@ int devcoreWriteAux(DeviceHandle* handle, const uint8_t* aux) {
     devcoreClearError();
     ClassList& joysticks = devcoreClass(CLASS_JOYSTICKS);
     if (handle &&
-        !checkedRecord(handle, DEVCORE_TYPE_JOYSTICK, 0, "Can't write aux data with supplied handle"))
+        !devcoreHandleOfClass(handle, DEVCORE_TYPE_JOYSTICK, 0, "Can't write aux data with supplied handle"))
         return 0;
     HandleSelection selection;
     if (!devcoreSelectHandles(handle, &joysticks, &selection)) {
