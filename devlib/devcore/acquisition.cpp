@@ -109,8 +109,8 @@ int devcoreUrmRead(DeviceHandle* handle, UrmData** data) {
     DeviceRecord* record = nullptr;
     int subUnit = 0;
     if (handle) {
-        record =
-            devcoreHandleOfClass(handle, DEVCORE_TYPE_URM, DEVCORE_TYPE_SURM, "Can't read URM with supplied handle");
+        record = devcoreHandleOfClass(handle, DEVCORE_TYPE_URM, DEVCORE_TYPE_SURM,
+                                      "Can't read URM with supplied handle");
         if (record == nullptr) return 0;
         subUnit = handle->subUnit;
     }

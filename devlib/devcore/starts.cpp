@@ -327,7 +327,7 @@ int devcoreUrmStartBeacons(DeviceHandle* handle, int count, const int* beaconIds
     DeviceRecord* record = nullptr;
     if (handle) {
         record = devcoreHandleOfClass(handle, DEVCORE_TYPE_URM, DEVCORE_TYPE_SURM,
-                               "Can't start URM with supplied handle");
+                                      "Can't start URM with supplied handle");
         if (record == nullptr) return 0;
     }
     if (count > 0 && beaconIds == nullptr) {

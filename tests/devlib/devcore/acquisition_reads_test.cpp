@@ -1,7 +1,10 @@
 // Starts and reads of IMUs, polled and pushed, against simulated IMUs on in-process lines and
 // the test clock: the retry of a silent IMU, asynchronous push with its keep-alives and
 // watchdog, synchronous push at the trigger edge, aux data, the camera start and bad handles.
+#include <sys/ioctl.h>
+
 #include <algorithm>
+#include <cstring>
 
 #include "tests/devlib/devcore/devcorerig.h"
 
@@ -263,6 +266,58 @@ TEST_F(AcquisitionReads, ACameraStartIsBusyInsideItsTimeOutAndRefusesTooManyWord
     cam->replyTimeout = 0.2;
     EXPECT_EQ(devcoreCameraStart(h, 1, 10, 0, words), DEV_PENDING);
     EXPECT_EQ(devcoreCameraStart(h, 0, 10, 2, words), DEV_PENDING) << "busy before any check";
+}
+
+TEST_F(AcquisitionReads, ACameraReadKeepsAWorkingStatusPendingAndMapsOldErrorCodesToFinal) {
+    station(0).bus.addDevice(device(1, DEVCORE_TYPE_CAMERA));
+    DeviceRecord* cam = record(0, 1, DEVCORE_TYPE_CAMERA);
+    cam->build = 90;
+    const uint16_t camItems[] = {609, 866, 867, 612, 613};
+    ASSERT_EQ(devcoreSetupMap(cam, MAP_CAMERA, camItems, 5), 1);
+    cam->modeWord = 2;
+    devcoreAddToClass(&devcoreClass(CLASS_CAMERAS), cam);
+    DeviceHandle* h = devcoreAddHandle(&devcoreClass(CLASS_CAMERAS), nullptr, cam, DEVCORE_TYPE_CAMERA, 0, 0);
+    struct Case {
+        uint16_t status;
+        int result;
+        int reads;  // the status the caller sees
+        int stillPending;
+    } cases[] = {{150, 1, 150, 1}, {17, 1, 0, 0}, {3, 1, 3, 0}};
+    for (const Case& c : cases) {
+        devcoreArmPushedReply(cam);
+        PushedReply& reply = devcoreActiveReply(*cam);
+        std::memset(reply.data, 0, sizeof reply.data);
+        reply.data[0] = static_cast<uint8_t>(c.status);
+        reply.data[1] = static_cast<uint8_t>(c.status >> 8);
+        reply.state = READ_COMPLETE;
+        CameraData data{};
+        EXPECT_EQ(devcoreCameraRead(h, data), c.result) << c.status << lastError();
+        EXPECT_EQ(data.status, c.reads) << c.status;
+        EXPECT_EQ(cam->push.readPending, c.stillPending) << c.status;
+    }
+    EXPECT_EQ(devcoreActiveReply(*cam).state, READ_IDLE);
+    CameraData data{};
+    EXPECT_EQ(devcoreCameraRead(h, data), 0);
+    EXPECT_EQ(lastError(), "No read pending for CAM1-1");
+}
+
+TEST_F(AcquisitionReads, AButtonBoardOnCtsReadsPressedWhileTheLineIsClear) {
+    Station& s = station(0);
+    s.bus.addDevice(device(0));
+    DeviceRecord* r = record(0, 0, DEVCORE_TYPE_IMU);
+    r->stationType = 60;
+    r->joystick.inputWord = 1;
+    devcoreAddHandle(&devcoreClass(CLASS_JOYSTICKS), nullptr, r, DEVCORE_TYPE_JOYSTICK, 0, 0);
+    for (bool cts : {true, false}) {
+        s.bus.setDeviceLines(cts ? TIOCM_CTS : 0);
+        JoystickData out{};
+        out.axis1 = 9;
+        JoystickData* places[1] = {&out};
+        ASSERT_EQ(devcoreJoystickRead(nullptr, places), 1) << lastError();
+        EXPECT_EQ(out.buttons, cts ? 0 : 1);
+        EXPECT_EQ(out.axis1, 0);
+    }
+    EXPECT_EQ(devcoreJoystickRead(&devcoreClass(CLASS_IMUS).handles[0], nullptr), 0);
 }
 
 }  // namespace
