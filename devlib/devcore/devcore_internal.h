@@ -288,6 +288,16 @@ struct GlobalStart {
     int length;
 };
 
+// Acquisition: what the configuration and the reads keep beyond AcquisitionSettings.
+struct AcquisitionExtras {
+    uint8_t repeatCount;        // transmitter register 14, or receiver read count
+    uint16_t txReadPeriod;      // transmitter or receiver registers 15..16
+    uint16_t slotTime;          // transmitter registers 17..18
+    double sampleTime;          // the predicted time of the next sample without time stamp
+    VsdpData vsdpSample;        // fields kept from packet to packet (magnetometer axes)
+    uint8_t buttonBoardConfig;  // register 33 of a VSDP button board
+};
+
 // One per detected device (and one broadcast record per port slot). A plain record: clearing
 // or copying it is a byte copy, and nothing in it points into itself.
 struct DeviceRecord {
@@ -374,6 +384,10 @@ struct DeviceRecord {
     PushCounters push;
     RecoveryState recovery;
     GlobalStart globalStart;  // broadcast records only
+
+    // Acquisition: the radio scheduling last configured, the sample clock of pushed devices
+    // without time stamps, and the VSDP sample being built.
+    AcquisitionExtras acqExtras;
 };
 
 // ---- 4. Handles and class lists ----
@@ -485,6 +499,11 @@ struct DevcoreAcquisitionState {
     int radioKinds = 0;      // or of every receiver's radio kind
     double systemDelay = 0;  // seconds, subtracted from every time of flight
     int highestTransmitterSlot = 0;
+
+    // Acquisition: the power-boost output of the hubs and the port row of the board's display.
+    int hubBoost = 0;
+    int lcdStartColumn = 0;
+    int lcdFirstPort = 0;
 };
 
 struct DevcoreState {
@@ -866,17 +885,19 @@ int devcoreProbePartner(DeviceRecord* receiver);
 int devcoreScanChannels(DeviceRecord* receiver, int radioKind, int wake);
 int devcoreFindLinks(DeviceRecord* receiver, const uint16_t* linkIds, int radioKind, int wake);
 
-// configuration.cpp
+// acqconfig.cpp (slots, rates, summary) and hubconfig.cpp (hubs, the display row)
 int devcoreImuGetConfig(DeviceHandle* handle, ImuConfig& config);
 int devcoreImuSetConfig(DeviceHandle* handle, ImuConfig& config);
 int devcoreHubGetConfig(DeviceHandle* handle, HubConfig& config);
 int devcoreHubSetConfig(DeviceHandle* handle, const HubConfig& config);
-void devcoreSummariseModes(ClassList* list);  // leaves the class mode at -1
+// The class output mode (-1 mixed) and the shared-port flags.
+void devcoreSummariseModes(ClassList* list);
 int devcoreSetImuRate(int mode, double rate, int* changed, DeviceRecord* record);
 // Register 9's byte to the configuration's channel-select word (toRegister 0), or back (1).
 int devcoreChannelSelectConvert(int value, int toRegister);
-void devcoreLcdShowPorts(int lastPort, int firstPort);  // draws nothing
-void devcoreLcdMarkPort(int portIndex, int mark);       // draws nothing
+// The port row of the board's display (line 2); marks 1 reading, 2 not found, 0 done.
+void devcoreLcdShowPorts(int lastPort, int firstPort);
+void devcoreLcdMarkPort(int portIndex, int mark);
 
 // cameravsdpconfig.cpp
 int devcoreCameraGetConfig(DeviceHandle* handle, CameraConfig& config);
@@ -918,6 +939,58 @@ int devcoreImuRead(DeviceHandle* handle, ImuData** data);
 int devcoreImuCycleComplete();
 int devcoreUrmRead(DeviceHandle* handle, UrmData** data);
 int devcoreJoystickRead(DeviceHandle* handle, JoystickData** data);
+
+// Acquisition (configuration, decoding, polled and pushed reads, starts).
+// The handle's record when the handle is of the class type (or the other, when not 0); else
+// the failure text and null (acquisition.cpp).
+DeviceRecord* devcoreHandleOfClass(DeviceHandle* handle, int classType, int otherType, const char* failure);
+// A read-state word of wireless recovery (11..15).
+inline bool devcoreInRecovery(int state) {
+    return state >= READ_RECOVERY_READY && state <= READ_RECOVERY_PENDING;
+}
+// acqconfig.cpp
+// A device behind a radio link of kind 2048 or 4096, and the transmitter it sends through.
+bool devcoreIsRadioDevice(const DeviceRecord& r);
+DeviceRecord* devcoreTransmitterOf(const DeviceRecord& r);
+// Whether a radio receiver, or a Corrin tracker, of the kind exists.
+bool devcoreReceiverOfKind(int kind);
+bool devcoreCorrinOfKind(int kind);
+int devcoreSetImuConfig(ImuConfig& config, DeviceRecord* record);
+void devcoreFillImuConfig(const DeviceRecord* record, ImuConfig& config);
+// The delay the URM time of flight is corrected by, from the radio devices present.
+double devcoreSlotTime(double delay);
+// hubconfig.cpp
+int devcoreSetHubConfig(const HubConfig& config, DeviceRecord* hub);
+int devcoreReadHubConfig(HubConfig& config, DeviceRecord* hub);
+// decode.cpp: one sample of the record's last reply into the caller's record; 1 or 0.
+int devcoreDecodeImuSample(DeviceRecord* record, ImuData* out);
+int devcoreDecodeUrmSample(DeviceRecord* record, int subUnit, UrmData* out);
+// VSDP: the packet (from its packet type byte on) of the record's last pushed reply.
+int devcoreDecodeVsdpSample(DeviceRecord* record, VsdpData* out);
+// polled.cpp
+int devcorePolledStart(ClassList* list, DeviceRecord* record, const int* beaconIds, int count);
+// out: records of the class's handles in order (IMU or URM data); subUnit for one URM record.
+int devcorePolledRead(ClassList* list, DeviceRecord* record, void** out, int subUnit);
+int devcoreUrmPolledRead(DeviceRecord* record, UrmData** out, int subUnit);
+int devcoreReadImus(DeviceRecord* record, ImuData** out);
+int devcoreReadUrms(DeviceRecord* record, UrmData** out, int subUnit);
+int devcoreWriteRegisterByte(int reg, DeviceRecord* record, uint8_t value);
+// pushed.cpp
+void devcoreArmPushedReply(DeviceRecord* record);
+int devcoreEnableCameraSharing(StationPort* port);
+int devcoreAsyncStart(DeviceRecord* record, ClassList* list);
+int devcoreAsyncRead(DeviceRecord* record, ClassList* list, void** out);
+int devcoreSyncRead(DeviceRecord* record, ClassList* list, void** out);
+// starts.cpp
+int devcoreSyncPushStart(ClassList* list, const int* beaconIds, int count, DeviceRecord* record);
+// camera.cpp: an operation frame of count words to the camera, its reply expected.
+int devcoreCameraOpSend(double timeout, int count, const uint16_t* words, DeviceRecord* camera);
+// radiolink.cpp
+int devcoreRestoreTxRegisters(DeviceRecord* transmitter);
+// beacons.cpp
+int devcoreSetBeaconIds(const int* beaconIds, int count);
+// recovery.cpp: the link check after every read and start; 1 when every device passes.
+int devcoreCheckLinks(DeviceRecord* const* records, int count);
 
 // recovery.cpp
 // "$$$"; when "CMD" comes back within 0.6 s, after 0.05 s "F,1\r".

@@ -55,3 +55,7 @@ int devcoreRadioPing(DeviceRecord* record) {
     devcoreSetError("Operation not supported for %s", record->name);
     return 0;
 }
+
+int devcoreRestoreTxRegisters(DeviceRecord*) {
+    return 1;
+}

@@ -42,3 +42,10 @@ void devcoreBluetoothFastMode(int portIndex) {
     timeutilSleep(kBeforeFastMode);
     serutilSendBuffer(portIndex, "F,1\r", 4, 0);
 }
+
+int devcoreCheckLinks(DeviceRecord* const* records, int count) {
+    int result = 1;
+    for (int i = 0; i < count; ++i)
+        if (devcoreLinkQuality(records[i]) != 1) result = 0;
+    return result;
+}

@@ -157,6 +157,7 @@ void StationBus::dispatch(const std::vector<uint8_t>& frame, bool linked, double
         if (d->linked() != linked || d->baud() != parserBaud_ || !d->addressedBy(addressCommand)) continue;
         if (linked && !d->acceptsLinkId(linkId)) continue;
         OutgoingFrame reply;
+        d->noteTime(now);
         if (d->handle(frame, linked, &reply)) schedule(now + reply.delay, d->baud(), std::move(reply));
     }
 }
@@ -254,7 +255,11 @@ double StationBus::nextEventTime(double now) {
 
 void StationBus::hostLineChanged(int tiocmLine, bool on, double now) {
     std::lock_guard<std::mutex> lock(m_);
-    if (tiocmLine & TIOCM_RTS) lineLog_.push_back({now, "RTS", on});
+    if (tiocmLine & TIOCM_RTS) {
+        lineLog_.push_back({now, "RTS", on});
+        if (on)
+            for (const auto& d : devices_) d->triggerEdge(now);
+    }
     if (tiocmLine & TIOCM_DTR) {
         lineLog_.push_back({now, "DTR", on});
         if (on && !powered_) {

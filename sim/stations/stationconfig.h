@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "sim/stations/imu_acquisition.h"
+
 namespace sim {
 
 // Misbehaviour of one device on demand. Counters count down as the device uses them up.
@@ -43,6 +45,10 @@ struct StationDeviceConfig {
     std::vector<uint8_t> nvram;                          // NVRAM contents from address 0
     bool pushing = false;                                // pushes from each power-on by DTR
     StationPush push;
+
+    // Acquisition: an IMU that answers starts and reads with samples of the scenario.
+    bool acquisition = false;
+    ImuScenario scenario;
 };
 
 struct StationBusConfig {

@@ -26,6 +26,7 @@ StationDevice::StationDevice(const StationDeviceConfig& config) : config_(config
     for (const auto& [reg, value] : config.registers) regs_[reg] = value;
     nvram_.assign(static_cast<size_t>(config.nvramBlocks) * 64, 0xFF);
     for (size_t i = 0; i < config.nvram.size() && i < nvram_.size(); ++i) nvram_[i] = config.nvram[i];
+    if (config.acquisition) acquisition_ = std::make_unique<ImuAcquisition>(config.scenario);
 }
 
 bool StationDevice::addressedBy(uint8_t addressCommand) const {
@@ -76,6 +77,8 @@ int StationDevice::standardRequestLength(const uint8_t* frame, size_t have, bool
 }
 
 int StationDevice::requestLength(const uint8_t* frame, size_t have) const {
+    if (acquisition_ && have >= 2 && (frame[1] & 0x0F) == 15 && (type() == 2 || type() == 4))
+        return urmStartLength();
     return standardRequestLength(frame, have, type() == kHubType2);
 }
 
@@ -176,6 +179,8 @@ bool StationDevice::handle(const std::vector<uint8_t>& frame, bool linkedFrame, 
     auto arg = [&](size_t i) -> int { return i < p.size() ? p[i] : -1; };
     auto silentFor = [&](int reg) { return faults_.silentRegister >= 0 && faults_.silentRegister == reg; };
 
+    bool handled = false;
+    if (acquisition_ && handleAcquisition(code, echo, shortHeader, out, &handled, p)) return handled;
     switch (code) {
         case 0:
             return handlePing(echo, shortHeader, out);
@@ -234,6 +239,7 @@ bool StationDevice::handle(const std::vector<uint8_t>& frame, bool linkedFrame, 
 
 bool StationDevice::takePushFrame(OutgoingFrame* frame) {
     if (!pushing_) return false;
+    if (acquisition_) return acquisitionFrame(frame);
     nextPush_ += push_.period;
     if (faults_.silent) return false;
     std::vector<uint8_t> data(static_cast<size_t>(push_.dataBytes));

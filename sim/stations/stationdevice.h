@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "sim/stations/stationconfig.h"
@@ -60,6 +61,12 @@ class StationDevice {
 
     StationFaults& faults() { return faults_; }
 
+    // Acquisition (imu_acquisition.cpp): the time of the frame being handled, and the host's
+    // rising trigger edge that starts an armed synchronous push.
+    void noteTime(double now) { now_ = now; }
+    void triggerEdge(double now);
+    ImuAcquisition* acquisition() { return acquisition_.get(); }
+
     // Observation.
     const std::array<uint8_t, 256>& registers() const { return regs_; }
     uint16_t register16(uint8_t reg) const { return regs16_[reg]; }
@@ -90,6 +97,17 @@ class StationDevice {
     double nextPush_ = 0;
     int stubbornLeft_ = 0;
     uint8_t pushCounter_ = 0;
+
+    // Acquisition.
+    bool handleAcquisition(int code, uint8_t echo, bool shortHeader, OutgoingFrame* out, bool* handled,
+                           const std::vector<uint8_t>& payload);
+    int urmStartLength() const;
+    bool acquisitionFrame(OutgoingFrame* frame);
+    std::unique_ptr<ImuAcquisition> acquisition_;
+    double now_ = 0;
+    int pushesLeft_ = -1;  // pushed replies still to send; -1 no limit
+    int syncArmed_ = 0;    // replies a trigger edge starts
+    double lastKeepAlive_ = 0;
 };
 
 }  // namespace sim

@@ -1,0 +1,105 @@
+// The acquisition commands of a simulated IMU and its pushed replies, as StationDevice hooks.
+#include "sim/stations/stationdevice.h"
+
+namespace sim {
+
+namespace {
+
+constexpr int kStart = 5;
+constexpr int kRead = 6;
+constexpr int kKeepAlive = 14;  // an IMU's keep-alive; also a URM's read
+constexpr int kUrmStart = 15;
+constexpr int kUrmType = 2;
+constexpr int kSurmType = 4;
+
+bool urm(int type) {
+    return type == kUrmType || type == kSurmType;
+}
+constexpr uint8_t kAcknowledge = 0x20;
+
+}  // namespace
+
+int StationDevice::urmStartLength() const {
+    return 2 + 3 + (linked() ? 1 : 0) + config_.scenario.urmAuxLength + 1;
+}
+
+bool StationDevice::handleAcquisition(int code, uint8_t echo, bool shortHeader, OutgoingFrame* out,
+                                      bool* handled, const std::vector<uint8_t>& payload) {
+    ImuAcquisition& a = *acquisition_;
+    if (urm(type())) {
+        if (code == kUrmStart) {
+            a.urmStart(payload);
+            *handled = reply(echo, {}, shortHeader, out);
+            return true;
+        }
+        if (code == kRead || code == kKeepAlive) {
+            *handled = reply(echo, a.urmSample(), shortHeader, out);
+            return true;
+        }
+        return false;
+    }
+    const double period = regs_[5] * a.scenario().readPeriodUnit;
+    switch (code) {
+        case kStart:
+            a.countStart();
+            lastKeepAlive_ = now_;
+            if (pushing_) {  // a keep-alive while pushing: no echo among the pushed replies
+                *handled = false;
+                return true;
+            }
+            if (regs_[5] != 0 && regs_[7] == 0) {
+                StationPush push;
+                push.period = period;
+                startPushing(now_, push);
+                pushesLeft_ = -1;
+            } else if (regs_[5] != 0) {
+                syncArmed_ = regs_[7];
+            }
+            *handled = reply(echo, {}, shortHeader, out);
+            return true;
+        case kRead:
+            if (pushing_) return *handled = false, true;
+            *handled = reply(echo, a.sample(regs_), shortHeader, out);
+            return true;
+        case kKeepAlive:
+            lastKeepAlive_ = now_;
+            *handled = false;
+            return true;
+        case 0:
+            pushesLeft_ = -1;
+            syncArmed_ = 0;
+            return false;
+        default:
+            return false;
+    }
+}
+
+void StationDevice::triggerEdge(double now) {
+    if (!acquisition_ || syncArmed_ <= 0) return;
+    StationPush push;
+    push.period = regs_[5] * acquisition_->scenario().readPeriodUnit;
+    startPushing(now, push);
+    pushesLeft_ = syncArmed_;
+    syncArmed_ = 0;
+}
+
+bool StationDevice::acquisitionFrame(OutgoingFrame* frame) {
+    ImuAcquisition& a = *acquisition_;
+    const double due = nextPush_;
+    nextPush_ += push_.period;
+    if ((regs_[4] & kAcknowledge) && due - lastKeepAlive_ > a.scenario().keepAliveSeconds) {
+        pushing_ = false;
+        return false;
+    }
+    if (pushesLeft_ > 0 && --pushesLeft_ == 0) pushing_ = false;
+    const std::vector<uint8_t> data = a.sample(regs_);
+    if (faults_.silent || a.dropNext()) return false;
+    const uint8_t echo = static_cast<uint8_t>((address() << 4) | kRead);
+    frame->bytes = frameBytes(echo, data, !linked(), config_.linkId);
+    frame->delay = 0;
+    frame->splitAt = 0;
+    ++pushFramesSent_;
+    return true;
+}
+
+}  // namespace sim
