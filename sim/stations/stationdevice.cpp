@@ -76,6 +76,10 @@ int StationDevice::standardRequestLength(const uint8_t* frame, size_t have, bool
 }
 
 int StationDevice::requestLength(const uint8_t* frame, size_t have) const {
+    if (have >= 2) {
+        const int payload = radioRequestPayload(frame[1] & 0x0F);
+        if (payload >= 0) return 2 + payload + 1;
+    }
     return standardRequestLength(frame, have, type() == kHubType2);
 }
 
@@ -176,6 +180,8 @@ bool StationDevice::handle(const std::vector<uint8_t>& frame, bool linkedFrame, 
     auto arg = [&](size_t i) -> int { return i < p.size() ? p[i] : -1; };
     auto silentFor = [&](int reg) { return faults_.silentRegister >= 0 && faults_.silentRegister == reg; };
 
+    bool sent = false;
+    if (handleRadio(code, p, echo, shortHeader, out, &sent)) return sent;
     switch (code) {
         case 0:
             return handlePing(echo, shortHeader, out);
