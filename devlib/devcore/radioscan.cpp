@@ -126,8 +126,10 @@ void readAnswers(DeviceRecord* receiver, DeviceRecord** found, int* count, int c
 }
 
 // The cache file of the device behind a transmitter that answered, unless one already says as
-// much (it may hold what an earlier run learned of the device, which this one has not).
+// much (it may hold what an earlier run learned of the device, which this one has not). Only
+// the embedded board writes radio cache files; elsewhere they are read and deleted.
 void cacheTransmitter(const DeviceRecord* t) {
+    if (!g_devcore.open.boardMode) return;
     DeviceRecord place;
     devcoreInitDevice(t->frame.address + 1, &place, t->port, DEVCORE_TYPE_UNKNOWN, t->frame.linkKind);
     place.frame.linkId = t->frame.linkId;
@@ -169,7 +171,7 @@ int devcoreProbePartner(DeviceRecord* receiver) {
         receiver->port->status = PORT_SETUP_FAILED;
         return 0;
     }
-    devcoreWriteRfRecord(partner);
+    if (g_devcore.open.boardMode) devcoreWriteRfRecord(partner);
     return 1;
 }
 

@@ -141,6 +141,13 @@ bool StationDevice::handleRadio(int code, const std::vector<uint8_t>& p, uint8_t
     }
 }
 
+int radioSpeed(const std::vector<std::unique_ptr<StationDevice>>& devices, const StationDevice& device) {
+    if (device.linked())
+        for (const auto& d : devices)
+            if (!d->linked() && d->type() == StationDevice::kRadioReceiver) return d->baud();
+    return device.baud();
+}
+
 bool radioReaches(const std::vector<std::unique_ptr<StationDevice>>& devices, const StationDevice& device) {
     const StationDevice* receiver = nullptr;
     for (const auto& d : devices)
@@ -149,6 +156,45 @@ bool radioReaches(const std::vector<std::unique_ptr<StationDevice>>& devices, co
     const StationDevice* transmitter = device.isTransmitter() ? &device : transmitterOf(devices, device);
     if (transmitter == nullptr) return true;
     return !transmitter->asleep() && transmitter->radioChannel() == receiver->radioChannel();
+}
+
+StationDeviceConfig receiverDevice(uint8_t address, int version, int channel) {
+    StationDeviceConfig c;
+    c.address = address;
+    c.type = StationDevice::kRadioReceiver;
+    c.build = 40;
+    const uint8_t divider = version == 144 ? 8 : 30;  // 115200 baud at 17 x 32 ns
+    c.registers = {{5, 1},
+                   {kRadioVersion, static_cast<uint8_t>(version)},
+                   {kReceiverChannel, static_cast<uint8_t>(channel)},
+                   {kBaudDivider, divider},
+                   {kResolutionHigh, 0},
+                   {kResolutionHigh + 1, 17}};
+    return c;
+}
+
+StationDeviceConfig transmitterDevice(uint8_t address, uint16_t linkId, int channel, int kind) {
+    StationDeviceConfig c;
+    c.address = address;
+    c.type = StationDevice::kRadioTransmitter;
+    c.linkKind = kind;
+    c.linkId = linkId;
+    c.registers = {{kTransmitterChannel, static_cast<uint8_t>(channel)},
+                   {19, 0},
+                   {20, 17},
+                   {23, 70},
+                   {kBatteryStatus, 0},
+                   {kBatteryRaw, 100}};
+    return c;
+}
+
+StationDeviceConfig linkedDevice(uint8_t address, uint16_t linkId, int kind, int type) {
+    StationDeviceConfig c;
+    c.address = address;
+    c.type = type;
+    c.linkKind = kind;
+    c.linkId = linkId;
+    return c;
 }
 
 void StationBus::setRegister(int index, uint8_t reg, uint8_t value) {

@@ -24,4 +24,15 @@ namespace sim {
 // linked device (a station that models no receiver).
 bool radioReaches(const std::vector<std::unique_ptr<StationDevice>>& devices, const StationDevice& device);
 
+// Ready-made radio devices. A receiver of the radio version (128: kind 2048, 144: kind 4096,
+// 31: kind 1024) on the channel, timer resolution 17 x 32 ns and the baud divider of 115200;
+// a transmitter (build 50, same resolution, battery scale 70 in register 23); the device at a
+// transmitter's address + 1 (an IMU unless another type is given).
+StationDeviceConfig receiverDevice(uint8_t address, int version = 128, int channel = 3);
+StationDeviceConfig transmitterDevice(uint8_t address, uint16_t linkId, int channel = 3, int kind = 2048);
+StationDeviceConfig linkedDevice(uint8_t address, uint16_t linkId, int kind = 2048, int type = 1);
+
+// The speed a device is heard at: a linked device's is that of the receiver, when there is one.
+int radioSpeed(const std::vector<std::unique_ptr<StationDevice>>& devices, const StationDevice& device);
+
 }  // namespace sim
