@@ -155,7 +155,9 @@ bool radioReaches(const std::vector<std::unique_ptr<StationDevice>>& devices, co
     if (receiver == nullptr) return true;
     const StationDevice* transmitter = device.isTransmitter() ? &device : transmitterOf(devices, device);
     if (transmitter == nullptr) return true;
-    return !transmitter->asleep() && transmitter->radioChannel() == receiver->radioChannel();
+    // A sleeping transmitter still listens for its wake command; what is behind it hears nothing.
+    if (transmitter != &device && transmitter->asleep()) return false;
+    return transmitter->radioChannel() == receiver->radioChannel();
 }
 
 StationDeviceConfig receiverDevice(uint8_t address, int version, int channel) {

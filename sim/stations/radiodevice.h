@@ -19,8 +19,8 @@ namespace sim {
 // address + 1 with the same link ID. Beacon hubs (types 9 and 15) record each selection
 // (command 15); a type 9 hub answers the query (command 14) with the mask it last took.
 
-// Whether a linked frame reaches the device: with a receiver on the bus only a transmitter
-// awake on the receiver's channel, and the device behind such a transmitter; without one, every
+// Whether a linked frame reaches the device: with a receiver on the bus only a transmitter on
+// the receiver's channel, and the device behind such a transmitter while it is awake; without one, every
 // linked device (a station that models no receiver).
 bool radioReaches(const std::vector<std::unique_ptr<StationDevice>>& devices, const StationDevice& device);
 
