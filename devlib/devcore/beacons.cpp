@@ -201,6 +201,19 @@ bool appendHubBeacons(DeviceRecord* hub, const uint8_t* mask, int beaconCount, i
     return append(ids, total, found, n);
 }
 
+// The start of a listing slot: count -1 and 1 without hubs; an array to fill, or 0.
+bool startListing(int* count, int* beaconIds, int* result) {
+    if (count) *count = -1;
+    if (hubs().deviceCount == 0) return false;
+    if (count == nullptr || beaconIds == nullptr) {
+        devcoreSetError("Too many beacons requested");
+        *result = 0;
+        return false;
+    }
+    *count = 0;
+    return true;
+}
+
 }  // namespace
 
 DeviceRecord* devcoreFindIndexHub(int beaconId, uint8_t* index) {
@@ -303,15 +316,10 @@ int devcoreSetBeacon(int beaconId, int value) {
 }
 
 int devcoreGetBeacons(int* count, int* beaconIds) {
+    int result = 1;
+    if (!startListing(count, beaconIds, &result)) return result;
     ClassList& list = hubs();
-    if (count) *count = -1;
-    if (list.deviceCount == 0) return 1;
-    if (count == nullptr || beaconIds == nullptr) {
-        devcoreSetError("Too many beacons requested");
-        return 0;
-    }
     int total = 0;
-    *count = 0;
     for (int i = 0; i < list.deviceCount; ++i) {
         DeviceRecord* hub = list.devices[i];
         uint8_t bytes[3] = {};
@@ -334,15 +342,10 @@ int devcoreGetBeacons(int* count, int* beaconIds) {
 }
 
 int devcoreQueryBeacons(int* count, int* beaconIds) {
-    ClassList& list = hubs();
-    if (count) *count = -1;
-    if (list.deviceCount == 0) return 1;
-    if (count == nullptr || beaconIds == nullptr) {
-        devcoreSetError("Too many beacons requested");
-        return 0;
-    }
-    int total = 0;
     int result = 1;
+    if (!startListing(count, beaconIds, &result)) return result;
+    ClassList& list = hubs();
+    int total = 0;
     for (int i = 0; i < list.deviceCount; ++i) {
         DeviceRecord* hub = list.devices[i];
         if (!(hub->hubFlags & kFlagNoReceiver)) continue;

@@ -968,6 +968,11 @@ DeviceHandle* devcoreClaimLinkHandle(DeviceRecord* transmitter, DeviceRecord* re
 // Channels of the kind no receiver is set to ("Illegal radio type specified" for another kind).
 int devcoreFreeChannels(int radioKind, int* channels, int* count, DeviceRecord** firstReceiver);
 
+// The two newer radio families, whose links have channels, slots and transmitters.
+inline bool devcoreIsNewerRadio(int radioKind) {
+    return radioKind == DEVCORE_RADIO_2048 || radioKind == DEVCORE_RADIO_4096;
+}
+
 // radiotuning.cpp
 // Channels of a radio kind: 0..15 (2048), 1..10 (4096); 0 for any other kind.
 int devcoreChannelRange(int radioKind, int* first, int* last);

@@ -8,8 +8,7 @@ namespace {
 constexpr int kSwapRestoreFailed = 97;
 
 bool newerReceiver(const DeviceRecord* r) {
-    const int kind = devcoreRadioKind(r);
-    return kind == DEVCORE_RADIO_2048 || kind == DEVCORE_RADIO_4096;
+    return devcoreIsNewerRadio(devcoreRadioKind(r));
 }
 
 int swapFailure(const char* message) {

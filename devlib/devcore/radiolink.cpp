@@ -16,15 +16,18 @@ constexpr double kRadioCommandTimeout = 0.05;
 constexpr uint8_t kSleepCommand = 7;
 constexpr uint8_t kBatteryCommand = 12;
 
-bool newerKind(int kind) {
-    return kind == DEVCORE_RADIO_2048 || kind == DEVCORE_RADIO_4096;
-}
-
 // A link handle, or null with the handle check's text and the slot's own.
 DeviceHandle* linkHandle(DeviceHandle* handle, const char* failure) {
     if (devcoreCheckHandle(handle, DEVCORE_TYPE_LINK)) return handle;
     devcoreSetError("%s", failure);
     return nullptr;
+}
+
+// The receiver of a link handle, or null: "Link has no associated receiver" after the check.
+DeviceRecord* linkReceiver(DeviceHandle* handle, const char* failure) {
+    if (!linkHandle(handle, failure)) return nullptr;
+    if (handle->record == nullptr) devcoreSetError("Link has no associated receiver");
+    return handle->record;
 }
 
 bool sleepOne(DeviceRecord* t) {
@@ -136,14 +139,10 @@ int devcoreRestoreTxRegisters(DeviceRecord* transmitter) {
 
 int devcoreGetLinkStatus(DeviceHandle* handle, int* inContact, uint16_t* linkId) {
     devcoreClearError();
-    if (!linkHandle(handle, "Can't get link status with supplied handle")) return 0;
-    DeviceRecord* receiver = handle->record;
-    if (receiver == nullptr) {
-        devcoreSetError("Link has no associated receiver");
-        return 0;
-    }
+    DeviceRecord* receiver = linkReceiver(handle, "Can't get link status with supplied handle");
+    if (receiver == nullptr) return 0;
     const DeviceRecord* looked = nullptr;
-    if (newerKind(devcoreRadioKind(receiver)))
+    if (devcoreIsNewerRadio(devcoreRadioKind(receiver)))
         looked = handle->transmitter ? handle->transmitter->partner : nullptr;
     else
         looked = receiver->partner;
@@ -170,7 +169,7 @@ int devcoreFillLinkInfo(DeviceHandle* link) {
     info.header.word = 1;
     info.header.classType = link->classType;
     info.baudChanged = source->port ? source->port->baudChanged : 0;
-    if (newerKind(devcoreRadioKind(source)))
+    if (devcoreIsNewerRadio(devcoreRadioKind(source)))
         fillNewerKind(link, receiver, transmitter, info);
     else
         fillKind1024(receiver ? receiver : transmitter, info);
@@ -179,14 +178,10 @@ int devcoreFillLinkInfo(DeviceHandle* link) {
 
 int devcoreTestLink(DeviceHandle* handle) {
     devcoreClearError();
-    if (!linkHandle(handle, "Can't get link status with supplied handle")) return 0;
-    DeviceRecord* receiver = handle->record;
-    if (receiver == nullptr) {
-        devcoreSetError("Link has no associated receiver");
-        return 0;
-    }
+    DeviceRecord* receiver = linkReceiver(handle, "Can't get link status with supplied handle");
+    if (receiver == nullptr) return 0;
     DeviceRecord* pinged = receiver;
-    if (newerKind(devcoreRadioKind(receiver))) {
+    if (devcoreIsNewerRadio(devcoreRadioKind(receiver))) {
         if (handle->transmitter == nullptr) {
             devcoreSetError("Link has no associated transmitter");
             return 0;
@@ -260,13 +255,9 @@ int devcoreGetBattery(DeviceHandle* handle, int* state, double* voltage) {
 
 int devcoreGetSignalStrength(DeviceHandle* handle, int* receiverDb, int* transmitterDb) {
     devcoreClearError();
-    if (!linkHandle(handle, "Can't get signal strength with supplied handle")) return 0;
-    DeviceRecord* receiver = handle->record;
-    if (receiver == nullptr) {
-        devcoreSetError("Link has no associated receiver");
-        return 0;
-    }
-    if (!newerKind(devcoreRadioKind(receiver))) return 1;
+    DeviceRecord* receiver = linkReceiver(handle, "Can't get signal strength with supplied handle");
+    if (receiver == nullptr) return 0;
+    if (!devcoreIsNewerRadio(devcoreRadioKind(receiver))) return 1;
     if (transmitterDb) {
         uint8_t raw = 0;
         *transmitterDb = 1;

@@ -27,10 +27,6 @@ struct ChannelPlan {
     int firstChannel = 0;
 };
 
-bool newerKind(int kind) {
-    return kind == DEVCORE_RADIO_2048 || kind == DEVCORE_RADIO_4096;
-}
-
 bool planChannels(DeviceRecord* receiver, int kind, ChannelPlan* plan) {
     if (receiver) {
         plan->receiver = receiver;
@@ -321,7 +317,7 @@ int devcoreFindLinks(DeviceRecord* receiver, const uint16_t* linkIds, int radioK
     for (int k = 0; k < idCount; ++k)
         for (int i = 0; i < g_devcore.deviceCount && !found[k]; ++i) {
             const DeviceRecord& t = g_devcore.records[i];
-            found[k] = t.frame.type == DEVCORE_TYPE_TRANSMITTER && newerKind(t.frame.linkKind) &&
+            found[k] = t.frame.type == DEVCORE_TYPE_TRANSMITTER && devcoreIsNewerRadio(t.frame.linkKind) &&
                        t.frame.linkId == linkIds[k];
         }
     // One sweep over the channels: an ID that stays silent on all of them is not there.

@@ -19,17 +19,13 @@ constexpr double kWakeTimeout = 0.001;
 constexpr double kAfterWake = 0.2;
 constexpr uint8_t kWakeCommand = 15;
 
-bool newerKind(int kind) {
-    return kind == DEVCORE_RADIO_2048 || kind == DEVCORE_RADIO_4096;
-}
-
 // The receiver of the port (kind 2048 alone, or either newer kind); null when there is none.
 DeviceRecord* portReceiver(int portIndex, bool only2048) {
     for (int i = 0; i < g_devcore.deviceCount; ++i) {
         DeviceRecord& r = g_devcore.records[i];
         if (r.frame.type != DEVCORE_TYPE_RECEIVER || !r.port || r.port->index != portIndex) continue;
         const int kind = devcoreRadioKind(&r);
-        if (only2048 ? kind == DEVCORE_RADIO_2048 : newerKind(kind)) return &r;
+        if (only2048 ? kind == DEVCORE_RADIO_2048 : devcoreIsNewerRadio(kind)) return &r;
     }
     return nullptr;
 }
@@ -174,7 +170,7 @@ int devcoreSetRadioAddress(int address, DeviceRecord* transmitter) {
 
 int devcoreSetRadioChannel(DeviceRecord* record, int channel) {
     DeviceRecord* r = record;
-    if (!newerKind(devcoreRadioKind(r))) {
+    if (!devcoreIsNewerRadio(devcoreRadioKind(r))) {
         devcoreSetError("Operation not supported for %s", r->name);
         return 0;
     }
