@@ -111,8 +111,18 @@ TEST_F(RadioDetect, ALinkSearchEndsAfterOneSweepWhenAnIdStaysSilent) {
     EXPECT_EQ(a->transmitter->frame.linkId, kIdA);
     EXPECT_EQ(transmitterCount(), 1);
 
-    // Over every free channel of the kind: one sweep, then the receiver back on its channel.
+    // The kind's channels are 1..10, and the receiver holds 3.
+    int channels[16], count = 0;
+    DeviceRecord* first = nullptr;
+    ASSERT_EQ(devcoreFreeChannels(DEVCORE_RADIO_4096, channels, &count, &first), 1);
+    EXPECT_EQ(std::vector<int>(channels, channels + count), std::vector<int>({1, 2, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(first, a->record);
     s.bus.clearFrames();
+    EXPECT_EQ(devcoreSetPortChannel(0, 0), 0);
+    EXPECT_EQ(lastError(), "Error changing channel for port 1: Channel must be 1-10");
+    EXPECT_TRUE(frames(s).empty());
+
+    // Over every free channel of the kind: one sweep, then the receiver back on its channel.
     const uint16_t silent[] = {999, 0};
     EXPECT_EQ(devcoreFindLinks(nullptr, silent, DEVCORE_RADIO_4096, 0), 1);
     int channelWrites = 0;
