@@ -324,7 +324,7 @@ int devcoreGetBeacons(int* count, int* beaconIds) {
         DeviceRecord* hub = list.devices[i];
         uint8_t bytes[3] = {};
         const bool index = hub->frame.type == DEVCORE_TYPE_HUB2;
-        const int result = devcoreGetMemoryBlock(hub, kBeaconRegister, index ? 1 : 3, bytes);
+        result = devcoreGetMemoryBlock(hub, kBeaconRegister, index ? 1 : 3, bytes);
         if (result != 1) {
             devcoreSetError(
                 index ? "Failed to get beacon count for %s" : "Failed to get beacon status for %s",
