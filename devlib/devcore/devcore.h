@@ -114,6 +114,12 @@ int devcoreIssueCommand(DeviceHandle* handle, const uint8_t* command, int n, uin
 // Drives the trigger line of the extra sync port (open flag 0x200); 1 when there is none.
 int devcoreSyncTrigger(int level);
 
+// ---- Beacons ----
+
+// Room the caller's array needs for the beacon IDs of HubOps getBeacons and queryBeacons; more
+// fail "Too many beacons requested".
+constexpr int DEVCORE_MAX_BEACONS = 3360;
+
 // ---- Errors and trace ----
 
 // The composed last-error text: the outer message, ": " and the first inner one (for example

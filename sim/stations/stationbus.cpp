@@ -154,11 +154,15 @@ void StationBus::dispatch(const std::vector<uint8_t>& frame, bool linked, double
     if (carriesLinkId && frame.size() >= 6)
         linkId = static_cast<uint16_t>((frame[frame.size() - 3] << 8) | frame[frame.size() - 2]);
     for (const auto& d : devices_) {
-        if (d->linked() != linked || d->baud() != parserBaud_ || !d->addressedBy(addressCommand)) continue;
-        if (linked && !d->acceptsLinkId(linkId)) continue;
+        // A linked device speaks through the port's radio receiver, at the receiver's speed.
+        const int speed = linked ? radioSpeed(devices_, *d) : d->baud();
+        if (d->linked() != linked || speed != parserBaud_) continue;
+        if (!d->addressedBy(addressCommand) && !(linked && d->takesBroadcast(addressCommand))) continue;
+        if (linked && (!d->acceptsLinkId(linkId) || !radioReaches(devices_, *d))) continue;
         OutgoingFrame reply;
         d->noteTime(now);
-        if (d->handle(frame, linked, &reply)) schedule(now + reply.delay, d->baud(), std::move(reply));
+        if (d->handle(frame, linked, &reply))
+            schedule(now + reply.delay, reply.baud ? reply.baud : speed, std::move(reply));
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/linepeer.h"
 #include "sim/serialpeer.h"
+#include "sim/stations/radiodevice.h"
 #include "sim/stations/stationconfig.h"
 #include "sim/stations/stationdevice.h"
 
@@ -72,6 +73,12 @@ class StationBus : public SerialPeer {
     int bluetoothCommandModes() const;
     bool bluetoothFastMode() const;
     uint64_t nvramSaves(int device) const;
+
+    // Radio devices and hubs (radiodevice.cpp).
+    void setRegister(int device, uint8_t reg, uint8_t value);  // e.g. a transmitter moved to another channel
+    bool asleep(int device) const;
+    uint8_t address(int device) const;
+    std::vector<std::vector<uint8_t>> selections(int device) const;
 
   private:
     struct Pending {

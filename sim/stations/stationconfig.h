@@ -21,6 +21,8 @@ struct StationFaults {
     int splitReplyAt = 0;     // n > 0: replies longer than n go out as n bytes, a gap, the rest
     double splitGapUs = 0;
     std::vector<uint8_t> strayBytes;  // sent once, before the next reply or pushed frame
+    // Radio transmitters: the next n answers to a broadcast carry the odd address above its own.
+    int oddBroadcastEcho = 0;
 };
 
 // Frames a device sends without being asked, one each period, until a ping stops it.

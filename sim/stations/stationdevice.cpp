@@ -79,6 +79,10 @@ int StationDevice::standardRequestLength(const uint8_t* frame, size_t have, bool
 int StationDevice::requestLength(const uint8_t* frame, size_t have) const {
     if (acquisition_ && have >= 2 && (frame[1] & 0x0F) == 15 && (type() == 2 || type() == 4))
         return urmStartLength();
+    if (have >= 2) {
+        const int payload = radioRequestPayload(frame[1] & 0x0F);
+        if (payload >= 0) return 2 + payload + 1;
+    }
     return standardRequestLength(frame, have, type() == kHubType2);
 }
 
@@ -181,6 +185,8 @@ bool StationDevice::handle(const std::vector<uint8_t>& frame, bool linkedFrame, 
 
     bool handled = false;
     if (acquisition_ && handleAcquisition(code, echo, shortHeader, out, &handled, p)) return handled;
+    bool sent = false;
+    if (handleRadio(code, p, echo, shortHeader, out, &sent)) return sent;
     switch (code) {
         case 0:
             return handlePing(echo, shortHeader, out);

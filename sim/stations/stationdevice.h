@@ -15,6 +15,7 @@ struct OutgoingFrame {
     double delay = 0;     // seconds after the request's last byte
     size_t splitAt = 0;   // > 0: a pause after this many bytes
     double splitGap = 0;  // seconds
+    int baud = 0;         // > 0: sent at this speed (a receiver that answers, then switches)
 };
 
 // One tracker device on a station's serial line: 256 byte registers (0 type, 1 build, 3 NVRAM
@@ -76,12 +77,31 @@ class StationDevice {
     uint64_t pushFramesSent() const { return pushFramesSent_; }
     uint64_t nvramSaves() const { return nvramSaves_; }
 
+    // Radio devices and hubs (radiodevice.cpp): receivers (type 14), transmitters (type 16) and
+    // the devices behind them, beacon hubs (types 9 and 15).
+    bool asleep() const { return asleep_; }
+    bool isTransmitter() const { return linked() && type() == kRadioTransmitter; }
+    // The channel a receiver listens on (register 8) or a transmitter sends on (register 7).
+    int radioChannel() const;
+    // Whether a linked frame to the broadcast address reaches this device (a transmitter).
+    bool takesBroadcast(uint8_t addressCommand) const;
+    // The beacon selections (command 15 payloads) a hub took, in order.
+    const std::vector<std::vector<uint8_t>>& selections() const { return selections_; }
+    uint16_t linkId() const { return config_.linkId; }
+    void setRegister(uint8_t reg, uint8_t value) { regs_[reg] = value; }
+    static constexpr int kRadioReceiver = 14;
+    static constexpr int kRadioTransmitter = 16;
+
   private:
     // A reply with echo and data in the layout the frame asks for; the faults applied.
     bool reply(uint8_t echo, const std::vector<uint8_t>& data, bool shortHeader, OutgoingFrame* out);
     std::vector<uint8_t> frameBytes(uint8_t echo, const std::vector<uint8_t>& data, bool shortHeader,
                                     uint16_t linkId) const;
     bool handlePing(uint8_t echo, bool shortHeader, OutgoingFrame* out);
+    // The radio and hub commands; false when the code is not one of theirs (*sent then unset).
+    bool handleRadio(int code, const std::vector<uint8_t>& p, uint8_t echo, bool shortHeader,
+                     OutgoingFrame* out, bool* sent);
+    int radioRequestPayload(int code) const;  // -1: not a radio or hub command
 
     StationDeviceConfig config_;
     StationFaults faults_;
@@ -108,6 +128,11 @@ class StationDevice {
     int pushesLeft_ = -1;  // pushed replies still to send; -1 no limit
     int syncArmed_ = 0;    // replies a trigger edge starts
     double lastKeepAlive_ = 0;
+
+    // Radio.
+    bool asleep_ = false;
+    std::vector<std::vector<uint8_t>> selections_;
+    uint8_t selectedMask_[3] = {};
 };
 
 }  // namespace sim

@@ -122,6 +122,7 @@ TEST_F(DevcoreTables, GetInfoCopiesTheClassAreaWithTheHandlesClassType) {
     HubOps hub;
     devcoreGetHubOps(hub);
     Station& s = *stations_.back();
+    list(CLASS_HUBS).devices[0]->hub.capability = 0;  // the set-up gave this hub 31
     s.bus.clearFrames();
     HubInfo hubInfo{};
     hubInfo.powerState = 9;

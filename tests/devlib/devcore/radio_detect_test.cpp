@@ -1,0 +1,151 @@
+// Radio devices found by detection, on the test clock: a receiver of the newer kind with its
+// transmitters and the devices behind them, the partner of an older receiver, and the link
+// operations on what was found.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "devlib/devcore/devcore.h"
+#include "devlib/devutil.h"
+#include "sim/stations/radiodevice.h"
+#include "tests/devlib/devcore/detectrig.h"
+
+namespace {
+
+using dctest::Station;
+
+constexpr uint16_t kIdA = 501;
+constexpr uint16_t kIdB = 502;
+constexpr uint16_t kIdSilent = 503;
+
+class RadioDetect : public dctest::DetectRig {
+  protected:
+    // COM1: a kind-2048 receiver at 0 on channel 3; transmitters at 2 (an IMU behind it) and 4
+    // on channel 3, one at 6 on channel 5; a transmitter at 8 answering broadcasts at an odd
+    // address.
+    Station& radioStation() {
+        Station& s = attach(0, {sim::receiverDevice(0), sim::transmitterDevice(2, kIdA),
+                                sim::linkedDevice(3, kIdA), sim::transmitterDevice(4, kIdB),
+                                sim::transmitterDevice(6, kIdSilent, 5), sim::transmitterDevice(8, 504)});
+        s.bus.updateFaults(5, [](sim::StationFaults& f) { f.oddBroadcastEcho = 100; });
+        return s;
+    }
+    static DeviceHandle* linkAt(uint8_t slot) {
+        ClassList& links = devcoreClass(CLASS_LINKS);
+        for (int i = 0; i < links.handleCount; ++i)
+            if (links.handles[i].linkSlot == slot && links.handles[i].record) return &links.handles[i];
+        return nullptr;
+    }
+    static int transmitterCount() {
+        int n = 0;
+        for (int i = 0; i < g_devcore.deviceCount; ++i)
+            n += g_devcore.records[i].frame.type == DEVCORE_TYPE_TRANSMITTER ? 1 : 0;
+        return n;
+    }
+    static int broadcastPings(Station& s) {
+        int n = 0;
+        for (const auto& b : frameBytes(s))
+            if (b.size() > 2 && b[0] == DEVCORE_LINKED_START && b[2] == 0xF0) ++n;
+        return n;
+    }
+    // A radio cache record for the device at the address of port slot 0 with the link ID.
+    static void cacheRecord(int address, uint16_t linkId, int bytes = 32) {
+        std::vector<uint8_t> record(static_cast<size_t>(bytes), 0);
+        record[0] = static_cast<uint8_t>(linkId & 0xFF);
+        record[1] = static_cast<uint8_t>(linkId >> 8);
+        record[2] = DEVCORE_TYPE_IMU;
+        record[9] = 52;
+        char name[16];
+        std::snprintf(name, sizeof name, "rf0%x.ini", address);
+        devutilWriteHexBytes(name, bytes, record.data());
+    }
+};
+
+TEST_F(RadioDetect, OneBroadcastFindsTheTransmittersOnTheChannelAndWhatIsBehindThem) {
+    Station& s = radioStation();
+    cacheRecord(7, kIdSilent);
+    ASSERT_EQ(open(0, DEVCORE_OPEN_NO_WAKE), 1) << lastError();
+
+    // Two passes of one ping each; each answering transmitter once, the odd answer dropped.
+    EXPECT_EQ(broadcastPings(s), 2);
+    DeviceHandle* a = linkAt(2);
+    DeviceHandle* b = linkAt(4);
+    DeviceHandle* cached = linkAt(6);
+    ASSERT_TRUE(a && b && cached);
+    ASSERT_TRUE(a->transmitter && b->transmitter && cached->transmitter);
+    EXPECT_EQ(a->transmitter->frame.linkId, kIdA);
+    EXPECT_EQ(b->transmitter->frame.linkId, kIdB);
+    EXPECT_EQ(transmitterCount(), 3);
+    EXPECT_EQ(linkAt(8)->transmitter, nullptr);
+
+    // The IMU behind the first transmitter; none behind the second.
+    ASSERT_NE(a->transmitter->partner, nullptr);
+    EXPECT_EQ(a->transmitter->partner->frame.type, DEVCORE_TYPE_IMU);
+    EXPECT_EQ(a->transmitter->partner->owner, a->transmitter);
+    EXPECT_EQ(a->link.status, 0);
+    EXPECT_EQ(b->link.status, 5);
+    EXPECT_EQ(a->link.transmitterSlot, 0);
+    EXPECT_STREQ(a->transmitter->name, "RFTX1-2");
+    EXPECT_EQ(a->transmitter->build, 50);
+
+    // The silent one comes from its cache file, out of contact.
+    EXPECT_TRUE(cached->transmitter->fromCache);
+    EXPECT_EQ(cached->transmitter->frame.linkId, kIdSilent);
+    EXPECT_EQ(cached->transmitter->inContact, 0);
+
+    // The receiver runs at 230400 now, and the port with it.
+    EXPECT_EQ(port(0)->baud, 230400);
+    EXPECT_EQ(port(0)->baudChanged, 1);
+    EXPECT_EQ(a->link.baudChanged, 1);
+    EXPECT_EQ(g_devcore.acquisition.radioKinds, DEVCORE_RADIO_2048);
+}
+
+TEST_F(RadioDetect, ALinkSearchEndsAfterOneSweepWhenAnIdStaysSilent) {
+    Station& s = attach(0, {sim::receiverDevice(0, 144, 3), sim::transmitterDevice(2, kIdA, 3, 4096)});
+    const uint16_t ids[] = {kIdA, 999, 0};
+    ASSERT_EQ(open(0, DEVCORE_OPEN_NO_WAKE, ids), 1) << lastError();
+    DeviceHandle* a = linkAt(2);
+    ASSERT_TRUE(a && a->transmitter);
+    EXPECT_EQ(a->transmitter->frame.linkId, kIdA);
+    EXPECT_EQ(transmitterCount(), 1);
+
+    // The kind's channels are 1..10, and the receiver holds 3.
+    int channels[16], count = 0;
+    DeviceRecord* first = nullptr;
+    ASSERT_EQ(devcoreFreeChannels(DEVCORE_RADIO_4096, channels, &count, &first), 1);
+    EXPECT_EQ(std::vector<int>(channels, channels + count), std::vector<int>({1, 2, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(first, a->record);
+    s.bus.clearFrames();
+    EXPECT_EQ(devcoreSetPortChannel(0, 0), 0);
+    EXPECT_EQ(lastError(), "Error changing channel for port 1: Channel must be 1-10");
+    EXPECT_TRUE(frames(s).empty());
+
+    // Over every free channel of the kind: one sweep, then the receiver back on its channel.
+    const uint16_t silent[] = {999, 0};
+    EXPECT_EQ(devcoreFindLinks(nullptr, silent, DEVCORE_RADIO_4096, 0), 1);
+    int channelWrites = 0;
+    for (const auto& b : frameBytes(s))
+        if (b.size() == 5 && b[0] == DEVCORE_DIRECT_START && (b[1] & 0x0F) == 2 && b[2] == 8) ++channelWrites;
+    EXPECT_EQ(channelWrites, 9 + 1);  // 1, 2, 4..10 and back to 3
+    EXPECT_EQ(s.bus.registers(0)[8], 3);
+    EXPECT_EQ(transmitterCount(), 1);
+}
+
+TEST_F(RadioDetect, AnOlderReceiversPartnerSetsTheLinkIndicator) {
+    Station& s = attach(0, {sim::receiverDevice(0, 31, 0), sim::linkedDevice(0, 77, 1024)});
+    ASSERT_EQ(open(0, DEVCORE_OPEN_NO_WAKE), 1) << lastError();
+    DeviceRecord* receiver = nullptr;
+    for (int i = 0; i < g_devcore.deviceCount; ++i)
+        if (g_devcore.records[i].frame.type == DEVCORE_TYPE_RECEIVER) receiver = &g_devcore.records[i];
+    ASSERT_NE(receiver, nullptr);
+    ASSERT_NE(receiver->partner, nullptr);
+    EXPECT_EQ(receiver->partner->frame.linkId, 77);
+    EXPECT_EQ(s.bus.registers(0)[4] & 0x02, 0x02);
+    DeviceHandle* link = &devcoreClass(CLASS_LINKS).handles[0];
+    EXPECT_EQ(link->link.status, 0);
+    EXPECT_EQ(link->link.transmitterLinkId, 77);
+}
+
+}  // namespace
