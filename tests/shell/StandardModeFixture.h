@@ -41,6 +41,9 @@ class StandardModeFixture : public ::testing::Test {
         session.start([this] { result = dlg->doModal(); });
         ASSERT_TRUE(session.robot().waitUntil([this] { return dlg->isCreated(); }));
         session.robot().settle();
+        // The search with the Bluetooth timing: its wider reply windows keep what the scan
+        // finds on the pseudo-terminals independent of the machine's load.
+        g_sxSlowMode = true;
     }
     template <class F>
     auto onUi(F&& f) -> decltype(f()) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "app/shared/Stations.h"
+#include "app/shared/AppMessages.h"
 #include "chiptools/common/ChipGlobals.h"
+#include "platform/sysfsprobe.h"
 #include "devlib/calfile.h"
 #include "stations/pages/TAB_IMU.h"
 #include "tests/shell/StandardModeFixture.h"
@@ -203,4 +205,122 @@ TEST_F(ConnectionTest, ACameraOfVersion101OrOlderIsRefused) {
     EXPECT_EQ(line(3), "ERROR: Camera version not supported.  Please upgrade firmware.");
     EXPECT_EQ(line(4), "Device Version: 101");
     EXPECT_EQ(g_testStatus.load(), 0);
+}
+
+TEST_F(ConnectionTest, AFreshSearchJudgesItsStationAfreshAndWarnsOfAnUnsupportedOne) {
+    bench.addImu(1, 62, tbtest::StationBench::imuImage(12, 5));
+    bench.addImu(2, 20, tbtest::StationBench::imuImage(12, 6));
+    open();
+    session.robot().click(*dlg, IDC_CONNECT);
+    DLG_DeviceSelection* c = chooser();
+    ASSERT_NE(c, nullptr);
+    choose(*c, 0);
+    EXPECT_EQ(line(3), "");
+    session.robot().click(*dlg, IDC_CONNECT);  // disconnects
+    session.robot().click(*dlg, IDC_CONNECT);  // and searches again
+    c = chooser();
+    ASSERT_NE(c, nullptr);
+    choose(*c, 1);
+    EXPECT_EQ(activePage(), &dlg->m_blankPage);  // type 20 gets no page
+    EXPECT_EQ(line(3), "WARNING: Unsupported Device Detected");
+    EXPECT_EQ(line(7), "Station Type: Unsupported Device (Lumo 1)");
+    EXPECT_EQ(line(25), "An unsupported device has been detected.");
+    EXPECT_EQ(line(26), "Please verify device compatability / bluetooth configuration.");
+    EXPECT_EQ(caption(IDC_CONNECT), "Disconnect");
+    EXPECT_TRUE(enabled(IDC_CONNECT));
+}
+
+namespace {
+// Records whether the search's worker had stored its result when the library was closed.
+class WatchingLibrary : public DeviceLibrary {
+  public:
+    void closeAll() override {
+        resultsAtClose.push_back(g_connectResult.load());
+        DeviceLibrary::closeAll();
+    }
+    std::vector<int> resultsAtClose;
+};
+}  // namespace
+
+TEST_F(ConnectionTest, EnterDuringASearchClosesTheLibraryOnlyOnceTheSearchEnded) {
+    bench.addImu(1, 62, tbtest::StationBench::imuImage(12, 5));
+    WatchingLibrary library;
+    setDeviceLibrary(&library);
+    open();
+    session.robot().click(*dlg, IDC_CONNECT);
+    session.robot().pressEnter(*dlg);
+    ASSERT_TRUE(session.robot().waitUntil([this] { return session.finished(); }));
+    EXPECT_EQ(result, ui::IDOK);
+    ASSERT_EQ(library.resultsAtClose.size(), 2u);
+    EXPECT_EQ(library.resultsAtClose[0], 1);
+}
+
+namespace {
+// Makes the terminal behind path hang off a USB-UART bridge in a sysfs of the test's own.
+void fakeBridge(const tbtest::TempDir& sys, const std::string& path) {
+    namespace fs = std::filesystem;
+    const std::string node = fs::canonical(path).string();
+    const std::string name = node.substr(node.rfind('/') + 1);
+    sys.write("devices/usb1/1-2/idVendor", "10c4\n");
+    sys.write("devices/usb1/1-2/idProduct", "ea60\n");
+    fs::create_directories(sys.file("devices/usb1/1-2/1-2:1.0"));
+    fs::create_directories(sys.file("class/tty/" + name));
+    fs::create_directory_symlink("../../../devices/usb1/1-2/1-2:1.0", sys.file("class/tty/" + name + "/device"));
+}
+}  // namespace
+
+TEST_F(ConnectionTest, ReinitialisingSaysWhatToDoByTheKindOfPortAndSearchesAgain) {
+    struct Case {
+        bool bridge;
+        std::vector<std::pair<std::string, std::string>> boxes;  // caption, text
+    };
+    const Case cases[] = {
+        {false,
+         {{"Power Cycle", "Please cycle the power to the device."},
+          {"Restarting", "Tollbench will now reinitialize the Device"}}},
+        {true, {{"Restarting", "Tollbench will now reinitialize the USB Device"}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.bridge ? "USB bridge" : "serial port");
+        tbtest::StationBench stations;
+        tbtest::TempDir sys;
+        sim::PtyStation& imu = stations.addImu(1, 62, tbtest::StationBench::imuImage(12, 5));
+        if (k.bridge) fakeBridge(sys, imu.path());
+        platform::setSysfsRoot(sys.path());
+        ui::headless::Session ui;
+        auto main = std::make_unique<DLG_tollbenchDlg>(0);
+        ui.robot().setAutoAnswer(ui::IDOK);
+        ui.start([&] { main->doModal(); });
+        ASSERT_TRUE(ui.robot().waitUntil([&] { return main->isCreated(); }));
+        g_sxSlowMode = true;
+        ui.robot().click(*main, IDC_CONNECT);
+        auto waitForChooser = [&] {
+            DLG_DeviceSelection* found = nullptr;
+            ui.robot().waitUntil([&] {
+                found = ui.onUi([&] { return dynamic_cast<DLG_DeviceSelection*>(ui.context().innermostModalWindow()); });
+                return found != nullptr;
+            });
+            return found;
+        };
+        DLG_DeviceSelection* c = waitForChooser();
+        ASSERT_NE(c, nullptr);
+        ui.robot().click(*c, ui::IDOK);
+        ui.robot().settle();
+        const size_t before = ui.record().messageBoxes.size();
+        ui.onUi([&] { main->sendMessage(WM_APP_REINIT_DEVICE, 0, 0); });
+        const auto boxes = ui.record().messageBoxes;
+        ASSERT_EQ(boxes.size(), before + k.boxes.size());
+        for (size_t i = 0; i < k.boxes.size(); ++i) {
+            EXPECT_EQ(boxes[before + i].caption, k.boxes[i].first);
+            EXPECT_EQ(boxes[before + i].text, k.boxes[i].second);
+        }
+        EXPECT_TRUE(ui.onUi([&] { return main->isWindowEnabled(); }));
+        // The reconnection is a new search.
+        c = waitForChooser();
+        ASSERT_NE(c, nullptr);
+        ui.robot().pressEscape(*c);
+        ui.onUi([&] { main->endDialog(ui::IDCANCEL); });
+        ui.robot().waitUntil([&] { return ui.finished(); });
+        platform::setSysfsRoot("");
+    }
 }
