@@ -23,7 +23,8 @@ TEST_F(SelfTestCancelTest, CancelEndsTheRunOnTheWorkerAndSaysSo) {
     const auto reads = station->threadsOfReads();
     ASSERT_GT(reads.size(), static_cast<size_t>(readsBefore) + 1);
     EXPECT_EQ(reads[static_cast<size_t>(readsBefore)], uiThread);
-    for (size_t i = static_cast<size_t>(readsBefore) + 1; i < reads.size(); ++i) EXPECT_NE(reads[i], uiThread) << i;
+    for (size_t i = static_cast<size_t>(readsBefore) + 1; i < reads.size(); ++i)
+        EXPECT_NE(reads[i], uiThread) << i;
     for (const auto& t : station->threadsOfModes()) EXPECT_NE(t, uiThread);
     // The page watched the run's flags and came back idle.
     ASSERT_TRUE(session.robot().waitUntil(
