@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/connection/StationTables.h"
 #include "app/shared/AppGlobals.h"
 #include "app/shared/AppMessages.h"
 #include "app/shared/DriverErrorLog.h"
@@ -34,6 +35,7 @@ DLG_tollbenchDlg::DLG_tollbenchDlg(int appMode) : ui::Dialog(IDD_TOLLBENCH_DIALO
     if (!g_programFolder.empty() && ::chdir(g_programFolder.c_str()) != 0) g_programFolder.clear();
     for (const char* folder : {"Data", "Data/Images", "Bin"}) ::mkdir(folder, 0777);  // existing is fine
     CreateDriverErrorLog();
+    InstallStationTypeLookup();
 
     onCommand(IDC_CONNECT, &DLG_tollbenchDlg::OnConnect);
     onCommand(IDC_SHOW_INFO, &DLG_tollbenchDlg::OnShowInfo);
@@ -115,7 +117,9 @@ bool DLG_tollbenchDlg::OnInitDialog() {
 }
 
 void DLG_tollbenchDlg::OnOK() {
-    // Enter (the dialog has no OK button) closes the device library on the way out.
+    // Enter (the dialog has no OK button) closes the device library on the way out, once no
+    // search or run of ours is still using it.
+    joinWorkers();
     deviceLibrary().closeAll();
     endDialog(ui::IDOK);
     deviceLibrary().closeAll();

@@ -34,8 +34,17 @@ class DLG_tollbenchDlg : public ui::Dialog {
 
     // The standard mode's station connection (DLG_tollbenchDlg_Connection.cpp).
     void ConnectionPoll();  // the timer while a search runs (state -1)
+    // Reads the IMUs' calibration images and the cameras' calibration blocks; 1 when all were read.
+    int ReadCalibrationImages();
+    // Gives the chosen station its page and family flag, or says that nothing was found.
+    void SelectStationPage();
+    void Disconnect();
     // The self-test run (DLG_tollbenchDlg_SelfTests.cpp).
     void StartSelfTests();
+    // Single-pass loop mode; Show Info, Cancel and Test Log off while a run or a search goes on.
+    void LockButtonsForTest();
+    // The run's worker: the IMU test runner on a page object of its own, then g_testRunEnded.
+    void SelfTestSingleThreadProc();
     // The timer in the states other than 1 and -1: the end of a run, the image noise tests'
     // progress (state 3) and the camera warm-up display (state 4).
     void SelfTestRunTimer();
@@ -60,6 +69,15 @@ class DLG_tollbenchDlg : public ui::Dialog {
     ui::LResult OnRemovePage(ui::WParam, ui::LParam);
     ui::LResult OnStationSelected(ui::WParam, ui::LParam stationIndex);
     ui::LResult OnHubTestsDone(ui::WParam, ui::LParam);
+
+    // The main dialog's state while the run's timer ticks: the end of a run, the noise tests, the
+    // camera warm-up.
+    void CameraWarmupTick();
+    // Shows a station page: added when a choice is being made, activated, with the buttons of a
+    // connected station.
+    void GiveStationPage(ui::PropertyPage& page);
+    int PageIndex(const ui::PropertyPage& page) const;
+    void RemoveActiveStationPage();
 
     // Removes page 0 as many times as the active index plus one (the station page, when there
     // is one, is the active page).

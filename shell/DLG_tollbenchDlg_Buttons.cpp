@@ -55,6 +55,7 @@ void DLG_tollbenchDlg::OnTimer(int id) {
     (void)id;  // the dialog has one timer at a time, always id 1
     if (m_operationState == 1) {
         if (!g_testLoopEnded.load()) RefreshStatusText();
+        SelfTestRunTimer();
     } else if (m_operationState == -1) {
         ConnectionPoll();
     } else {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/connection/ConnectionRecords.h"
+#include "app/connection/StationTables.h"
 #include "app/drawing/QDCMemDC.h"
 #include "app/shared/AppGlobals.h"
 #include "app/shared/AppMessages.h"
@@ -78,7 +78,8 @@ bool TAB_STRIXEL::OnInitDialog() {
         if (const VsdpInfo* info = VsdpInfoAt(g_currentStation)) {
             g_sxAddress = static_cast<uint8_t>(info->header.address);
             g_sxPort = info->header.stationSlot;
-            serutilOpen(g_sxPort, kProbeBaudRate, 0);
+            // The port stays marked open only when it did open.
+            g_sxPortOpen = serutilOpen(g_sxPort, kProbeBaudRate, 0) == 1;
             EnableDeviceButtons();
         }
     }

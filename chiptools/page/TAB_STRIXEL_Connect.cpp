@@ -2,7 +2,7 @@
 // that try every listed port at every listed baud rate.
 #include <algorithm>
 
-#include "app/connection/ConnectionRecords.h"
+#include "app/connection/StationTables.h"
 #include "app/shared/AppGlobals.h"
 #include "app/shared/StatusLines.h"
 #include "chiptools/common/ChipGlobals.h"

@@ -156,6 +156,7 @@ void StationPageBase::OnTimer(int id) {
     const auto station = CurrentStation();
     ImuSample sample;
     if (!station->readImuSample(sample)) return;
+    g_imuTemperature = sample.temperature;
     if (m_pageMode == kStaticCalibration) {
         RunStaticCalibrationTest(sample, calibrationRecord(station->calibration()));
         SendToMain(WM_APP_STATUS_UPDATE, 0, kRefreshOnly);

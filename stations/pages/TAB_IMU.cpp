@@ -80,6 +80,7 @@ bool TAB_IMU::RunImuSelfTest() {
     bool result = false;
     ImuSample sample;
     if (station->readImuSample(sample)) {
+        g_imuTemperature = sample.temperature;
         g_prevSample = sample.counts;
         result = EvaluateImuSelfTest(sample, m_thresholds, level, stop);
     }
@@ -95,6 +96,7 @@ bool TAB_IMU::RunImuSelfTest() {
             g_statusLines.set(kResultLine, kFailed);
             return false;
         }
+        g_imuTemperature = sample.temperature;
         if (!EvaluateImuSelfTest(sample, m_thresholds, level, stop)) {
             result = false;
             break;

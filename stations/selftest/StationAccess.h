@@ -4,6 +4,7 @@
 // the device core's tables and the records of the last connection; without one there is no
 // station (no IMU, every sample read fails, the mode steps do nothing). Bind before a test runs:
 // the pages, the self-test worker and the tools all use the binding in force.
+#include <atomic>
 #include <memory>
 
 #include "stations/selftest/CalibrationCheck.h"
@@ -33,3 +34,12 @@ class StationAccess {
 std::shared_ptr<StationAccess> CurrentStation();
 // nullptr unbinds.
 void BindStation(std::shared_ptr<StationAccess> station);
+
+// The temperature of the latest sample a test read of the current station (degrees Celsius; 0
+// before any). The camera warm-up display shows it.
+extern std::atomic<double> g_imuTemperature;
+
+// Reads samples of the current station until one comes or boundSeconds have passed since the
+// first try, and gives its temperature; 0 when none came (a temperature that reads exactly 0
+// counts as failed too).
+double ReadImuTemperature(double boundSeconds);

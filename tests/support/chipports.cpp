@@ -1,6 +1,6 @@
 #include "tests/support/chipports.h"
 
-#include "app/connection/ConnectionRecords.h"
+#include "app/connection/StationTables.h"
 #include "app/shared/AppGlobals.h"
 #include "app/shared/StatusLines.h"
 #include "chiptools/common/ChipGlobals.h"
@@ -14,7 +14,7 @@ void ResetChipState() {
     serutilResetForTests();
     ResetChipGlobalsForTests();
     ResetAppGlobalsForTests();
-    ResetConnectionRecordsForTests();
+    ResetStationTablesForTests();
     ClearStatusLines(true);
 }
 

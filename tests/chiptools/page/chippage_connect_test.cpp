@@ -1,7 +1,7 @@
 // Connect Manually, the VSDP station preselection, and restoring the chip's defaults.
 #include <gtest/gtest.h>
 
-#include "app/connection/ConnectionRecords.h"
+#include "app/connection/StationTables.h"
 #include "app/shared/StatusLines.h"
 #include "chiptools/common/ChipGlobals.h"
 #include "devlib/vsdp/vsdpframes.h"
@@ -85,7 +85,7 @@ TEST_F(ConnectManually, StandardModeStationPreselectsItsPort) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ResetChipGlobalsForTests();
-        ResetConnectionRecordsForTests();
+        ResetStationTablesForTests();
         g_vsdpOps.count = c.vsdpCount;
         g_vsdpInfo[0].header.stationSlot = 1;
         g_vsdpInfo[0].header.address = 1;

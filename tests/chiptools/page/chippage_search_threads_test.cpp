@@ -7,7 +7,7 @@
 #include <map>
 #include <thread>
 
-#include "app/connection/ConnectionRecords.h"
+#include "app/connection/StationTables.h"
 #include "app/shared/StatusLines.h"
 #include "chiptools/common/ChipGlobals.h"
 #include "tests/chiptools/page/ChipPageFixture.h"

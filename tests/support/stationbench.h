@@ -1,0 +1,53 @@
+#pragma once
+// Simulated stations for the standard mode's tests: IMUs of chosen station types with a
+// calibration image of a chosen revision, cameras with a calibration block, and Strixel chips,
+// each on a COM port of the bench's own VT_COMDIR. Building and destroying the bench resets the
+// device core, the serial layer, the station tables and the shared test state, so each test
+// starts from a program that has not searched yet.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "sim/stations/ptystation.h"
+#include "sim/strixel/ptystrixel.h"
+#include "tests/support/envguard.h"
+#include "tests/support/tempdir.h"
+
+namespace tbtest {
+
+using CalBytes = std::vector<uint8_t>;
+
+class StationBench {
+  public:
+    StationBench();
+    ~StationBench();
+    StationBench(const StationBench&) = delete;
+    StationBench& operator=(const StationBench&) = delete;
+
+    // An IMU station of the station type on COM comNumber, its calibration image at NVRAM 0.
+    sim::PtyStation& addImu(int comNumber, int stationType, const CalBytes& calibrationImage);
+    // A camera of the firmware build (103 or 104 speak the current protocol) with its block.
+    sim::PtyStation& addCamera(int comNumber, int build, const CalBytes& calibrationBlock);
+    // A Strixel chip with a station descriptor, powered from DTR.
+    sim::PtyStrixel& addStrixel(int comNumber);
+
+    // A calibration image of the revision with the serial number where revision 12 keeps it.
+    static CalBytes imuImage(int revision, uint32_t serial);
+    // Sixteen bytes that no revision starts with: the IMU has no image (size 0).
+    static CalBytes noImage();
+    // A camera calibration block with the first section's serial number, its sum 0.
+    static CalBytes cameraBlock(uint32_t serial);
+
+    // The core, the serial layer, the station tables, the test state and the status lines.
+    static void resetAll();
+
+  private:
+    TempDir work_;
+    ComDir ports_;
+    EnvGuard ini_;
+    EnvGuard cache_;
+    std::vector<std::unique_ptr<sim::PtyStation>> stations_;
+    std::vector<std::unique_ptr<sim::PtyStrixel>> chips_;
+};
+
+}  // namespace tbtest
