@@ -40,7 +40,8 @@ void DLG_Joystick::OnReset() {
 }
 
 JoystickPosition DLG_Joystick::position() const {
-    return {m_joystickData.word(kButtonsOffset), m_joystickData.word(kXOffset), m_joystickData.word(kYOffset)};
+    return {m_joystickData.word(kButtonsOffset), m_joystickData.word(kXOffset),
+            m_joystickData.word(kYOffset)};
 }
 
 bool DLG_Joystick::ReadJoystick() {
@@ -62,7 +63,8 @@ bool DLG_Joystick::ReadJoystick() {
 void DLG_Joystick::OnTimer(int) {
     if (!ReadJoystick() || !m_valid) return;
     const JoystickIndicators::Update u = m_indicators.onSample(position());
-    for (int i = 0; i < kJoystickIndicators; ++i) m_ticked[i] = m_indicators.ticked(static_cast<JoystickIndicator>(i));
+    for (int i = 0; i < kJoystickIndicators; ++i)
+        m_ticked[i] = m_indicators.ticked(static_cast<JoystickIndicator>(i));
     // Each paint draws the cross-hair area whole and the labels take their colours as drawn, so
     // either change repaints the window.
     if (u.indicatorsChanged || u.crossHairMoved) invalidate();

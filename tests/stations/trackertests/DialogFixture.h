@@ -49,12 +49,18 @@ class DialogFixture : public ::testing::Test {
         for (int i = 0; i < n; ++i) session->onUi([this] { dlg->OnTimer(1); });
         robot().settle();
     }
-    bool checked(int id) { return session->onUi([&] { return dlg->control(id).check() == 1; }); }
-    std::string text(int id) { return session->onUi([&] { return dlg->control(id).text(); }); }
+    bool checked(int id) {
+        return session->onUi([&] { return dlg->control(id).check() == 1; });
+    }
+    std::string text(int id) {
+        return session->onUi([&] { return dlg->control(id).text(); });
+    }
     ui::Color textColor(int id) {
         return session->onUi([&] { return dlg->controlColors(&dlg->control(id)).textColor; });
     }
-    bool ended() { return robot().waitUntil([this] { return session->finished(); }); }
+    bool ended() {
+        return robot().waitUntil([this] { return session->finished(); });
+    }
     ui::headless::Robot& robot() { return session->robot(); }
 
     FakeTables tables;

@@ -36,7 +36,8 @@ int joystickStart(DeviceHandle*) {
 int joystickRead(DeviceHandle* h, JoystickData** out) {
     std::lock_guard g(g_fake.lock);
     g_fake.joystickReadsOf.push_back(h);
-    if (g_fake.joystickReadResult != DEV_OK || g_fake.joystickRecords.empty()) return g_fake.joystickReadResult;
+    if (g_fake.joystickReadResult != DEV_OK || g_fake.joystickRecords.empty())
+        return g_fake.joystickReadResult;
     std::memcpy(out[0], g_fake.joystickRecords.front().data(), 10);
     if (g_fake.joystickRecords.size() > 1) g_fake.joystickRecords.pop_front();
     return DEV_OK;
@@ -141,8 +142,16 @@ TrackerTestDevices FakeTables::devices(int imus, int joysticks, int urms, int st
 }
 
 std::array<uint8_t, 10> joystickRecord(uint16_t buttons, uint16_t x, uint16_t y) {
-    return {static_cast<uint8_t>(buttons), static_cast<uint8_t>(buttons >> 8), static_cast<uint8_t>(x),
-            static_cast<uint8_t>(x >> 8), static_cast<uint8_t>(y), static_cast<uint8_t>(y >> 8), 0, 0, 0, 0};
+    return {static_cast<uint8_t>(buttons),
+            static_cast<uint8_t>(buttons >> 8),
+            static_cast<uint8_t>(x),
+            static_cast<uint8_t>(x >> 8),
+            static_cast<uint8_t>(y),
+            static_cast<uint8_t>(y >> 8),
+            0,
+            0,
+            0,
+            0};
 }
 
 std::array<uint8_t, 10> boardRecord(uint16_t word, uint8_t first, uint8_t second) {

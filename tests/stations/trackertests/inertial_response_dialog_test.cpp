@@ -103,7 +103,8 @@ TEST_F(InertialDialog, TheMarkerStandsAtTheReadingOnTheWindowsSurface) {
     const float bar = (41000 - 6000) / 70000.0f;
     const MarkerSpan x = InertialMarkerSpan(bar);
     const int middle = (inertialRow(0).top + inertialRow(0).bottom) / 2;
-    const ui::Color marker = session->onUi([&] { return dlg->surface().pixel((x.left + x.right) / 2, middle); });
+    const ui::Color marker =
+        session->onUi([&] { return dlg->surface().pixel((x.left + x.right) / 2, middle); });
     EXPECT_EQ(marker, ui::rgb(0, 0, 175));
     sample(20000);
     tick();

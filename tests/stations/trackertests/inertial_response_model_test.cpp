@@ -92,7 +92,8 @@ TEST(InertialResponseModel, LimitsComeFromTheSettingsOfTheTypeGroup) {
         {99, InertialTypeGroup::Types70To99},    {100, InertialTypeGroup::Types100To129},
         {129, InertialTypeGroup::Types100To129}, {130, InertialTypeGroup::None},
     };
-    const auto same = [](const std::optional<InertialLimitPair>& a, const std::optional<InertialLimitPair>& b) {
+    const auto same = [](const std::optional<InertialLimitPair>& a,
+                         const std::optional<InertialLimitPair>& b) {
         return a.has_value() == b.has_value() && (!a || (a->high == b->high && a->low == b->low));
     };
     for (auto [type, group] : cases) {

@@ -19,7 +19,9 @@ class JoystickDialog : public DialogFixture<DLG_Joystick> {
   protected:
     JoystickDialog() { g_connectionState = 2; }
     bool ticked(JoystickIndicator i) { return checked(kJoystickIndicatorControls[static_cast<int>(i)].box); }
-    ui::Color labelColor(JoystickIndicator i) { return textColor(kJoystickIndicatorControls[static_cast<int>(i)].label); }
+    ui::Color labelColor(JoystickIndicator i) {
+        return textColor(kJoystickIndicatorControls[static_cast<int>(i)].label);
+    }
 };
 
 TEST_F(JoystickDialog, EachIndicatorTicksOnItsCondition) {
@@ -29,12 +31,13 @@ TEST_F(JoystickDialog, EachIndicatorTicksOnItsCondition) {
         J indicator;
         bool ticks;
     } cases[] = {
-        {0, 127, 127, J::CenterAll, true}, {0, 127, 126, J::CenterAll, false}, {0, 255, 100, J::RightMax, true},
-        {0, 254, 100, J::RightMax, false}, {0, 0, 100, J::LeftMax, true},     {0, 100, 255, J::UpMax, true},
-        {0, 100, 0, J::DownMax, true},     {0x01, 100, 100, J::Button1, true}, {0x02, 100, 100, J::Button2, true},
-        {0x04, 100, 100, J::Button3, true}, {0x08, 100, 100, J::Button4, true},
-        {0x10, 100, 100, J::JoystickButton, true}, {0x20, 100, 100, J::Trigger, true},
-        {0x40, 100, 100, J::Trigger, false},
+        {0, 127, 127, J::CenterAll, true},  {0, 127, 126, J::CenterAll, false},
+        {0, 255, 100, J::RightMax, true},   {0, 254, 100, J::RightMax, false},
+        {0, 0, 100, J::LeftMax, true},      {0, 100, 255, J::UpMax, true},
+        {0, 100, 0, J::DownMax, true},      {0x01, 100, 100, J::Button1, true},
+        {0x02, 100, 100, J::Button2, true}, {0x04, 100, 100, J::Button3, true},
+        {0x08, 100, 100, J::Button4, true}, {0x10, 100, 100, J::JoystickButton, true},
+        {0x20, 100, 100, J::Trigger, true}, {0x40, 100, 100, J::Trigger, false},
     };
     open(tables.devices(1, 1, 0));
     for (const Case& c : cases) {
@@ -63,7 +66,9 @@ TEST_F(JoystickDialog, TheCrossHairCrossesAtTheStick) {
     tick();
     const CrossHair at = CrossHairAt(200, 60);
     const ui::Color face = session->onUi([&] { return dlg->backgroundColor(); });
-    const auto pixel = [&](int x, int y) { return session->onUi([&] { return dlg->surface().pixel(x, y); }); };
+    const auto pixel = [&](int x, int y) {
+        return session->onUi([&] { return dlg->surface().pixel(x, y); });
+    };
     EXPECT_NE(pixel(30, at.row), face) << "the horizontal bar's row";
     EXPECT_NE(pixel(at.column, 140), face) << "the vertical bar's column";
     EXPECT_EQ(pixel(30, at.row + 20), face);
@@ -151,7 +156,8 @@ TEST_F(ButtonBoardDialog, SamplesOfBothKindsFillTheBoxesAndTexts) {
 TEST_F(ButtonBoardDialog, AStuckKindStopsTheTestForGood) {
     feed(boardRecord(kButtonSample, 1, 2));
     open(tables.devices(1, 1, 0), true);
-    ASSERT_TRUE(robot().waitUntil([&] { return !session->record().messageBoxes.empty(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(
+        robot().waitUntil([&] { return !session->record().messageBoxes.empty(); }, std::chrono::seconds(10)));
     const auto shown = session->record().messageBoxes;
     EXPECT_EQ(shown[0].text, "Failed to Get Data");
     EXPECT_EQ(shown[0].caption, "ERROR");

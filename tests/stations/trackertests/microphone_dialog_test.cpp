@@ -43,12 +43,9 @@ TEST_F(MicrophoneDialog, FirstTextsFollowTheMicrophonesInUse) {
         std::vector<UrmInfo> urms;
         Texts expected;
     } cases[] = {
-        {{}, {none, none, none, none}},
-        {{urm(1, 1)}, {none, none, none, none}},
-        {{urm(2, 1)}, {wait, wait, none, none}},
-        {{urm(3, 1)}, {"", "", "", ""}},
-        {{urm(4, 1)}, {wait, wait, wait, wait}},
-        {{urm(4, 1), urm(4, 2)}, {wait, wait, wait, wait}},
+        {{}, {none, none, none, none}},          {{urm(1, 1)}, {none, none, none, none}},
+        {{urm(2, 1)}, {wait, wait, none, none}}, {{urm(3, 1)}, {"", "", "", ""}},
+        {{urm(4, 1)}, {wait, wait, wait, wait}}, {{urm(4, 1), urm(4, 2)}, {wait, wait, wait, wait}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.urms.size() << " URMs");
