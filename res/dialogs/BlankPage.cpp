@@ -1,5 +1,5 @@
 // Dialog 149: the utilities page (a child page; its controls join with the page itself). The
-// page's picture (bitmap 276) frames both groups.
+// page's picture frames both groups; bitmap 276 has no drawing yet, so it is an empty frame.
 #include "res/ResourceIds.h"
 #include "res/Templates.h"
 
@@ -9,7 +9,7 @@ ui::DialogTemplate blankPage() {
     using K = ui::ControlKind;
     ui::DialogTemplate t = childPage(IDD_BLANK, 148, 319);
     t.controls = {
-        {-1, K::Picture, "", {7, 7, 134, 146}, 0, IDB_UTILITIES},
+        {-1, K::Picture, "", {7, 7, 134, 146}},
         {-1, K::GroupBox, "GENERAL UTILITIES", {14, 14, 120, 94}},
         {IDC_UT_DETECT_SERIAL_PORTS, K::PushButton, "Detect Serial Ports", {21, 27, 106, 14}},
         {IDC_UT_COMMAND_INTERFACE, K::PushButton, "Command Interface", {21, 43, 106, 14}},

@@ -57,7 +57,7 @@ bool isContainer(const ControlTemplate& c) {
         case ControlKind::OwnerDrawn:
             return true;
         case ControlKind::Picture:
-            return true;  // a frame, or a bitmap drawn behind the controls it frames
+            return c.imageId == 0;  // a frame, not a bitmap
         default:
             return false;
     }
