@@ -4,7 +4,9 @@
 #   entry point (shell/main.cpp) it neither includes a backend nor tests for one;
 # - includes point down only: shell/ -> chiptools/ stations/ cameratools/ -> app/ -> res/ ui/,
 #   and the application and devlib/ -> platform/; sim/ stands on devlib/ and platform/ alone,
-#   sample/ on itself; devlib/ and sim/ include no application folder;
+#   sample/ on itself; devlib/ and sim/ include no application folder; one exception beside:
+#   the utilities page (stations/utilities/) opens the chip tools' command interface
+#   (chiptools/prottest/), which includes nothing of stations/;
 # - the application reaches the device core through devlib/devcore/devcore.h only, and never
 #   includes the core's own devcore_internal.h.
 set -euo pipefail
@@ -45,13 +47,18 @@ for folder in shell chiptools stations cameratools app res ui devlib platform si
       target=${line#*\"}
       target=${target%%\"*}
       top=${target%%/*}
-      [ "$top" != "$target" ] && [[ "$ok" == *" $top "* ]] || echo "$line"
+      [ "$top" != "$target" ] && [[ "$ok" == *" $top "* ]] && continue
+      [[ "$line" == stations/utilities/* && "$target" == chiptools/prottest/* ]] && continue
+      echo "$line"
     done)
   [ -z "$wrong" ] || report "$folder/ includes what lies above it or beside it (it may include $(allowed "$folder")):" "$wrong"
 done
 
 core=$(grep -rnE '^\s*#\s*include\s*"devlib/devcore/' $app_folders --include='*.cpp' --include='*.h' |
   grep -v '"devlib/devcore/devcore\.h"' || true)
+prottest=$(grep -rnE '^\s*#\s*include\s*"stations/' chiptools/prottest --include='*.cpp' --include='*.h' || true)
+[ -z "$prottest" ] || report "chiptools/prottest/ includes stations/, which opens it:" "$prottest"
+
 [ -z "$core" ] || report "the application includes the device core past devlib/devcore/devcore.h:" "$core"
 
 [ "$status" -eq 0 ] && echo "the layers hold: includes point down, one application code on both backends"

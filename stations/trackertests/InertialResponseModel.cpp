@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/shared/TestSettings.h"
+
 namespace {
 
 // Readings taken while the tracker settles after the test configuration are not counted.
@@ -9,7 +11,7 @@ constexpr int kSettlingTicks = 4;
 // A bar is redrawn only when it moved by more than this fraction of its length.
 constexpr double kRepaintFraction = 0.008;
 
-const std::optional<InertialLimitPair>& limitsOfAxis(const InertialLimits& limits, int axis) {
+const std::optional<InertialLimitPair>& limitsOfAxis(const InertialTestLimits& limits, int axis) {
     if (axis < 3) return limits.accel;
     if (axis < 6) return limits.gyro;
     return limits.mag;
@@ -22,15 +24,17 @@ bool barMoved(float bar, float drawn) {
 
 }  // namespace
 
-InertialTypeGroup InertialTypeGroupOf(int deviceType) {
-    if (deviceType >= 20 && deviceType <= 21) return InertialTypeGroup::Types20To21;
-    if (deviceType >= 55 && deviceType <= 62) return InertialTypeGroup::Types55To62;
-    if (deviceType >= 70 && deviceType <= 99) return InertialTypeGroup::Types70To99;
-    if (deviceType >= 100 && deviceType <= 129) return InertialTypeGroup::Types100To129;
-    return InertialTypeGroup::None;
+InertialTestLimits InertialTestLimitsForType(int stationType) {
+    const std::optional<InertialGroup> group = InertialGroupForType(stationType);
+    if (!group) return {};
+    const InertialLimitSet& set = InertialLimitsOf(*group);
+    const auto pair = [](const InertialLimits& l) { return InertialLimitPair{l.high, l.low}; };
+    InertialTestLimits limits{pair(set.accelerometer), pair(set.gyro), std::nullopt};
+    if (set.magnetometer) limits.mag = pair(*set.magnetometer);
+    return limits;
 }
 
-InertialTick InertialResponseModel::onSample(const InertialWords& words, const InertialLimits& limits,
+InertialTick InertialResponseModel::onSample(const InertialWords& words, const InertialTestLimits& limits,
                                              bool imuPage) {
     const int shownAxes = imuPage ? kInertialAxes : 6;
     int testedAxes = 0;

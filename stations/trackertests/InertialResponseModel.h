@@ -21,15 +21,15 @@ struct InertialLimitPair {
 // The limits of a station's type group. A kind without limits never ticks, and its axes do not
 // count towards the pass: a type whose group names no magnetometer limits passes on six axes
 // even on the IMU page.
-struct InertialLimits {
+struct InertialTestLimits {
     std::optional<InertialLimitPair> accel;
     std::optional<InertialLimitPair> gyro;
     std::optional<InertialLimitPair> mag;
 };
 
-// The type groups that have limits settings of their own, by the station's device type code.
-enum class InertialTypeGroup { None, Types20To21, Types55To62, Types70To99, Types100To129 };
-InertialTypeGroup InertialTypeGroupOf(int deviceType);
+// The limits of the station type's group from the test settings; none at all for a type outside
+// the groups, so nothing ticks and the test cannot pass.
+InertialTestLimits InertialTestLimitsForType(int stationType);
 
 // What one sample changed.
 struct InertialTick {
@@ -44,7 +44,7 @@ class InertialResponseModel {
     // One timer tick with a fresh sample. imuPage: opened from the IMU page, where the
     // magnetometer rows are shown and, when the group has their limits, tested. The first
     // four ticks after construction never tick an axis off, whatever their readings.
-    InertialTick onSample(const InertialWords& words, const InertialLimits& limits, bool imuPage);
+    InertialTick onSample(const InertialWords& words, const InertialTestLimits& limits, bool imuPage);
     // RESET DISPLAY: the checking starts over; the tick counter keeps counting.
     void resetDisplay();
     // The bars as painted: the next repaint decision measures from them.

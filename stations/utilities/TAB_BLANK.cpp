@@ -1,5 +1,7 @@
 #include "stations/utilities/TAB_BLANK.h"
 
+#include "chiptools/prottest/DLG_SX_ProtTest.h"
+#include "devlib/serutil.h"
 #include "res/ResourceIds.h"
 #include "stations/utilities/ApplicationHelp.h"
 #include "stations/utilities/DLG_Pass_Thru.h"
@@ -8,12 +10,21 @@
 
 TAB_BLANK::TAB_BLANK() : ui::PropertyPage(IDD_BLANK) {
     onCommand(IDC_UT_DETECT_SERIAL_PORTS, &TAB_BLANK::OnDetectSerialPorts);
+    onCommand(IDC_UT_COMMAND_INTERFACE, &TAB_BLANK::OnCommandInterface);
     onCommand(IDC_UT_PROCESSOR_PASS_THROUGH, &TAB_BLANK::OnProcessorPassThrough);
     onCommand(IDC_UT_APPLICATION_HELP, &TAB_BLANK::OnApplicationHelp);
 }
 
 void TAB_BLANK::OnDetectSerialPorts() {
     ui::messageBox(DetectedPortsText(CountSerialPorts()), kPortDetectionCaption, ui::MB_OK, this);
+}
+
+void TAB_BLANK::OnCommandInterface() {
+    DLG_SX_ProtTest dlg(this);
+    dlg.doModal();
+    // The command interface leaves its last port open; the hub tests and the station search
+    // need it.
+    serutilClose(dlg.m_portIndex);
 }
 
 void TAB_BLANK::OnProcessorPassThrough() {

@@ -1,8 +1,8 @@
 #pragma once
 // The utilities page (dialog 149), the standard mode's base page: tools that need no chosen
-// station. Detect Serial Ports, Processor Pass Through and Application Help are here; the
-// command interface, the wireless signal test and the Desk Line hub tests join them with the
-// device core.
+// station. Detect Serial Ports, the chip's command interface, Processor Pass Through and
+// Application Help are here; the wireless signal test and the Desk Line hub tests join them with
+// the device core.
 #include "ui/PropertyPage.h"
 
 class TAB_BLANK : public ui::PropertyPage {
@@ -11,6 +11,8 @@ class TAB_BLANK : public ui::PropertyPage {
 
     // Counts COM1 to COM30 that open (at 1152 baud, without the port file) and says so.
     void OnDetectSerialPorts();
+    // The chip tools' command interface, with the port it used closed afterwards.
+    void OnCommandInterface();
     void OnProcessorPassThrough();
     void OnApplicationHelp();
 };

@@ -5,15 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "stations/selftest/TestThresholds.h"
 #include "stations/trackertests/InertialResponseModel.h"
 
 namespace {
+
+// The type groups, as the test settings name them for the fixture's defaults.
+enum class InertialTypeGroup { None, Types20To21, Types55To62, Types70To99, Types100To129 };
 
 constexpr InertialLimitPair kWide{32500, 31500};    // types 20-21 and 55-62
 constexpr InertialLimitPair kNarrow{32000, 31500};  // types 70-129
 
 // Each group's limits with their default values; types 20-21 and 70-129 have no magnetometer's.
-InertialLimits limitsOf(InertialTypeGroup g) {
+InertialTestLimits limitsOf(InertialTypeGroup g) {
     switch (g) {
         case InertialTypeGroup::Types20To21:
             return {kWide, kWide, std::nullopt};
@@ -36,7 +40,7 @@ InertialWords resting() {
 }
 
 // A model past the four settling ticks.
-InertialResponseModel settled(const InertialLimits& limits, bool imuPage) {
+InertialResponseModel settled(const InertialTestLimits& limits, bool imuPage) {
     InertialResponseModel m;
     for (int i = 0; i < 4; ++i) m.onSample(resting(), limits, imuPage);
     return m;
@@ -78,21 +82,30 @@ TEST(InertialResponseModel, AxisTicksOncePastBothLimitsWhichAreExclusive) {
     }
 }
 
-TEST(InertialResponseModel, TypeGroupsByDeviceType) {
+TEST(InertialResponseModel, LimitsComeFromTheSettingsOfTheTypeGroup) {
+    SetDefaultTestThresholds();
     const std::pair<int, InertialTypeGroup> cases[] = {
         {19, InertialTypeGroup::None},           {20, InertialTypeGroup::Types20To21},
         {21, InertialTypeGroup::Types20To21},    {22, InertialTypeGroup::None},
-        {54, InertialTypeGroup::None},           {55, InertialTypeGroup::Types55To62},
-        {62, InertialTypeGroup::Types55To62},    {63, InertialTypeGroup::None},
-        {69, InertialTypeGroup::None},           {70, InertialTypeGroup::Types70To99},
+        {55, InertialTypeGroup::Types55To62},    {62, InertialTypeGroup::Types55To62},
+        {63, InertialTypeGroup::None},           {70, InertialTypeGroup::Types70To99},
         {99, InertialTypeGroup::Types70To99},    {100, InertialTypeGroup::Types100To129},
         {129, InertialTypeGroup::Types100To129}, {130, InertialTypeGroup::None},
     };
-    for (auto [type, group] : cases) EXPECT_EQ(InertialTypeGroupOf(type), group) << "type " << type;
+    const auto same = [](const std::optional<InertialLimitPair>& a,
+                         const std::optional<InertialLimitPair>& b) {
+        return a.has_value() == b.has_value() && (!a || (a->high == b->high && a->low == b->low));
+    };
+    for (auto [type, group] : cases) {
+        const InertialTestLimits got = InertialTestLimitsForType(type), want = limitsOf(group);
+        EXPECT_TRUE(same(got.accel, want.accel) && same(got.gyro, want.gyro) && same(got.mag, want.mag))
+            << "type " << type;
+    }
+    ResetTestSettingsForTests();
 }
 
 TEST(InertialResponseModel, TheFirstFourTicksNeverCount) {
-    const InertialLimits limits = limitsOf(InertialTypeGroup::Types55To62);
+    const InertialTestLimits limits = limitsOf(InertialTypeGroup::Types55To62);
     InertialWords low, high;
     low.fill(0);
     high.fill(65535);
@@ -106,7 +119,7 @@ TEST(InertialResponseModel, TheFirstFourTicksNeverCount) {
 }
 
 // Moves every axis below and above its limits, past the settling ticks.
-InertialTick sweep(InertialResponseModel& m, const InertialLimits& limits, bool imuPage) {
+InertialTick sweep(InertialResponseModel& m, const InertialTestLimits& limits, bool imuPage) {
     InertialWords low, high;
     low.fill(100);
     high.fill(60000);
@@ -131,7 +144,7 @@ TEST(InertialResponseModel, PassNeedsEveryTestedAxis) {
         {"no limits at all", InertialTypeGroup::None, true, 9, false},
     };
     for (const Case& c : cases) {
-        const InertialLimits limits = limitsOf(c.group);
+        const InertialTestLimits limits = limitsOf(c.group);
         InertialResponseModel m = settled(limits, c.imuPage);
         InertialWords low = resting(), high = resting();
         for (int k = 0; k < c.axesToMove; ++k) {
@@ -146,7 +159,7 @@ TEST(InertialResponseModel, PassNeedsEveryTestedAxis) {
 }
 
 TEST(InertialResponseModel, PassingGoesOnUntilResetStartsTheCheckingOver) {
-    const InertialLimits limits = limitsOf(InertialTypeGroup::Types70To99);
+    const InertialTestLimits limits = limitsOf(InertialTypeGroup::Types70To99);
     InertialResponseModel m = settled(limits, false);
     ASSERT_TRUE(sweep(m, limits, false).passed);
     EXPECT_TRUE(m.onSample(resting(), limits, false).passed) << "every tick while the count stays";

@@ -1,9 +1,10 @@
 // The utilities page in a host dialog on the headless backend: Detect Serial Ports, Application
-// Help and Processor Pass Through.
+// Help, the Command Interface and Processor Pass Through.
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "devlib/serutil.h"
 #include "res/ResourceIds.h"
 #include "res/Templates.h"
 #include "stations/utilities/TAB_BLANK.h"
@@ -98,6 +99,24 @@ TEST_F(UtilitiesPage, ProcessorPassThroughRunsTheDialogOverThePage) {
     robot().answerNextMessageBox(ui::IDOK);
     robot().click(host->page, IDC_UT_APPLICATION_HELP);
     EXPECT_EQ(session->record().messageBoxes.size(), 1u);
+}
+
+TEST_F(UtilitiesPage, CommandInterfaceClosesThePortItLeavesOpen) {
+    addLine(1);
+    openPage();
+    auto protTest = [this] { return session->backend().openWindow(IDD_SX_PROT_TEST); };
+    robot().click(host->page, IDC_UT_COMMAND_INTERFACE);
+    ASSERT_TRUE(robot().waitUntil([&] { return protTest() != nullptr; }));
+    robot().settle();
+    EXPECT_EQ(protTest()->ownerWindow(), &host->page);
+    int waiting = 0;
+    EXPECT_EQ(serutilRxCount(0, &waiting), 1) << "the dialog works on COM1";
+    robot().pressEscape(*protTest());
+    ASSERT_TRUE(robot().waitUntil([&] { return protTest() == nullptr; }));
+    robot().settle();
+    EXPECT_EQ(serutilRxCount(0, &waiting), 0) << "COM1 is closed once the dialog has ended";
+    EXPECT_EQ(serutilOpen(0, 115200, 0), 1) << "and free for the next opener";
+    serutilClose(0);
 }
 
 }  // namespace

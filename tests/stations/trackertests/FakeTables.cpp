@@ -1,0 +1,161 @@
+#include "tests/stations/trackertests/FakeTables.h"
+
+namespace trktest {
+
+namespace {
+
+FakeStation g_fake;
+
+int imuStart(DeviceHandle*) {
+    std::lock_guard g(g_fake.lock);
+    ++g_fake.imuStarts;
+    return DEV_OK;
+}
+
+int imuRead(DeviceHandle*, ImuData** out) {
+    std::lock_guard g(g_fake.lock);
+    if (g_fake.imuDelivered) {
+        g_fake.imuDelivered = false;
+        return DEV_PENDING;
+    }
+    auto* bytes = reinterpret_cast<uint8_t*>(out[0]);
+    for (int k = 0; k < 9; ++k) {
+        bytes[2 + 2 * k] = static_cast<uint8_t>(g_fake.imuWords[k]);
+        bytes[3 + 2 * k] = static_cast<uint8_t>(g_fake.imuWords[k] >> 8);
+    }
+    g_fake.imuDelivered = true;
+    return DEV_OK;
+}
+
+int joystickStart(DeviceHandle*) {
+    std::lock_guard g(g_fake.lock);
+    ++g_fake.joystickStarts;
+    return g_fake.joystickStartResult;
+}
+
+int joystickRead(DeviceHandle* h, JoystickData** out) {
+    std::lock_guard g(g_fake.lock);
+    g_fake.joystickReadsOf.push_back(h);
+    if (g_fake.joystickReadResult != DEV_OK || g_fake.joystickRecords.empty())
+        return g_fake.joystickReadResult;
+    std::memcpy(out[0], g_fake.joystickRecords.front().data(), 10);
+    if (g_fake.joystickRecords.size() > 1) g_fake.joystickRecords.pop_front();
+    return DEV_OK;
+}
+
+int urmGetInfo(DeviceHandle* h, UrmInfo& info) {
+    std::lock_guard g(g_fake.lock);
+    if (g_fake.urmInfoFails) return 0;
+    info = g_fake.urmInfo[fakeIndex(h)];
+    return DEV_OK;
+}
+
+int urmSetChannel(DeviceHandle* h, uint8_t channel) {
+    std::lock_guard g(g_fake.lock);
+    g_fake.channel[fakeIndex(h)] = channel;
+    g_fake.channelsSet.push_back({fakeIndex(h), channel});
+    return DEV_OK;
+}
+
+int urmSetWindow(DeviceHandle*, double, double) {
+    return DEV_OK;
+}
+
+int urmStart(DeviceHandle*, int) {
+    return DEV_OK;
+}
+
+int urmRead(DeviceHandle*, UrmData**) {
+    return DEV_OK;
+}
+
+int urmGetMemory(DeviceHandle* h, int address, int count, uint8_t* buffer) {
+    std::lock_guard g(g_fake.lock);
+    const int urm = fakeIndex(h);
+    g_fake.memoryReads.push_back({urm, address});
+    if (count != 1) return 0;
+    *buffer = g_fake.heard[urm][g_fake.channel[urm]];
+    return DEV_OK;
+}
+
+const char* fakeLastError() {
+    return "fake failure";
+}
+
+}  // namespace
+
+void FakeStation::reset() {
+    std::lock_guard g(lock);
+    imuWords.fill(32000);
+    imuDelivered = false;
+    imuStarts = 0;
+    joystickRecords.clear();
+    joystickStartResult = joystickReadResult = DEV_OK;
+    joystickStarts = 0;
+    joystickReadsOf.clear();
+    urmInfo.clear();
+    urmInfoFails = false;
+    channel.clear();
+    heard.clear();
+    channelsSet.clear();
+    memoryReads.clear();
+}
+
+FakeStation& fake() {
+    return g_fake;
+}
+
+TrackerTestDevices FakeTables::devices(int imus, int joysticks, int urms, int station, int type) {
+    for (int i = 0; i < static_cast<int>(handles.size()); ++i) handles[i] = fakeHandle(i);
+    imu.count = imus;
+    imu.start = imuStart;
+    imu.read = imuRead;
+    imu.lastError = fakeLastError;
+    joystick.count = joysticks;
+    joystick.start = joystickStart;
+    joystick.read = joystickRead;
+    joystick.lastError = fakeLastError;
+    urm.count = urms;
+    urm.getInfo = urmGetInfo;
+    urm.setChannel = urmSetChannel;
+    urm.setWindow = urmSetWindow;
+    urm.start = urmStart;
+    urm.read = urmRead;
+    urm.getMemory = urmGetMemory;
+    urm.lastError = fakeLastError;
+    {
+        std::lock_guard g(g_fake.lock);
+        g_fake.channel.assign(urms, 0);
+        g_fake.heard.assign(urms, {});
+        if (static_cast<int>(g_fake.urmInfo.size()) < urms) g_fake.urmInfo.resize(urms);
+    }
+    TrackerTestDevices d;
+    d.imuOps = &imu;
+    d.imuHandles = handles.data();
+    d.joystickOps = &joystick;
+    d.joystickHandles = handles.data();
+    d.urmOps = &urm;
+    d.urmHandles = handles.data();
+    d.currentStation = station;
+    d.stationType = type;
+    return d;
+}
+
+std::array<uint8_t, 10> joystickRecord(uint16_t buttons, uint16_t x, uint16_t y) {
+    return {static_cast<uint8_t>(buttons),
+            static_cast<uint8_t>(buttons >> 8),
+            static_cast<uint8_t>(x),
+            static_cast<uint8_t>(x >> 8),
+            static_cast<uint8_t>(y),
+            static_cast<uint8_t>(y >> 8),
+            0,
+            0,
+            0,
+            0};
+}
+
+std::array<uint8_t, 10> boardRecord(uint16_t word, uint8_t first, uint8_t second) {
+    return {0, 0, 0, 0, 0, 0, static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8), first, second};
+}
+
+}  // namespace trktest
