@@ -2,6 +2,7 @@
 // stored as the camera sent it, read back and compared with the reference picture, then the
 // camera's versions against the expected ones. It runs on the self-test worker, on a page
 // object without a window.
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>

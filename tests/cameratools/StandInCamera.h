@@ -26,6 +26,7 @@
 #include "cameratools/focus/FocusSettings.h"
 #include "platform/clock.h"
 #include "res/Templates.h"
+#include "stations/selftest/TestThresholds.h"
 #include "tests/support/envguard.h"
 #include "tests/support/tempdir.h"
 #include "ui/headless/Session.h"
@@ -275,15 +276,9 @@ class CameraFixture : public ::testing::Test {
         res::registerAll();
         ResetAppGlobalsForTests();
         ResetTestSettingsForTests();
-        // The camera tools' defaults; the instruction boxes off unless a test wants them.
-        g_reportEnabled = 1;
-        g_expectedCameraFirmware = -1;
-        g_expectedCameraVersion = -1;
-        g_testPatternValue = 85;
-        g_noiseErrorLimit = 500000;
-        g_focusAreaGoal = 10.0;
-        g_visibleTargetCount = 22;
-        g_irTargetCount = 20;
+        // The defaults, with the instruction boxes off unless a test wants them.
+        SetDefaultTestThresholds();
+        g_showInstructions = 0;
         SetDefaultFocusSettings();
         ClearStatusLines(true);
         ResetCameraStationForTests();
