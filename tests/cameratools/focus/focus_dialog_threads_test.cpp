@@ -143,8 +143,9 @@ TEST_F(FocusTool, IrAverageAreaOf12AgainstGoal10MarksAt343) {
     EXPECT_EQ(text(IDC_FT_STATUS), "FOCUS CAMERA NOW");  // 1 of the visible count, 22
     EXPECT_EQ(text(IDC_FT_TARGETS_IN_GRID), "VALID TARGETS IN GRID: 20");
     EXPECT_EQ(text(IDC_FT_EXPOSURE_TYPE), "EXPOSURE TYPE: 10 (Manual)");
-    ASSERT_TRUE(dlg->m_areaPercentage.has_value());
-    EXPECT_DOUBLE_EQ(*dlg->m_areaPercentage, 120.0);
+    const std::optional<double> share = session.onUi([&] { return dlg->m_areaPercentage; });
+    ASSERT_TRUE(share.has_value());
+    EXPECT_DOUBLE_EQ(*share, 120.0);
     EXPECT_EQ(rowsOf(blue), (std::vector<int>{344, 345}));
     EXPECT_EQ(camera.startsSeen().at(0), (Start{1, 40, {1}}));
     const auto config = camera.configsSent().at(0);
@@ -180,7 +181,7 @@ TEST_F(FocusTool, UvWithGoal0DrawsNoAreaMarker) {
     open();
     measure(IDC_FT_UV, "TARGET COUNT: 1");
     EXPECT_EQ(text(IDC_FT_AREA_GOAL), "TARGET AREA GOAL: 0.0");
-    EXPECT_FALSE(dlg->m_areaPercentage.has_value());
+    EXPECT_FALSE(session.onUi([&] { return dlg->m_areaPercentage; }).has_value());
     EXPECT_TRUE(rowsOf(blue).empty());
     EXPECT_TRUE(rowsOf(red).empty());
     EXPECT_EQ(text(IDC_FT_STATUS), "FOCUS CAMERA NOW");
