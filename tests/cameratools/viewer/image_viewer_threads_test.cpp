@@ -1,0 +1,255 @@
+// The image viewer over a stand-in camera on the headless backend: its settings, the single
+// grab and its files, the quality check, failures that keep the picture, and continuous mode
+// with its worker: stopping, a click while stopping, closing in the middle of a fetch.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "app/shared/AppMessages.h"
+#include "cameratools/viewer/DLG_ImageViewer.h"
+#include "cameratools/viewer/ImageConversion.h"
+#include "res/ResourceIds.h"
+#include "tests/cameratools/StandInCamera.h"
+
+namespace {
+
+using camtest::Fetch;
+using camtest::ImageRequest;
+
+class ImageViewer : public camtest::CameraFixture {
+  protected:
+    ImageViewer() {
+        camera.config.shutterMode = 2;
+        camera.config.exposure = 0.005;
+        camera.config.reg121 = 7000;
+    }
+    ~ImageViewer() override {
+        if (dlg && !session.finished()) {
+            session.onUi([this] { dlg->OnCloseButton(); });
+            session.robot().waitUntil([this] { return session.finished(); });
+        }
+    }
+    void open() {
+        dlg = std::make_unique<DLG_ImageViewer>();
+        robot().setAutoAnswer(ui::IDOK);
+        session.start([this] { dlg->doModal(); });
+        ASSERT_TRUE(robot().waitUntil([this] { return dlg->isCreated(); }));
+        robot().settle();
+    }
+    ui::headless::Robot& robot() { return session.robot(); }
+    std::string text(int id) {
+        return session.onUi([&] { return dlg->control(id).text(); });
+    }
+    bool enabled(int id) {
+        return session.onUi([&] { return dlg->control(id).isEnabled(); });
+    }
+    int pictures() {
+        return session.onUi([&] { return dlg->control(IDC_IV_PICTURE).bitmapCount(); });
+    }
+    ui::Bitmap picture() {
+        return session.onUi([&] { return dlg->control(IDC_IV_PICTURE).bitmap(); });
+    }
+    void typeSettings(const std::string& gain, const std::string& shutter, const std::string& mode) {
+        robot().type(*dlg, IDC_IV_GAIN, gain);
+        robot().type(*dlg, IDC_IV_SHUTTER, shutter);
+        robot().type(*dlg, IDC_IV_MODE, mode);
+    }
+    Fetch jpeg(int delayMs = 0) { return {DEV_OK, camtest::Fixture("halves_grey.jpg"), delayMs}; }
+
+    std::unique_ptr<DLG_ImageViewer> dlg;
+    ui::headless::Session session;
+};
+
+TEST_F(ImageViewer, OpensWithTheCamerasSettingsAndQuality75) {
+    open();
+    EXPECT_EQ(text(IDC_IV_STATUS), ":: SYSTEM IS IDLE ::");
+    EXPECT_EQ(text(IDC_IV_QUALITY), "75");
+    EXPECT_EQ(std::stod(text(IDC_IV_GAIN)), 7.0);
+    EXPECT_EQ(std::stod(text(IDC_IV_SHUTTER)), 5.0);
+    EXPECT_EQ(text(IDC_IV_MODE), "2");
+}
+
+TEST_F(ImageViewer, SaysWhenTheSettingsCannotBeRead) {
+    camera.getConfigResult = 0;
+    open();
+    EXPECT_EQ(text(IDC_IV_STATUS), ":: ERROR - getConfig Failed ::");
+}
+
+TEST_F(ImageViewer, SaveSettingsSendsOnlySettingsInRangeWithTheSaveFlag) {
+    struct Case {
+        const char *gain, *shutter, *mode;
+        const char* box;  // nothing: sent
+    };
+    const Case cases[] = {
+        {"15", "0.1", "1", nullptr},
+        {"0", "99.9", "2", nullptr},
+        {"7", "50", "10", nullptr},
+        {"15.5", "5", "2", "Gain must be within 0-15"},
+        {"-0.1", "5", "2", "Gain must be within 0-15"},
+        {"7", "0", "2", "Shutter Speed Out Of Range"},
+        {"7", "100", "2", "Shutter Speed Out Of Range"},
+        {"7", "5", "0", "Invalid Camera Mode (Please Choose 1,2, or 10."},
+        {"7", "5", "3", "Invalid Camera Mode (Please Choose 1,2, or 10."},
+        {"7", "5", "9", "Invalid Camera Mode (Please Choose 1,2, or 10."},
+    };
+    open();
+    for (const Case& c : cases) {
+        const std::size_t boxes = session.record().messageBoxes.size();
+        const std::size_t sent = camera.configsSent().size();
+        typeSettings(c.gain, c.shutter, c.mode);
+        robot().click(*dlg, IDC_IV_SAVE_SETTINGS);
+        const auto record = session.record().messageBoxes;
+        const auto configs = camera.configsSent();
+        if (!c.box) {
+            ASSERT_EQ(configs.size(), sent + 1) << c.gain << " " << c.shutter << " " << c.mode;
+            EXPECT_EQ(configs.back().save, 1);
+            EXPECT_EQ(configs.back().reg121, std::lround(std::stod(c.gain) * 1000));
+            EXPECT_NEAR(configs.back().exposure * 1000, std::stod(c.shutter), 1e-9);
+            EXPECT_EQ(configs.back().shutterMode, std::stoi(c.mode));
+            EXPECT_EQ(record.size(), boxes);
+        } else {
+            EXPECT_EQ(configs.size(), sent) << c.gain << " " << c.shutter << " " << c.mode;
+            ASSERT_EQ(record.size(), boxes + 1);
+            EXPECT_EQ(record.back().text, c.box);
+            EXPECT_EQ(record.back().caption, "Invalid Setting Entered");
+        }
+    }
+}
+
+TEST_F(ImageViewer, ASingleGrabStoresShowsAndAsksForTheWholeArea) {
+    camera.queueFetch(jpeg());
+    open();
+    typeSettings("20", "0", "3");  // sent unchecked, not saved in the camera
+    robot().click(*dlg, IDC_IV_SINGLE);
+    EXPECT_EQ(text(IDC_IV_STATUS), ":: IMAGE LOADED ::");
+    EXPECT_EQ(camera.imageRequests(), (std::vector<ImageRequest>{{0, 0, 1280, 1024, 75, 4, 2, 3000000}}));
+    const auto configs = camera.configsSent();
+    ASSERT_EQ(configs.size(), 1u);
+    EXPECT_EQ(configs[0].save, 0);
+    EXPECT_EQ(configs[0].reg121, 20000);
+    EXPECT_EQ(configs[0].shutterMode, 3);
+    EXPECT_EQ(file(kFromCameraFile), camtest::Fixture("halves_grey.jpg"));
+    const auto shown = ui::Bitmap::loadBmp(dir.file(kToDisplayFile));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->width(), 326);
+    EXPECT_EQ(shown->height(), 256);
+    const ui::Bitmap p = picture();
+    ASSERT_TRUE(p.valid());
+    EXPECT_EQ(p.width(), 326);
+    EXPECT_NEAR(p.pixel(60, 128).g, 40, 8);
+    EXPECT_NEAR(p.pixel(260, 128).g, 200, 8);
+}
+
+TEST_F(ImageViewer, QualitiesOutside1To100AreRefusedBeforeAnyFetch) {
+    camera.lastFetch = jpeg();
+    open();
+    for (const char* q : {"0", "101", "-1"}) {
+        robot().type(*dlg, IDC_IV_QUALITY, q);
+        robot().click(*dlg, IDC_IV_SINGLE);
+        EXPECT_EQ(text(IDC_IV_STATUS), ":: ENTER VALID IMAGE QUALITY ::") << q;
+    }
+    EXPECT_TRUE(camera.imageRequests().empty());
+    robot().type(*dlg, IDC_IV_QUALITY, "100");
+    robot().click(*dlg, IDC_IV_SINGLE);
+    EXPECT_EQ(text(IDC_IV_STATUS), ":: IMAGE LOADED ::");
+    EXPECT_EQ(camera.imageRequests().at(0).quality, 100);
+}
+
+TEST_F(ImageViewer, AFailedFetchOrConversionKeepsThePictureAndIsLogged) {
+    camera.queueFetch(jpeg());
+    camera.queueFetch({0, "", 0});
+    camera.queueFetch({DEV_OK, "not a picture at all", 0});
+    open();
+    robot().click(*dlg, IDC_IV_SINGLE);
+    ASSERT_EQ(pictures(), 1);
+    robot().click(*dlg, IDC_IV_SINGLE);
+    EXPECT_EQ(text(IDC_IV_STATUS), ":: TRANSFER ERR (See DriverErrorLog.txt) ::");
+    EXPECT_NE(driverLog().find("Stand-in camera failure"), std::string::npos);
+    robot().click(*dlg, IDC_IV_SINGLE);
+    EXPECT_EQ(text(IDC_IV_STATUS), ":: TRANSFER ERR (See DriverErrorLog.txt) ::");
+    EXPECT_NE(driverLog().find("JPEG"), std::string::npos);
+    EXPECT_EQ(pictures(), 1);
+    EXPECT_NEAR(picture().pixel(60, 128).g, 40, 8);
+}
+
+TEST_F(ImageViewer, ContinuousModeShowsFrameAfterFrameUntilStopped) {
+    camera.lastFetch = jpeg(5);
+    open();
+    typeSettings("7", "5", "2");
+    robot().click(*dlg, IDC_IV_CONTINUOUS);
+    EXPECT_EQ(text(IDC_IV_CONTINUOUS), "Turn Off Continuous Mode");
+    for (int id :
+         {IDC_IV_SINGLE, IDC_IV_SAVE_SETTINGS, IDC_IV_SHUTTER, IDC_IV_MODE, IDC_IV_GAIN, IDC_IV_QUALITY})
+        EXPECT_FALSE(enabled(id)) << id;
+    ASSERT_EQ(camera.configsSent().size(), 1u);
+    EXPECT_EQ(camera.configsSent()[0].save, 1);
+    ASSERT_TRUE(robot().waitUntil([&] { return pictures() >= 3; }));
+    robot().click(*dlg, IDC_IV_CONTINUOUS);  // stop: nothing visible changes yet
+    EXPECT_EQ(text(IDC_IV_CONTINUOUS), "Turn Off Continuous Mode");
+    robot().fireTimer(*dlg, 1);
+    EXPECT_EQ(text(IDC_IV_CONTINUOUS), "Turn On Continuous Mode");
+    // The settings are read again once the worker has ended and the pause has passed.
+    EXPECT_TRUE(robot().waitUntil([&] { return text(IDC_IV_STATUS) == ":: SYSTEM IS IDLE ::"; }));
+    EXPECT_TRUE(enabled(IDC_IV_SINGLE));
+    EXPECT_EQ(camera.mostInside.load(), 1);
+    const std::size_t fetched = camera.imageRequests().size();
+    robot().settle();
+    EXPECT_EQ(camera.imageRequests().size(), fetched);  // the worker has ended
+}
+
+TEST_F(ImageViewer, AClickWhileStoppingStartsNoSecondWorker) {
+    camera.lastFetch = jpeg(300);
+    open();
+    typeSettings("7", "5", "2");
+    robot().click(*dlg, IDC_IV_CONTINUOUS);
+    ASSERT_TRUE(robot().waitUntil([&] { return camera.inside.load() == 1; }));
+    robot().click(*dlg, IDC_IV_CONTINUOUS);  // stop, while the worker is inside a fetch
+    robot().click(*dlg, IDC_IV_CONTINUOUS);  // again, before the timer has seen the stop
+    robot().fireTimer(*dlg, 1);
+    EXPECT_TRUE(robot().waitUntil([&] { return text(IDC_IV_STATUS) == ":: SYSTEM IS IDLE ::"; }));
+    EXPECT_EQ(camera.mostInside.load(), 1);
+    EXPECT_EQ(text(IDC_IV_CONTINUOUS), "Turn On Continuous Mode");
+}
+
+TEST_F(ImageViewer, ContinuousFailuresKeepThePictureAndPause) {
+    camera.queueFetch(jpeg());
+    camera.queueFetch({0, "", 0});  // and every fetch after it
+    open();
+    typeSettings("7", "5", "2");
+    const double before = platform::monotonicSeconds();
+    robot().click(*dlg, IDC_IV_CONTINUOUS);
+    ASSERT_TRUE(robot().waitUntil([&] { return camera.imageRequests().size() >= 4; }));
+    EXPECT_EQ(pictures(), 1);
+    EXPECT_EQ(text(IDC_IV_STATUS), ":: TRANSFER ERR (See DriverErrorLog.txt) ::");
+    // Each failed cycle waited 200 ms (on the test clock) before the next.
+    EXPECT_GE(platform::monotonicSeconds() - before, 0.2 * 2);
+    robot().click(*dlg, IDC_IV_CONTINUOUS);
+    robot().fireTimer(*dlg, 1);
+    EXPECT_TRUE(robot().waitUntil([&] { return text(IDC_IV_STATUS) == ":: SYSTEM IS IDLE ::"; }));
+}
+
+TEST_F(ImageViewer, ClosingInTheMiddleOfAFetchWaitsForTheWorker) {
+    camera.lastFetch = jpeg(300);
+    open();
+    typeSettings("7", "5", "2");
+    robot().click(*dlg, IDC_IV_CONTINUOUS);
+    ASSERT_TRUE(robot().waitUntil([&] { return camera.inside.load() == 1; }));
+    robot().click(*dlg, IDC_IV_CLOSE);
+    ASSERT_TRUE(robot().waitUntil([&] { return session.finished(); }));
+    EXPECT_EQ(camera.inside.load(), 0);
+    EXPECT_FALSE(dlg->m_workerRunning.load());
+}
+
+TEST_F(ImageViewer, TheCloseBoxEndsItToo) {
+    camera.lastFetch = jpeg(50);
+    open();
+    typeSettings("7", "5", "2");
+    robot().click(*dlg, IDC_IV_CONTINUOUS);
+    ASSERT_TRUE(robot().waitUntil([&] { return pictures() >= 1; }));
+    robot().closeBox(*dlg);
+    ASSERT_TRUE(robot().waitUntil([&] { return session.finished(); }));
+    EXPECT_EQ(camera.inside.load(), 0);
+}
+
+}  // namespace
