@@ -43,6 +43,9 @@ struct StationDeviceConfig {
     std::vector<uint8_t> nvram;                          // NVRAM contents from address 0
     bool pushing = false;                                // pushes from each power-on by DTR
     StationPush push;
+
+    // PSECs: a simplex unit never answers its state commands.
+    bool simplex = false;
 };
 
 struct StationBusConfig {
