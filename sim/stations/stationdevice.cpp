@@ -101,7 +101,11 @@ bool StationDevice::handleOperation(const std::vector<uint8_t>& p, uint8_t echo,
     if (camera_) {
         const int speed = baud_;
         std::array<int, 5> v{};
-        if (!camera_->operation(p, now, hostBaud, &v, &followUps_)) return false;
+        if (!camera_->operation(p, now, hostBaud, &v, &followUps_)) {
+            // A camera that does not answer its programming is busy with it: it hears nothing more.
+            if (!p.empty() && p[0] == 81) faults_.silent = true;
+            return false;
+        }
         // Five values: 2, 3, 3, 2, 2 bytes from build 102 on, else 2 each; lowest byte first.
         static const int kWide[5] = {2, 3, 3, 2, 2};
         std::vector<uint8_t> data;
