@@ -27,13 +27,7 @@ bool ReadImageFile(const std::string& path, std::vector<uint8_t>& image) {
 }
 
 ProgramBlock ImageBlock(const std::vector<uint8_t>& image, size_t offset) {
-    ProgramBlock block;
-    block.fill(0xFF);
-    if (offset < image.size()) {
-        size_t n = std::min(block.size(), image.size() - offset);
-        std::copy_n(image.begin() + static_cast<long>(offset), n, block.begin());
-    }
-    return block;
+    return vsdpImageBlock(image.data(), image.size(), offset);
 }
 
 bool IsClosingBlock(size_t offset, size_t length) {

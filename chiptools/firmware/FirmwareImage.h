@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "devlib/vsdp/vsdp.h"
+#include "devlib/vsdp/vsdpimage.h"
 
-using ProgramBlock = std::array<uint8_t, VSDP_BOOT_BLOCK_SIZE>;
+using ProgramBlock = VsdpProgramBlock;
 
 // Reads the whole file as raw bytes. False when it cannot be opened, sized or read whole.
 bool ReadImageFile(const std::string& path, std::vector<uint8_t>& image);

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "devlib/devcore/acqrecords.h"
+#include "devlib/devcore/configrecords.h"
 #include "devlib/devcore/frames.h"
 #include "devlib/devcore/guardcodes.h"
 #include "devlib/devcore/optables.h"

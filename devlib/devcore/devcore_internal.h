@@ -273,6 +273,28 @@ struct VsdpSettings {
     uint8_t keepAlive;    // register 159
 };
 
+// Camera, PSEC and VSDP configuration: what the VSDP configuration leaves for the decoder of
+// the device's pushed packets. The map's entries lie one after another from offset 2 (after the
+// packet type and counter bytes); each field of the field word is split into equal entries.
+struct VsdpMapEntry {
+    uint8_t field;   // bit of the field word
+    uint8_t offset;  // in the packet, from the packet type byte
+    uint8_t size;
+};
+struct VsdpDecoding {
+    int entryCount;
+    VsdpMapEntry entries[DEVCORE_MAP_ITEMS];
+    int replyLength;     // packet bytes: type, counter and the fields
+    double period;       // seconds per sample: the data-rate divisor / 1000
+    float firstVector;   // field bit 2, per count
+    float secondVector;  // field bit 3
+    double euler;        // field bit 10
+    double bit7Value;
+    double bit6Value;
+    float bit8Value;
+    double otherScales[3];
+};
+
 // What an IMU's samples are timed by; the set-up and the open clear it.
 struct SampleTiming {
     double accumulated;  // seconds summed from the time stamps since the start
@@ -388,6 +410,9 @@ struct DeviceRecord {
     // Acquisition: the radio scheduling last configured, the sample clock of pushed devices
     // without time stamps, and the VSDP sample being built.
     AcquisitionExtras acqExtras;
+
+    // Camera, PSEC and VSDP operations and configuration.
+    VsdpDecoding vsdpDecoding;
 };
 
 // ---- 4. Handles and class lists ----
@@ -855,6 +880,24 @@ int devcoreNotSupported(DeviceHandle* handle, ClassList* list, int classType, in
 int devcoreNotSupportedFor(ClassList* list);
 
 // camera.cpp
+// Sends a camera operation of count words (command 15): builds 102 and later put the word count
+// minus 1 into the high byte of the first word; older builds get five words, zero-padded. The
+// reply of the camera map's length is marked pending with the time-out. The send's result.
+int devcoreCameraOpSend(double timeout, int count, const uint16_t* words, DeviceRecord* camera);
+// Takes the pending operation reply into the record's five values (and out, when given): 1, 98,
+// or the failure ("Failed to copy camera op reply data for %s"; "Failed to get camera op reply
+// from %s" while reports are on).
+int devcoreCameraOpReply(int* out, DeviceRecord* camera);
+// Sends the operation and waits for its reply. With reports off the reply's result as it came;
+// else 1 or 0 ("Failed to send command to %s", "Error waiting for reply from %s", "Camera
+// operation failed for %s (error %d)" for a non-zero error code of builds 102 and later).
+int devcoreCameraOp(int* out, DeviceRecord* camera, int count, const uint16_t* words, double timeout);
+// Operation 80 with the mode, then the data by XMODEM (at 230400 with mode bit 0, the earlier
+// speed after), then a ping. 1 or 0.
+int devcoreCameraTransfer(int mode, DeviceRecord* camera, const uint8_t* data, int length);
+// The record of a slot's handle of the class type (or the other, when not 0); null with the
+// handle check's text and failure. Clears the last-error text first.
+DeviceRecord* devcoreSlotRecord(DeviceHandle* handle, int classType, int otherClassType, const char* failure);
 int devcoreCameraRead(DeviceHandle* handle, CameraData& data);
 int devcoreCameraStart(DeviceHandle* handle, int acquire, int targetType, int count, const uint16_t* words);
 int devcoreCameraGetMemory(DeviceHandle* handle, int address, int count, uint8_t* buffer);
@@ -870,7 +913,14 @@ int devcoreCameraStop(DeviceHandle* handle);
 int devcorePsecGetMemory(DeviceHandle* handle, int address, int count, uint8_t* buffer);
 int devcorePsecSetMemory(DeviceHandle* handle, int address, int count, const uint8_t* data);
 int devcorePsecSetState(DeviceHandle* handle, int state);
-int devcoreSetPsecState(DeviceRecord* record, int state);  // 1, sending nothing
+int devcoreSetPsecState(DeviceRecord* record, int state);
+// Turns the acknowledgements of the port's first PSEC off (register 4 bit 1). 1 when done or
+// nothing to do; else the failing result ("Failed to set control register for %s").
+int devcoreDisablePsecAcks(StationPort* port);
+// Unlocks the factory registers of a type-23 device: 1 unlocked; 0 ("Unlocking not supported for
+// %s", "Failed to unlock %s") or the failing result.
+int devcoreUnlockVsdp(DeviceRecord* record);
+// start 0..1535; a write updates and then saves the blocks.
 int devcoreVsdpCalBlock(DeviceRecord* record, int start, int count, uint8_t* data, int write);
 int devcoreVsdpReprogram(DeviceHandle* handle, const char* path);
 
@@ -912,9 +962,25 @@ int devcoreVsdpGetFactoryConfig(DeviceHandle* handle, VsdpFactoryConfig& config)
 int devcoreVsdpSetFactoryConfig(DeviceHandle* handle, const VsdpFactoryConfig& config);
 int devcoreVsdpGetCompassCal(DeviceHandle* handle, CompassCal& cal);
 int devcoreVsdpSetCompassCal(DeviceHandle* handle, const CompassCal& cal);
-int devcoreSetVsdpConfig(VsdpConfig& config, DeviceRecord* record);  // 1, sending nothing
-int devcoreWriteCameraRegisters(DeviceRecord* camera, const int* registers, int restore, int save,
-                                int factory);  // 1, sending nothing
+// Applies the configuration to the device (null: every VSDP device); the caller's record keeps
+// the AHRS bit the station types 150..153 give it.
+int devcoreSetVsdpConfig(VsdpConfig& config, DeviceRecord* record);
+// One camera configuration register, its value, and the firmware it needs (0: any).
+struct CameraRegisterWrite {
+    int reg;  // 0 ends a list
+    uint16_t value;
+    int minBuild;
+    int minSubBuild;
+};
+// Writes the qualifying registers of the list (request 56), or with restore only restores
+// (request 59); then saves (request 58) when save is set. factory goes with 58 and 59.
+int devcoreWriteCameraRegisters(DeviceRecord* camera, const CameraRegisterWrite* registers, int restore,
+                                int save, int factory);
+// Reads the qualifying registers of the list (request 57), each value into its place.
+int devcoreReadCameraRegisters(DeviceRecord* camera, const CameraRegisterWrite* registers, uint16_t* values);
+// Builds up to 101: request 55.
+int devcoreSetOldCameraConfig(DeviceRecord* camera, const CameraConfig& config);
+int devcoreGetOldCameraConfig(DeviceRecord* camera, CameraConfig& config);
 
 // radiolink.cpp
 int devcoreGetLinkStatus(DeviceHandle* handle, int* inContact, uint16_t* linkId);

@@ -394,7 +394,8 @@ int devcoreSetupCamera(const uint16_t* items, int count, const CameraInfo* info,
     if (result != 1) return result;
     r->camera.firmwareVersion = subBuild;
     if (r->build > 101) {
-        static const int kClearedRegisters[] = {501, 502, 503, 0};
+        static const CameraRegisterWrite kClearedRegisters[] = {
+            {501, 0, 0, 0}, {502, 0, 0, 0}, {503, 0, 0, 0}, {}};
         result = devcoreWriteCameraRegisters(r, kClearedRegisters, 0, 0, 0);
         if (result != 1) return result;
     }

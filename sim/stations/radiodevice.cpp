@@ -75,12 +75,12 @@ bool StationDevice::handleRadio(int code, const std::vector<uint8_t>& p, uint8_t
     }
     if (!linked() && t == kRadioReceiver && code == 2 && p.size() >= 2 && p[0] == kBaudDivider) {
         regs_[kBaudDivider] = p[1];
-        const int oldBaud = config_.baud;
+        const int oldBaud = baud_;
         const double resolution = ((regs_[kResolutionHigh] << 8) | regs_[kResolutionHigh + 1]) * 32e-9;
         if (regs_[kRadioVersion] == 144 && p[1] != 0)
-            config_.baud = nearestSpeed(921600.0 / p[1]);
+            baud_ = nearestSpeed(921600.0 / p[1]);
         else if (regs_[kRadioVersion] == 128 && resolution > 0)
-            config_.baud = nearestSpeed(2.0 / ((p[1] + 1) * resolution));
+            baud_ = nearestSpeed(2.0 / ((p[1] + 1) * resolution));
         *sent = reply(echo, {}, shortHeader, out);
         out->baud = oldBaud;
         return true;

@@ -77,6 +77,16 @@ bool StationBus::listening(double now) const {
 void StationBus::hostBytes(const uint8_t* data, size_t n, double now, int hostBaud) {
     std::lock_guard<std::mutex> lock(m_);
     hostBaud_ = hostBaud;
+    // A device in a raw exchange (a camera's XMODEM transfer) takes every byte heard at its speed.
+    for (const auto& d : devices_) {
+        if (!d->rawActive()) continue;
+        if (d->baud() == hostBaud && listening(now)) {
+            std::vector<OutgoingFrame> out;
+            d->rawHostBytes(data, n, now, &out);
+            for (auto& f : out) schedule(now + f.delay, f.baud ? f.baud : d->baud(), std::move(f));
+        }
+        return;
+    }
     // Bytes at another speed than the frame begun are noise to whoever listened before.
     if (hostBaud != parserBaud_) parser_.clear();
     parserBaud_ = hostBaud;
@@ -161,8 +171,9 @@ void StationBus::dispatch(const std::vector<uint8_t>& frame, bool linked, double
         if (linked && (!d->acceptsLinkId(linkId) || !radioReaches(devices_, *d))) continue;
         OutgoingFrame reply;
         d->noteTime(now);
-        if (d->handle(frame, linked, &reply))
+        if (d->handle(frame, linked, &reply, now, parserBaud_))
             schedule(now + reply.delay, reply.baud ? reply.baud : speed, std::move(reply));
+        for (auto& f : d->takeFollowUps()) schedule(now + f.delay, f.baud ? f.baud : speed, std::move(f));
     }
 }
 
@@ -380,6 +391,21 @@ int StationBus::bluetoothCommandModes() const {
 bool StationBus::bluetoothFastMode() const {
     std::lock_guard<std::mutex> lock(m_);
     return fastMode_;
+}
+
+void StationBus::withCamera(int index, const std::function<void(SimCamera&)>& use) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (SimCamera* camera = device(index).camera()) use(*camera);
+}
+
+std::vector<uint32_t> StationBus::psecStates(int index) const {
+    std::lock_guard<std::mutex> lock(m_);
+    return device(index).psecStates();
+}
+
+int StationBus::deviceBaud(int index) const {
+    std::lock_guard<std::mutex> lock(m_);
+    return device(index).baud();
 }
 
 uint64_t StationBus::nvramSaves(int index) const {

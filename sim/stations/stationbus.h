@@ -80,6 +80,12 @@ class StationBus : public SerialPeer {
     uint8_t address(int device) const;
     std::vector<std::vector<uint8_t>> selections(int device) const;
 
+    // Cameras and PSECs. use runs under the bus's lock on the device's camera (none: not run); it
+    // must not call the bus.
+    void withCamera(int device, const std::function<void(SimCamera&)>& use);
+    std::vector<uint32_t> psecStates(int device) const;
+    int deviceBaud(int device) const;  // the speed the device listens at now
+
   private:
     struct Pending {
         double due;

@@ -51,6 +51,9 @@ struct StationDeviceConfig {
     // Acquisition: an IMU that answers starts and reads with samples of the scenario.
     bool acquisition = false;
     ImuScenario scenario;
+
+    // PSECs: a simplex unit never answers its state commands.
+    bool simplex = false;
 };
 
 struct StationBusConfig {

@@ -11,7 +11,9 @@ namespace {
 
 constexpr int kHubType2 = 15;
 constexpr int kCamera = 18;
-constexpr size_t kNvramPage = 8;  // a write may not cross this boundary
+constexpr int kPsec = 19;
+constexpr int kCameraSpeedRegister = 8;  // the camera's speed: 921600 / value
+constexpr size_t kNvramPage = 8;         // a write may not cross this boundary
 
 bool crcCode(int code) {
     return code == 6 || code == 10 || code == 13 || code == 14;
@@ -19,7 +21,7 @@ bool crcCode(int code) {
 
 }  // namespace
 
-StationDevice::StationDevice(const StationDeviceConfig& config) : config_(config) {
+StationDevice::StationDevice(const StationDeviceConfig& config) : config_(config), baud_(config.baud) {
     regs_[0] = static_cast<uint8_t>(config.type);
     regs_[1] = static_cast<uint8_t>(config.build);
     regs_[3] = static_cast<uint8_t>(config.nvramBlocks);
@@ -27,6 +29,7 @@ StationDevice::StationDevice(const StationDeviceConfig& config) : config_(config
     nvram_.assign(static_cast<size_t>(config.nvramBlocks) * 64, 0xFF);
     for (size_t i = 0; i < config.nvram.size() && i < nvram_.size(); ++i) nvram_[i] = config.nvram[i];
     if (config.acquisition) acquisition_ = std::make_unique<ImuAcquisition>(config.scenario);
+    if (config.type == kCamera) camera_ = std::make_unique<SimCamera>(regs_, baud_);
 }
 
 bool StationDevice::addressedBy(uint8_t addressCommand) const {
@@ -79,11 +82,52 @@ int StationDevice::standardRequestLength(const uint8_t* frame, size_t have, bool
 int StationDevice::requestLength(const uint8_t* frame, size_t have) const {
     if (acquisition_ && have >= 2 && (frame[1] & 0x0F) == 15 && (type() == 2 || type() == 4))
         return urmStartLength();
+    if (have >= 2 && (frame[1] & 0x0F) == 15) {
+        if (camera_) return camera_->requestLength(frame, have);
+        if (type() == kPsec) return 2 + 4 + 1;
+    }
     if (have >= 2) {
         const int payload = radioRequestPayload(frame[1] & 0x0F);
         if (payload >= 0) return 2 + payload + 1;
     }
     return standardRequestLength(frame, have, type() == kHubType2);
+}
+
+void StationDevice::rawHostBytes(const uint8_t* data, size_t n, double now, std::vector<OutgoingFrame>* out) {
+    if (camera_) camera_->rawHostBytes(data, n, now, out);
+}
+
+std::vector<OutgoingFrame> StationDevice::takeFollowUps() {
+    std::vector<OutgoingFrame> out;
+    out.swap(followUps_);
+    return out;
+}
+
+bool StationDevice::handleOperation(const std::vector<uint8_t>& p, uint8_t echo, bool shortHeader, double now,
+                                    int hostBaud, OutgoingFrame* out) {
+    if (camera_) {
+        const int speed = baud_;
+        std::array<int, 5> v{};
+        if (!camera_->operation(p, now, hostBaud, &v, &followUps_)) {
+            // A camera that does not answer its programming is busy with it: it hears nothing more.
+            if (!p.empty() && p[0] == 81) faults_.silent = true;
+            return false;
+        }
+        // Five values: 2, 3, 3, 2, 2 bytes from build 102 on, else 2 each; lowest byte first.
+        static const int kWide[5] = {2, 3, 3, 2, 2};
+        std::vector<uint8_t> data;
+        for (int i = 0; i < 5; ++i)
+            for (int b = 0; b < (regs_[1] >= 102 ? kWide[i] : 2); ++b)
+                data.push_back(
+                    static_cast<uint8_t>(static_cast<uint32_t>(v[static_cast<size_t>(i)]) >> (8 * b)));
+        if (!reply(echo, data, shortHeader, out)) return false;
+        out->baud = speed;  // the reply goes out before any change of speed
+        return true;
+    }
+    if (type() != kPsec || p.size() < 4) return false;
+    psecStates_.push_back(static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (p[3] << 24)));
+    if (config_.simplex || (regs_[4] & 0x02)) return false;
+    return reply(echo, {}, shortHeader, out);
 }
 
 void StationDevice::powerOn(double bootEnd) {
@@ -167,7 +211,8 @@ bool StationDevice::handlePing(uint8_t echo, bool shortHeader, OutgoingFrame* ou
     return reply(echo, {}, shortHeader, out);
 }
 
-bool StationDevice::handle(const std::vector<uint8_t>& frame, bool linkedFrame, OutgoingFrame* out) {
+bool StationDevice::handle(const std::vector<uint8_t>& frame, bool linkedFrame, OutgoingFrame* out,
+                           double now, int hostBaud) {
     if (faults_.silent) return false;
     const size_t headerBytes = linkedFrame ? 3 : 2;
     const uint8_t echo = frame[headerBytes - 1];
@@ -199,7 +244,13 @@ bool StationDevice::handle(const std::vector<uint8_t>& frame, bool linkedFrame, 
             const int reg = arg(0), value = arg(1);
             if (reg < 0 || value < 0 || silentFor(reg)) return false;
             regs_[static_cast<size_t>(reg)] = static_cast<uint8_t>(value);
-            return reply(echo, {}, shortHeader, out);
+            if (!reply(echo, {}, shortHeader, out)) return false;
+            // A camera's speed follows its speed register once the answer is out.
+            if (camera_ && reg == kCameraSpeedRegister && value > 0) {
+                out->baud = baud_;
+                baud_ = 921600 / value;
+            }
+            return true;
         }
         case 3: {
             if (p.size() < 3) return false;
@@ -234,6 +285,8 @@ bool StationDevice::handle(const std::vector<uint8_t>& frame, bool linkedFrame, 
             return reply(echo, {0, static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v & 0xFF)}, shortHeader,
                          out);
         }
+        case 15:
+            return handleOperation(p, echo, shortHeader, now, hostBaud, out);
         case 14:
             if (type() != kCamera) return false;
             ++nvramSaves_;

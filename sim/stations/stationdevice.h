@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "sim/stations/camera.h"
 #include "sim/stations/stationconfig.h"
 
 namespace sim {
@@ -15,7 +16,7 @@ struct OutgoingFrame {
     double delay = 0;     // seconds after the request's last byte
     size_t splitAt = 0;   // > 0: a pause after this many bytes
     double splitGap = 0;  // seconds
-    int baud = 0;         // > 0: sent at this speed (a receiver that answers, then switches)
+    int baud = 0;         // > 0: sent at this speed; 0: the device's own
 };
 
 // One tracker device on a station's serial line: 256 byte registers (0 type, 1 build, 3 NVRAM
@@ -27,9 +28,11 @@ struct OutgoingFrame {
 class StationDevice {
   public:
     explicit StationDevice(const StationDeviceConfig& config);
+    StationDevice(const StationDevice&) = delete;
+    StationDevice& operator=(const StationDevice&) = delete;
 
     uint8_t address() const { return config_.address; }
-    int baud() const { return config_.baud; }
+    int baud() const { return baud_; }
     bool linked() const { return config_.linkKind != 0; }
     int type() const { return regs_[0]; }
 
@@ -45,8 +48,9 @@ class StationDevice {
     static int standardRequestLength(const uint8_t* frame, size_t have, bool hubPad);
 
     // Handles a whole frame meant for this device (linkedFrame: it came as 0xB4). False when it
-    // sends nothing back.
-    bool handle(const std::vector<uint8_t>& frame, bool linkedFrame, OutgoingFrame* reply);
+    // sends nothing back. now and hostBaud are when and at what speed it came.
+    bool handle(const std::vector<uint8_t>& frame, bool linkedFrame, OutgoingFrame* reply, double now = 0,
+                int hostBaud = 0);
 
     // Pushing.
     bool pushing() const { return pushing_; }
@@ -67,6 +71,14 @@ class StationDevice {
     void noteTime(double now) { now_ = now; }
     void triggerEdge(double now);
     ImuAcquisition* acquisition() { return acquisition_.get(); }
+
+    // Cameras and PSECs: operations (command 15), and the camera's raw XMODEM sessions.
+    SimCamera* camera() { return camera_.get(); }
+    bool rawActive() const { return camera_ && camera_->rawActive(); }
+    void rawHostBytes(const uint8_t* data, size_t n, double now, std::vector<OutgoingFrame>* out);
+    // Frames that follow the last reply (a camera's picture stream, its first XMODEM request).
+    std::vector<OutgoingFrame> takeFollowUps();
+    const std::vector<uint32_t>& psecStates() const { return psecStates_; }
 
     // Observation.
     const std::array<uint8_t, 256>& registers() const { return regs_; }
@@ -133,6 +145,14 @@ class StationDevice {
     bool asleep_ = false;
     std::vector<std::vector<uint8_t>> selections_;
     uint8_t selectedMask_[3] = {};
+
+    // Cameras and PSECs.
+    bool handleOperation(const std::vector<uint8_t>& payload, uint8_t echo, bool shortHeader, double now,
+                         int hostBaud, OutgoingFrame* out);
+    int baud_;
+    std::unique_ptr<SimCamera> camera_;
+    std::vector<OutgoingFrame> followUps_;
+    std::vector<uint32_t> psecStates_;
 };
 
 }  // namespace sim

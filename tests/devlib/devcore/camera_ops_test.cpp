@@ -1,0 +1,331 @@
+// Camera operations on the test clock: the operation frames of each firmware generation, the
+// builds that refuse, register access, pictures by XMODEM and the old stream, images and
+// firmware sent to the camera.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "devlib/devcore/devcore.h"
+#include "tests/devlib/devcore/detectrig.h"
+
+namespace {
+
+using dctest::Bytes;
+using dctest::Station;
+
+constexpr uint8_t kOp = 15;
+
+// The words of an operation frame as the camera reads them (current: the count byte dropped).
+std::vector<uint16_t> operationWords(const Bytes& frame, bool current) {
+    std::vector<uint16_t> w;
+    if (current) {
+        w.push_back(frame[2]);
+        for (size_t i = 4; i + 2 < frame.size(); i += 2)
+            w.push_back(static_cast<uint16_t>(frame[i] | frame[i + 1] << 8));
+    } else {
+        for (size_t i = 2; i + 2 < frame.size(); i += 2)
+            w.push_back(static_cast<uint16_t>(frame[i] | frame[i + 1] << 8));
+    }
+    return w;
+}
+
+class CameraOps_ : public dctest::DetectRig {
+  protected:
+    // One camera of the build (sub-build 17 unless given) at address 0 of port 0, opened.
+    Station& camera(int build, int subBuild = 17) {
+        startAfresh();
+        sim::StationDeviceConfig c = sim::cameraDevice(0, build);
+        c.registers = {{6, static_cast<uint8_t>(subBuild)}, {7, 10}};
+        Station& s = attach(0, {c});
+        EXPECT_EQ(open(-1, 0), 1) << lastError();
+        devcoreGetCameraOps(ops);
+        s.bus.clearFrames();
+        return s;
+    }
+    DeviceHandle* cam() { return handle(CLASS_CAMERAS, 0); }
+    DeviceRecord* record() { return list(CLASS_CAMERAS).devices[0]; }
+    static std::vector<Bytes> operationFrames(Station& s) {
+        std::vector<Bytes> out;
+        for (const auto& f : frames(s))
+            if ((f.bytes[1] & 0x0F) == kOp) out.push_back(f.bytes);
+        return out;
+    }
+    void withCamera(Station& s, const std::function<void(sim::SimCamera&)>& use) { s.bus.withCamera(0, use); }
+
+    CameraOps ops{};
+    tbtest::TempDir files_;
+};
+
+TEST_F(CameraOps_, EachGenerationFramesOrRefusesByBuild) {
+    struct Case {
+        int build;
+        bool images;  // picture, image and register operations
+    };
+    const Case cases[] = {{48, false}, {99, false}, {100, false}, {101, false}, {102, true}, {103, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "build " << c.build);
+        Station& s = camera(c.build);
+        uint8_t value[2] = {0x34, 0x12};
+        const int set = ops.setMemory(cam(), 0x105, 2, value);
+        if (!c.images) {
+            EXPECT_EQ(set, 0);
+            EXPECT_EQ(lastError(), "Operation not supported for CAM1-0");
+            EXPECT_EQ(ops.putImage(cam(), value, 2), 0);
+            EXPECT_EQ(lastError(), "Operation not supported for CAM1-0");
+            EXPECT_EQ(ops.reprogram(cam(), "no-such-file"), 0);
+            EXPECT_EQ(lastError(), "Operation not supported for CAM1-0");
+            EXPECT_TRUE(operationFrames(s).empty());
+            continue;
+        }
+        ASSERT_EQ(set, 1) << lastError();
+        uint8_t back[2] = {};
+        ASSERT_EQ(ops.getMemory(cam(), 0x105, 2, back), 1) << lastError();
+        EXPECT_EQ(back[0], 0x34);
+        EXPECT_EQ(back[1], 0x12);
+        const auto f = operationFrames(s);
+        ASSERT_EQ(f.size(), 2u);
+        EXPECT_EQ(f[0], (Bytes{0xA5, 0x0F, 70, 2, 5, 0, 0x34, 0x12, f[0].back()}))
+            << "count minus 1 in byte 3";
+        EXPECT_EQ(operationWords(f[1], true), (std::vector<uint16_t>{71, 5}));
+        uint16_t held = 0;
+        withCamera(s, [&](sim::SimCamera& c) { held = c.imagerRegister(5); });
+        EXPECT_EQ(held, 0x1234);
+    }
+}
+
+TEST_F(CameraOps_, RegisterAccessIsSixteenBitAndReportsTheCamerasError) {
+    Station& s = camera(103);
+    uint8_t four[4] = {};
+    EXPECT_EQ(ops.getMemory(cam(), 0x110, 4, four), 0);
+    EXPECT_EQ(lastError(), "Register access for CAM1-0 is 16-bit only");
+    EXPECT_TRUE(operationFrames(s).empty());
+    withCamera(s, [](sim::SimCamera& c) { c.faults().errorFor[71] = 3; });
+    EXPECT_EQ(ops.getMemory(cam(), 0x110, 2, four), 0);
+    EXPECT_EQ(lastError(),
+              "Failed to get register 10 for CAM1-0: Camera operation failed for CAM1-0 (error 3)");
+    // Other pages are the camera's byte registers.
+    ASSERT_EQ(ops.getMemory(cam(), 6, 1, four), 1);
+    EXPECT_EQ(four[0], 17);
+}
+
+TEST_F(CameraOps_, TheOldStopGoesOnlyToOldCameras) {
+    Station& old = camera(99);
+    ASSERT_EQ(ops.stop(nullptr), 1) << lastError();
+    const auto f = operationFrames(old);
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(operationWords(f[0], false), (std::vector<uint16_t>{0x4B49, 0x4C4C, 0x4341, 0x4D45, 0x5241}));
+    Station& current = camera(103);
+    ASSERT_EQ(ops.stop(cam()), 1);
+    EXPECT_TRUE(operationFrames(current).empty());
+    EXPECT_EQ(ops.stop(handle(CLASS_GENERICS, 0)), 0);
+    EXPECT_EQ(lastError().rfind("Can't stop camera with supplied handle", 0), 0u) << lastError();
+}
+
+TEST_F(CameraOps_, APictureComesByXmodemAtTheCamerasSpeed) {
+    for (bool highSpeed : {false, true}) {
+        SCOPED_TRACE(highSpeed ? "high speed" : "115200");
+        Station& s = camera(103);
+        record()->camera.highSpeed = highSpeed;
+        Bytes buffer(40000);
+        int length = 0;
+        ASSERT_EQ(ops.getImage(cam(), 0, 0, 200, 160, 255, 1, 2, static_cast<int>(buffer.size()),
+                               buffer.data(), &length),
+                  1)
+            << lastError();
+        const auto f = operationFrames(s);
+        ASSERT_EQ(f.size(), 1u);
+        EXPECT_EQ(
+            operationWords(f[0], true),
+            (std::vector<uint16_t>{92, 255, 0, 0, 200, 160, 1, static_cast<uint16_t>(highSpeed ? 3 : 2)}));
+        const Bytes expected = sim::SimCamera::bitmap(200, 160, 1, {});
+        ASSERT_EQ(expected.size(), 33078u);
+        EXPECT_EQ(length, 33 * 1024) << "whole blocks";
+        EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 33078), expected);
+        EXPECT_EQ(port(0)->baud, 115200) << "back to the speed before";
+        EXPECT_EQ(s.bus.deviceBaud(0), 115200) << "the camera too";
+    }
+}
+
+TEST_F(CameraOps_, AFailedPictureStillRestoresTheSpeed) {
+    struct Case {
+        const char* name;
+        std::function<void(sim::CameraFaults&)> fault;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"size 0", [](sim::CameraFaults& f) { f.imageSize = 0; }, "Invalid image size from CAM1-0"},
+        {"cancelled", [](sim::CameraFaults& f) { f.cancel = true; },
+         "Failed to get image from CAM1-0 (error -1)"},
+        {"refused", [](sim::CameraFaults& f) { f.errorFor[92] = 4; },
+         "Unable to get image from CAM1-0: Camera operation failed for CAM1-0 (error 4)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Station& s = camera(103);
+        record()->camera.highSpeed = 1;
+        withCamera(s, [&](sim::SimCamera& cam) { c.fault(cam.faults()); });
+        Bytes buffer(40000);
+        int length = -7;
+        EXPECT_EQ(ops.getImage(cam(), 0, 0, 200, 160, 255, 1, 2, 40000, buffer.data(), &length), 0);
+        EXPECT_NE(lastError().find(c.error), std::string::npos) << lastError();
+        EXPECT_EQ(length, -7);
+        EXPECT_EQ(port(0)->baud, 115200);
+    }
+}
+
+TEST_F(CameraOps_, APictureAsLargeAsTheBufferIsRefused) {
+    camera(103);
+    Bytes buffer(33 * 1024);
+    int length = 0;
+    EXPECT_EQ(ops.getImage(cam(), 0, 0, 200, 160, 255, 1, 2, static_cast<int>(buffer.size()), buffer.data(),
+                           &length),
+              0);
+    EXPECT_EQ(lastError(), "Failed to get image from CAM1-0 (buffer full)");
+}
+
+TEST_F(CameraOps_, PutImageSendsByModeAndThePingFollows) {
+    for (bool highSpeed : {false, true}) {
+        Station& s = camera(103);
+        record()->camera.highSpeed = highSpeed;
+        const Bytes image = sim::SimCamera::bitmap(60, 30, 9, {});
+        ASSERT_EQ(ops.putImage(cam(), image.data(), static_cast<int>(image.size())), 1) << lastError();
+        const auto f = operationFrames(s);
+        ASSERT_FALSE(f.empty());
+        EXPECT_EQ(operationWords(f[0], true),
+                  (std::vector<uint16_t>{80, static_cast<uint16_t>(highSpeed ? 3 : 2)}));
+        Bytes received;
+        withCamera(s, [&](sim::SimCamera& c) { received = c.received(); });
+        EXPECT_EQ(received, image);
+        const auto all = frames(s);
+        EXPECT_EQ(all.back().bytes, (Bytes{0xA5, 0x00, 0x5B})) << "the ping after the transfer";
+        EXPECT_EQ(all.back().hostBaud, 115200);
+        EXPECT_EQ(port(0)->baud, 115200);
+    }
+}
+
+TEST_F(CameraOps_, RefusedHostBlocksFailTheTransfer) {
+    Station& s = camera(103);
+    withCamera(s, [](sim::SimCamera& c) { c.faults().refuseHostBlocks = 1000; });
+    const Bytes image(3000, 0x42);
+    EXPECT_EQ(ops.putImage(cam(), image.data(), 3000), 0);
+    EXPECT_EQ(lastError(), "Image transfer to CAM1-0 failed: Transfer to CAM1-0 failed (transmit error)");
+}
+
+// An Intel HEX file of exactly the given length: the start record, 16-byte data records, one
+// shorter record that makes up the length, the end record.
+std::string hexFile(size_t length) {
+    auto record = [](int type, int address, const std::vector<uint8_t>& data) {
+        char text[600];
+        int n =
+            std::snprintf(text, sizeof text, ":%02X%04X%02X", static_cast<int>(data.size()), address, type);
+        unsigned sum = static_cast<unsigned>(data.size()) + (address >> 8) + (address & 0xFF) + type;
+        for (uint8_t b : data) {
+            n += std::snprintf(text + n, sizeof text - n, "%02X", b);
+            sum += b;
+        }
+        std::snprintf(text + n, sizeof text - n, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
+        return std::string(text);
+    };
+    std::string out = record(4, 0, {0, 0});
+    const std::string end = record(1, 0, {});
+    int address = 0;
+    auto data = [&](size_t lineLength) {
+        out += record(0, address & 0xFFFF,
+                      std::vector<uint8_t>((lineLength - 13) / 2, static_cast<uint8_t>(address)));
+        address += 16;
+    };
+    // Every record is 13 characters and two per data byte, an odd length: full 16-byte records,
+    // then one to three records that make up the rest.
+    const size_t body = length - out.size() - end.size();
+    size_t full = body / 45;
+    size_t lines = 0;
+    for (;; --full) {
+        const size_t rest = body - 45 * full;
+        for (lines = 1; lines <= 3; ++lines)
+            if (rest % 2 == lines % 2 && rest >= 13 * lines && rest <= 45 * lines) break;
+        if (lines <= 3) break;
+    }
+    for (size_t i = 0; i < full; ++i) data(45);
+    for (size_t rest = body - 45 * full; lines > 0; --lines) {
+        const size_t first = std::min<size_t>(45, rest - 13 * (lines - 1));
+        data(first);
+        rest -= first;
+    }
+    return out + end;
+}
+
+TEST_F(CameraOps_, ReprogramReadsChecksSendsAndPrograms) {
+    Station& s = camera(103);
+    const std::string path = files_.path() + "/camera.ldr";
+    auto write = [&](const std::string& text) { std::ofstream(path, std::ios::binary) << text; };
+
+    const std::string big = hexFile(999999) + "\n";
+    ASSERT_EQ(big.size(), 1000000u);
+    write(big);
+    EXPECT_EQ(ops.reprogram(cam(), path.c_str()), 0);
+    EXPECT_EQ(lastError(), "File " + path + " too large");
+
+    const std::string good = hexFile(3000);
+    const std::string invalid[] = {
+        [&] {
+            std::string t = good;
+            for (char& ch : t)
+                if (ch >= 'A' && ch <= 'F') ch = static_cast<char>(ch - 'A' + 'a');
+            return t;
+        }(),
+        good.substr(17),
+        good.substr(0, good.size() - 2),
+    };
+    for (const std::string& text : invalid) {
+        write(text);
+        EXPECT_EQ(ops.reprogram(cam(), path.c_str()), 0);
+        EXPECT_EQ(lastError(), "File " + path + " is invalid");
+    }
+    EXPECT_TRUE(operationFrames(s).empty()) << "nothing sent for a refused file";
+
+    write(good);
+    withCamera(s, [](sim::SimCamera& c) { c.faults().newBuild = 104; });
+    ASSERT_EQ(ops.reprogram(cam(), path.c_str()), 1) << lastError();
+    Bytes held;
+    withCamera(s, [&](sim::SimCamera& c) { held = c.received(); });
+    EXPECT_EQ(std::string(held.begin(), held.end()), good);
+    const auto f = operationFrames(s);
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_EQ(operationWords(f[0], true), (std::vector<uint16_t>{80, 0}));
+    EXPECT_EQ(operationWords(f[1], true), (std::vector<uint16_t>{81}));
+    EXPECT_EQ(s.bus.registers(0)[1], 104);
+
+    withCamera(s, [](sim::SimCamera& c) { c.faults().errorFor[81] = 7; });
+    EXPECT_EQ(ops.reprogram(cam(), path.c_str()), 97);
+    EXPECT_EQ(lastError(), "Failed to reprogram CAM1-0 (error 7)");
+}
+
+TEST_F(CameraOps_, AFileJustBelowTheLimitIsRead) {
+    camera(103);
+    const std::string path = files_.path() + "/camera.ldr";
+    const std::string text = hexFile(999999);
+    ASSERT_EQ(text.size(), 999999u);
+    std::ofstream(path, std::ios::binary) << text;
+    const double before = now();
+    EXPECT_EQ(ops.reprogram(cam(), path.c_str()), 1) << lastError();
+    EXPECT_GT(now() - before, 80.0) << "977 blocks at 115200";
+}
+
+TEST_F(CameraOps_, SilentProgrammingIsNotAnsweredFor30Seconds) {
+    Station& s = camera(103);
+    const std::string path = files_.path() + "/camera.ldr";
+    std::ofstream(path, std::ios::binary) << hexFile(500);
+    withCamera(s, [](sim::SimCamera& c) { c.faults().silentOp[81] = true; });
+    const double before = now();
+    EXPECT_EQ(ops.reprogram(cam(), path.c_str()), 97);
+    EXPECT_NEAR(now() - before, 30.0, 1.0);
+    EXPECT_NE(lastError().find("Failed to reprogram CAM1-0 (device not responding)"), std::string::npos)
+        << lastError();
+}
+
+}  // namespace
