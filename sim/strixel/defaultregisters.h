@@ -10,4 +10,11 @@ namespace sim {
 // identity boresight and soft-iron matrices, no error flags.
 std::array<uint8_t, 256> defaultStrixelRegisters();
 
+// The registers the register map marks "(Read)": identity, state, measurements, test results and
+// calibration records. A write to one is acknowledged and changes nothing.
+bool isReadOnlyRegister(uint8_t reg);
+
+// The hardware revision and number: a written value takes effect after a power cycle.
+bool takesEffectAfterPowerCycle(uint8_t reg);
+
 }  // namespace sim

@@ -5,7 +5,8 @@
 namespace sim {
 
 PtyStrixel::PtyStrixel(const StrixelConfig& config)
-    : chip_(std::make_unique<StrixelChip>(config)), host_(std::make_unique<PtyHost>(*chip_)) {}
+    : chip_(std::make_unique<StrixelChip>(config)),
+      host_(std::make_unique<PtyHost>(*chip_, config.lineTime)) {}
 
 }  // namespace sim
 

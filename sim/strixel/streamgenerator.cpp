@@ -113,6 +113,10 @@ SxPacketFields StreamGenerator::fields(const StreamScenario& scenario, int type,
     const bool mag = type == 2 || type == 4 || type == 8 || type == 9;
     if (mag) f.flags = static_cast<uint8_t>(n % 3 + 1);
     if (registers[f.id >> 3] & (1u << (f.id & 7))) f.flags |= SX_FLAG_FBIT;
+    if (scenario.signMarkEvery > 0 && n % static_cast<uint64_t>(scenario.signMarkEvery) == 0)
+        f.flags |= SX_FLAG_SIGN_MARK;
+    if (scenario.countedFlagEvery > 0 && n % static_cast<uint64_t>(scenario.countedFlagEvery) == 0)
+        f.flags |= SX_FLAG_COUNTED;
 
     if (scenario.kind == StreamScenario::Kind::Raw) {
         if (scenario.raw) scenario.raw(n, f.ch);

@@ -57,6 +57,11 @@ struct StreamScenario {
     int normalAxis = 2;
     double turnRate = 0.0;
     std::array<std::array<double, 3>, 3> mounting = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+
+    // Flags bits with a meaning for the viewer, in scenarios that ask for them: n > 0 sets the
+    // sign mark (bit 2) / the counted flag (bit 3) in every n-th packet (ids counted from 0).
+    int signMarkEvery = 0;
+    int countedFlagEvery = 0;
 };
 
 struct StrixelConfig {
@@ -72,6 +77,10 @@ struct StrixelConfig {
     std::array<uint8_t, 8> tbitResults = {};  // registers 36-43 after the built-in test
     int bootloaderBaud = 115200;
     int firmwareVersionAfterUpdate = -1;  // >= 0: registers 1-2 after a good update
+    // Bytes take their ten bit times on the line both ways, at the line rate of their speed. Off
+    // only for a benchmark that measures the host alone (the chip then answers at once).
+    bool lineTime = true;
+    uint32_t garbageSeed = 1;  // what a host at another speed hears instead of the chip's bytes
 };
 
 }  // namespace sim

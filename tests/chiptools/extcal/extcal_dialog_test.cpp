@@ -29,9 +29,11 @@ Matrix rotation(int axis, double degrees) {
     return {{{c, 0, s}, {0, 1, 0}, {-s, 0, c}}};
 }
 
+// Ten times faster than real time: 2000 packets a second, which needs the 921600-baud line.
 sim::StrixelConfig fastChip() {
     sim::StrixelConfig cfg;
     cfg.timeScale = 10;
+    cfg.baudDivisor = 1;
     return cfg;
 }
 
