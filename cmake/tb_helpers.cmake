@@ -28,11 +28,10 @@ function(tb_add_gtest name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE TB_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ${T_DEFINITIONS})
-  # Test code needs neither optimisation nor full debug information (line tables keep
-  # backtraces readable): most of the build's time went into optimising test bodies. The
-  # code under test keeps its preset's flags.
+  # Test code needs no optimisation: most of the build's time went into optimising test
+  # bodies. The code under test keeps its preset's flags.
   if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
-    target_compile_options(${name} PRIVATE -O0 -g1)
+    target_compile_options(${name} PRIVATE -O0)
   endif()
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})

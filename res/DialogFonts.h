@@ -10,5 +10,11 @@ inline const ui::Font kSetConfigStatusFont{"Arial", 16, true};
 // The boresight utility's step labels (dialog 240): the current step and the other steps.
 inline const ui::Font kExtCalCurrentStepFont{"Arial", 16, true};
 inline const ui::Font kExtCalOtherStepFont{"Arial", 14, false};
+// The lens focusing tool's status line and instructions title (dialog 147).
+inline const ui::Font kFocusToolFont{"Arial", 10, false};
+
+// The processor pass-through's command (dialog 237, static 1249): Arial at 15 points, an em of
+// 20 pixels, whose ascent and descent make a 23-pixel cell.
+inline const ui::Font kPassThruCommandFont{"Arial", 23, false};
 
 }  // namespace res

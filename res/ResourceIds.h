@@ -1,5 +1,7 @@
 #pragma once
 // Resource ids of Tollbench: dialogs, controls, bitmaps, icon and strings.
+#include "res/ids/CameraIds.h"
+#include "res/ids/StationIds.h"
 
 // Dialogs and pages.
 inline constexpr int IDD_TOLLBENCH_DIALOG = 102;
@@ -157,3 +159,6 @@ inline constexpr int IDC_SX_VIEW_SENSOR_DATA = 1288;
 inline constexpr int IDC_SX_SLOW_POWER_ON = 1289;
 inline constexpr int IDC_SX_CONNECT_MANUALLY = 1294;
 inline constexpr int IDC_SX_SCAN_ALL_ADDRESSES = 1296;
+
+#include "res/ids/TrackerTestIds.h"
+#include "res/ids/UtilitiesIds.h"

@@ -13,6 +13,17 @@ void registerAll() {
               comments(), bootloaderTest()}) {
             ui::registerTemplate(t);
         }
+        ui::registerTemplate(inertialResponse());
+        ui::registerTemplate(joystick());
+        ui::registerTemplate(extButtonBoard());
+        ui::registerTemplate(micLife());
+        ui::registerTemplate(latency());
+        ui::registerTemplate(passThru());
+        ui::registerTemplate(deviceSelection());
+        ui::registerTemplate(imageViewer());
+        ui::registerTemplate(imageNoiseTests());
+        ui::registerTemplate(imagerRegisters());
+        ui::registerTemplate(lumo2Focus());
     });
 }
 

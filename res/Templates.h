@@ -23,9 +23,22 @@ ui::DialogTemplate sxSetConfig();      // 233
 ui::DialogTemplate sxExtCal();         // 240
 ui::DialogTemplate bootloaderTest();   // 238
 
+ui::DialogTemplate imageViewer();      // 143
+ui::DialogTemplate imageNoiseTests();  // 139
+ui::DialogTemplate imagerRegisters();  // 141
+ui::DialogTemplate lumo2Focus();       // 147
+
 ui::DialogTemplate serialViewer();   // 229
 ui::DialogTemplate sxDataLogging();  // 236
 ui::DialogTemplate comments();       // 256
+
+ui::DialogTemplate inertialResponse();  // 163
+ui::DialogTemplate joystick();          // 187
+ui::DialogTemplate extButtonBoard();    // 227
+ui::DialogTemplate micLife();           // 183
+ui::DialogTemplate latency();           // 168
+ui::DialogTemplate passThru();          // 237
+ui::DialogTemplate deviceSelection();  // 219
 
 // The frame of a page that lives inside the main dialog's page area: size in dialog units, the
 // pages' font, no caption. A page's file adds its controls to it.

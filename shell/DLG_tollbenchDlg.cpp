@@ -10,6 +10,7 @@
 #include "platform/folders.h"
 #include "res/ResourceIds.h"
 #include "shell/DeviceLibrary.h"
+#include "stations/selftest/TestThresholds.h"
 
 namespace {
 // Text colour, height and background of the status text.
@@ -96,6 +97,7 @@ bool DLG_tollbenchDlg::OnInitDialog() {
     m_pageArea.tabControl().move({0, 0, frame.width(), frame.height()}).show(false).enable(false);
     m_pageArea.setActivePage(0);
 
+    SetDefaultTestThresholds();
     g_testLogAvailable.store(false);
     g_eLogOpen.store(false);
     g_connectionState.store(4);

@@ -30,7 +30,8 @@ enum class ControlChange {
     Position,
     Format,
     Geometry,
-    Font
+    Font,
+    Bitmap
 };
 
 class Backend {

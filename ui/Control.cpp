@@ -1,6 +1,7 @@
 #include "ui/Control.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "ui/Context.h"
 #include "ui/Window.h"
@@ -78,6 +79,23 @@ Control& Control::setFont(const Font& f) {
 
 std::optional<Font> Control::font() const {
     return onUi([&] { return font_; });
+}
+
+Control& Control::setBitmap(Bitmap b) {
+    onUi([&] {
+        bitmap_ = std::move(b);
+        ++bitmapCount_;
+        changed(ControlChange::Bitmap);
+    });
+    return *this;
+}
+
+Bitmap Control::bitmap() const {
+    return onUi([&] { return bitmap_.clone(); });
+}
+
+int Control::bitmapCount() const {
+    return onUi([&] { return bitmapCount_; });
 }
 
 Control& Control::move(Rect pixels) {

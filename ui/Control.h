@@ -9,6 +9,7 @@
 #include "ui/Backend.h"
 #include "ui/Template.h"
 #include "ui/Types.h"
+#include "ui/draw/Bitmap.h"
 #include "ui/draw/Color.h"
 #include "ui/draw/Font.h"
 
@@ -52,6 +53,14 @@ class Control {
     // A font of the control's own, in place of the dialog's; nothing when it has none.
     Control& setFont(const Font& f);
     std::optional<Font> font() const;
+
+    // Pictures: a bitmap given from code, which the control keeps (the one it replaces is
+    // released) and shows at its own size from its top-left corner, in place of its resource
+    // bitmap. bitmap() is a copy; an invalid bitmap when none was given.
+    Control& setBitmap(Bitmap b);
+    Bitmap bitmap() const;
+    // How many bitmaps were given so far; a backend compares it to know when to show a new one.
+    int bitmapCount() const;
 
     // Check boxes and radio buttons: 0 unchecked, 1 checked, 2 indeterminate.
     Control& setCheck(int state);
@@ -107,6 +116,8 @@ class Control {
     bool enabled_;
     bool visible_;
     std::optional<Font> font_;
+    Bitmap bitmap_;
+    int bitmapCount_ = 0;
     int check_ = 0;
     std::vector<std::string> items_;
     int curSel_ = -1;

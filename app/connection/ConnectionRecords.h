@@ -5,29 +5,7 @@
 // stay zeroed until a connection fills them.
 #include <atomic>
 
-// The first fields of the device library's information records that the application reads.
-struct DeviceInfoHeader {
-    int stationSlot = 0;  // the 0-based port index
-    int address = 0;      // bus address
-    int word = 0;
-    int classType = 0;
-    int stationNumber = -1;
-    int stationTypeCode = 0;
-    int firmwareBuild = -1;
-    char stationTypeText[24] = {};
-    int linkState = -1;
-    int portKind = 0;
-};
-
-// A VSDP device's information record as far as the application uses it.
-struct VsdpInfo {
-    DeviceInfoHeader header;
-};
-
-// The application's copy of the VSDP operation table; its count leads the table.
-struct VsdpOps {
-    int count = 0;
-};
+#include "devlib/devcore/devcore.h"
 
 // Most devices of one class that a connection records.
 inline constexpr int kMaxDevicesPerClass = 32;

@@ -6,8 +6,8 @@
 
 #include "devlib/calfile.h"
 #include "devlib/dsc.h"
-#include "tests/devlib/calimage.h"
-#include "tests/devlib/descriptor.h"
+#include "sim/stations/calimagebuilder.h"
+#include "sim/stations/descriptorbuilder.h"
 
 namespace {
 

@@ -17,7 +17,11 @@
 //   5. StationPort
 //   6. DevcoreState (g_devcore): pools, switches, open settings, texts, acquisition and radio
 //   7. routines by file: records, item maps, errors and trace, transport, port service and
-//      cancel, lines, URM window, registers, ports
+//      cancel, lines, URM window, registers, ports; port scan and probe, detection and the
+//      board, set-up and descriptors, information, tables and sync, NVRAM, radio cache; then
+//      the callees whose own files fill them in later (camera, PSEC and VSDP, starts, radio
+//      discovery, configuration, radio links, beacons, acquisition, recovery, pushed reads,
+//      hub and radio set-up)
 
 #include <atomic>
 #include <cstdint>
@@ -111,10 +115,16 @@ enum DevcoreClass {
     CLASS_VSDP,
 };
 
-// Class-list flags read by the transport (the others belong to the set-ups that set them).
+// Class-list flags read by the transport and set by the set-ups.
 constexpr int DEVCORE_HUBS_REPORT_ERRORS = 0x100;     // "hubs": report every communication error
 constexpr int DEVCORE_HUBS_NO_PULSE_DELAY = 0x200;    // "hubs": delay timers present
 constexpr int DEVCORE_IMUS_PUSH_RECEIVERS = 0x20000;  // "IMUs": pushing radio devices push their receivers
+constexpr int DEVCORE_FLAG_JOYSTICK_INPUTS = 0x8000;  // "IMUs"/"corrin": a joystick part has inputs or aux
+constexpr int DEVCORE_FLAG_JOYSTICK_AUX = 0x10000;    // "IMUs"/"corrin": a joystick part sends aux data
+constexpr int DEVCORE_CORRIN_OLD_MODES = 0x40000;     // "corrin": build 38 or lower
+constexpr int DEVCORE_CORRIN_OLD_RADIO = 0x80000;     // "corrin": radio kind 2048 below build 71
+constexpr int DEVCORE_CORRIN_URM_PARTS = 0x100000;    // "corrin": trackers with URM sub-units
+constexpr int DEVCORE_IMUS_ON_USB_BRIDGE = 0x200000;  // "IMUs": no trigger pulse after the start
 
 // Trace flags.
 constexpr unsigned DEVCORE_TRACE_REPLY_CHECKS = 0x01;
@@ -250,6 +260,9 @@ struct RadioFields {
 
 // Settings of a VSDP device.
 struct VsdpSettings {
+    int packetWraps;  // packet counter wraps since the start
+    uint8_t lastCounter;
+    int magCollected;  // magnetometer axes gathered for the current sample
     int packetType;
     uint32_t fieldWord;  // custom packet configuration, registers 32..35
     int rateDivisor;
@@ -258,6 +271,14 @@ struct VsdpSettings {
     int ahrsEnable;
     uint8_t enableFlags;  // register 17 as read at set-up
     uint8_t keepAlive;    // register 159
+};
+
+// What an IMU's samples are timed by; the set-up and the open clear it.
+struct SampleTiming {
+    double accumulated;  // seconds summed from the time stamps since the start
+    uint32_t stampCount;
+    uint32_t stampWraps;
+    int firstSample;  // the next sample starts the count
 };
 
 // The global start of a port, kept in its broadcast record.
@@ -289,6 +310,7 @@ struct DeviceRecord {
     DeviceRecord* owner;
     int fromCache;  // built from a radio cache file
     int modeWord;   // non-zero while the device pushes (2 and 3 the push modes)
+    int setUp;      // its class areas were set up in this open
 
     // The header every info record starts with.
     DeviceInfoHeader info;
@@ -301,7 +323,9 @@ struct DeviceRecord {
     DataItemMap imuMap;
     int requestedItemCount;
     uint16_t requestedItems[DEVCORE_MAP_ITEMS];
+    SampleTiming timing;
     UrmInfo urm[2];  // sub-units 1 and 2
+    int urmPart;     // a URM part was set up
     UrmWindow urmWindow;
     uint16_t urmWords[2];  // items 550, 551
     uint8_t urmQuality;    // item 297
@@ -315,6 +339,7 @@ struct DeviceRecord {
     int cameraReply[5];  // error code and four values of the last camera operation
     DataItemMap cameraMap;
     uint8_t cameraControl;  // register 4
+    int cameraStartMode;    // builds up to 101 keep the start mode here (15 after the set-up)
     PsecInfo psec;
     uint8_t psecControl;  // register 4
     HubInfo hub;
@@ -440,14 +465,16 @@ struct DevcoreOpenSettings {
     unsigned flags = 0;
     DeviceRecord* dio = nullptr;
     double lastPortClose = 0;
+    int lcd = 0;  // the board's display shows the port row
 };
 
-// The last-error texts and the trace.
+// The last-error texts, the trace, and the shared buffer of radio cache file names.
 struct DevcoreTexts {
     char detail[DEVCORE_TEXT_SIZE] = {};
     char context[DEVCORE_TEXT_SIZE] = {};
     unsigned traceFlags = 0;
     FILE* traceFile = nullptr;
+    char rfName[32] = {};
 };
 
 // The library-wide state of pushed acquisition and radio.
@@ -484,6 +511,12 @@ inline DeviceRecord& devcoreBroadcastRecord(int portSlot) {
 inline bool devcoreIsLinked(const DeviceRecord& r) {
     return r.frame.linkKind != 0;
 }
+// The chip-based devices (types 22 and 23).
+inline bool devcoreIsVsdp(const DeviceRecord& r) {
+    return r.frame.type == DEVCORE_TYPE_VSDP || r.frame.type == DEVCORE_TYPE_TAMBLIN;
+}
+// Where a station's descriptor and constants start in a device's NVRAM (not the chip's).
+constexpr int DEVCORE_STATION_NVRAM_OFFSET = 512;
 inline PushedReply& devcoreActiveReply(DeviceRecord& r) {
     return r.pushed[r.activeReadState];
 }
@@ -675,3 +708,227 @@ int devcoreSetMemory(DeviceHandle* handle, int address, int count, const uint8_t
 int devcoreOpenPort(int portIndex, int baud);
 // Powers the devices off and closes the port when it is open; the open flag is cleared always.
 void devcoreClosePort(StationPort* port);
+// lines.cpp (cont.)
+// 0 on a GPIO board without sync port, whose trigger has no line to drive; else 1.
+int devcoreHasTriggerLine();
+
+// portscan.cpp: bringing the ports of the scan up, restoring and closing, the status arrays.
+
+// Opens (unless open), drives the trigger low, waits out the last close, powers, wakes a
+// Bluetooth module, probes at 115200 and the further speeds; sets the port's status.
+void devcoreBringUpPort(int portIndex, unsigned flags, const uint16_t* linkIds);
+// Pushing devices back to polled mode, speeds back to 115200, then every class list emptied.
+int devcoreRestoreDevices();
+// devcoreRestoreDevices, the reopen threads ended, every open port closed (the close time kept).
+int devcoreClosePorts();
+
+// probe.cpp: one address, one port.
+
+// A classified device record at the address, or null. wake (in/out): push mode may be
+// cancelled (hard) once when a ping fails without a write error. Sets port status 3 on a write
+// failure.
+DeviceRecord* devcoreProbeAddress(int* wake, StationPort* port, int address, int linkKind, uint16_t linkId);
+// Probes first..last (hub chains up to address 7), sets receivers up and starts their link
+// search; deletes the port's radio cache files when no receiver is on it. found counts up.
+int devcoreProbePort(int first, StationPort* port, int last, unsigned flags, const uint16_t* linkIds,
+                     int* found, int* setupFailed);
+// A list of link IDs: not null and not starting with 0.
+int devcoreHasLinkIds(const uint16_t* linkIds);
+
+// board.cpp: the embedded board.
+
+// Section "SDP" of "hardware.cfg": the range, the sync port and the hardware kind into the open
+// settings (out-of-range ports replaced by their defaults, with a log line). 1 when read.
+int devcoreReadHardwareCfg(int* hardware, int* voltage);
+// Opens and powers every port of the range, 3.0 s after the last close, then waits 3.5 s.
+void devcoreBoardPowerUp();
+// The DIO device of section "DIO", probed at address 3 of its port when outside the range.
+void devcoreFindDioDevice();
+
+// setup.cpp: station set-up after detection.
+
+int devcoreStationNumber(const DeviceRecord* record);
+int devcoreSetupStation(DeviceHandle* station);
+int devcoreSetupUndescribed();
+
+// The walk over one descriptor, and its station type item.
+struct DescriptorCursor {
+    const uint8_t* at;
+    const uint8_t* end;
+};
+struct StationTypeItem {
+    int code;
+    char name[21];
+    double version;  // from the twelfth character of the name; 0 when the name is shorter
+};
+// Applies the device-info section(s) of one device at the cursor; status 4 on a parse failure,
+// 2 on a set-up failure; 1 and the record marked set up on success.
+int devcoreApplyDescriptorInfo(int* status, DeviceRecord* record, DescriptorCursor* cursor,
+                               const uint8_t* descriptor);
+
+// descriptor.cpp: where descriptors come from.
+
+// 1 with the descriptor (summing to 0) and its length; else 0 with the station status 3 or 4.
+int devcoreLoadDescriptor(uint8_t* buffer, DeviceHandle* station, int size, int* length);
+// From the device's NVRAM (512 and 1536; VSDP devices 0), with the Bluetooth cache. 1, 888 when
+// no header was found, else 0.
+int devcoreReadDescriptor(DeviceHandle* station, uint8_t* buffer, int* length);
+// The station type item at the cursor: 0 when it does not parse or its version is below 2.
+int devcoreCheckStationType(DescriptorCursor* cursor, StationTypeItem* item);
+// The Bluetooth cache file of a station type code, in the cache folder (made when missing).
+const char* devcoreDescriptorCachePath(int stationTypeCode);
+
+// setupclasses.cpp: the class set-ups.
+int devcoreSetupImu(DeviceRecord* record, const ImuInfo* info, const uint16_t* items, int count);
+int devcoreSetupUrm(const UrmInfo* info, DeviceRecord* record, int subUnit, const uint16_t* items, int count);
+int devcoreSetupJoystick(DeviceRecord* record, const JoystickInfo* info);
+int devcoreSetupCamera(const uint16_t* items, int count, const CameraInfo* info, DeviceRecord* record);
+int devcoreSetupVsdp(DeviceRecord* record, const VsdpInfo* info);
+int devcoreSetupPsec(DeviceRecord* record, const PsecInfo* info);
+
+// info.cpp: the getInfo slots.
+int devcoreImuGetInfo(DeviceHandle* handle, ImuInfo& info);
+int devcoreUrmGetInfo(DeviceHandle* handle, UrmInfo& info);
+int devcoreHubGetInfo(DeviceHandle* handle, HubInfo& info);
+int devcoreGenericGetInfo(DeviceHandle* handle, GenericInfo& info);
+int devcoreJoystickGetInfo(DeviceHandle* handle, JoystickInfo& info);
+int devcoreLinkGetInfo(DeviceHandle* handle, LinkInfo& info);
+int devcoreCameraGetInfo(DeviceHandle* handle, CameraInfo& info);
+int devcorePsecGetInfo(DeviceHandle* handle, PsecInfo& info);
+int devcoreVsdpGetInfo(DeviceHandle* handle, VsdpInfo& info);
+
+// sync.cpp: the SyncOps slots.
+int devcoreReadSync(int& level);
+int devcoreSetSync();
+int devcoreGetSyncSource(int& source);
+int devcoreSetSyncSource(int& source);
+
+// nvram.cpp
+int devcoreGetNvram(DeviceHandle* handle, int address, int count, uint8_t* buffer);
+int devcoreSetNvram(DeviceHandle* handle, int address, int count, const uint8_t* data);
+int devcoreReadNvramBlock(uint8_t* buffer, DeviceRecord* record, int address, int count);
+int devcoreWriteNvramBlock(const uint8_t* data, DeviceRecord* record, int address, int count);
+// One byte read by the probe before the NVRAM size is known (no range check), reports off.
+int devcoreProbeNvramByte(DeviceRecord* record, int address, uint8_t* value);
+
+// rfcache.cpp: radio cache files in the current folder.
+constexpr int DEVCORE_RF_RECORD_SIZE = 32;
+const char* devcoreRfIniName(const DeviceRecord* record);
+const char* devcoreRfDscName(const DeviceRecord* record);
+// The name for a port slot, address and extension, in the shared buffer.
+const char* devcoreRfName(int portSlot, int address, const char* extension);
+// 1 when the name is "rf" and a hexadecimal number whose port lies in the scanned range.
+int devcoreParseRfName(const char* name, int* portIndex, int* address);
+void devcoreWriteRfRecord(const DeviceRecord* record);
+// 1 when the file holds exactly 32 bytes.
+int devcoreReadRfRecord(const char* name, uint8_t* record);
+int devcoreDeleteRfFiles(int portIndex);
+void devcoreDeleteStaleRfFiles(int address, uint16_t linkId, int portIndex);
+int devcoreConfigPing(DeviceRecord* record);
+
+// ---- Callees of later work. Each has its final name and file; until filled in it does the
+// least that keeps detection sound, as noted. ----
+
+// Fails "Operation not supported for %s" after the handle check (a slot not built yet).
+int devcoreNotSupported(DeviceHandle* handle, ClassList* list, int classType, int otherClassType,
+                        const char* failure);
+// The same for a slot without a handle: the class list's name in the text.
+int devcoreNotSupportedFor(ClassList* list);
+
+// camera.cpp
+int devcoreCameraRead(DeviceHandle* handle, CameraData& data);
+int devcoreCameraStart(DeviceHandle* handle, int acquire, int targetType, int count, const uint16_t* words);
+int devcoreCameraGetMemory(DeviceHandle* handle, int address, int count, uint8_t* buffer);
+int devcoreCameraSetMemory(DeviceHandle* handle, int address, int count, const uint8_t* data);
+int devcoreCameraGetImage(DeviceHandle* handle, int columnStart, int rowStart, int width, int height,
+                          int quality, int subsample, int transferFlags, int bufferSize, uint8_t* buffer,
+                          int* length);
+int devcoreCameraPutImage(DeviceHandle* handle, const uint8_t* data, int length);
+int devcoreCameraReprogram(DeviceHandle* handle, const char* path);
+int devcoreCameraStop(DeviceHandle* handle);
+
+// psecvsdp.cpp
+int devcorePsecGetMemory(DeviceHandle* handle, int address, int count, uint8_t* buffer);
+int devcorePsecSetMemory(DeviceHandle* handle, int address, int count, const uint8_t* data);
+int devcorePsecSetState(DeviceHandle* handle, int state);
+int devcoreSetPsecState(DeviceRecord* record, int state);  // 1, sending nothing
+int devcoreVsdpCalBlock(DeviceRecord* record, int start, int count, uint8_t* data, int write);
+int devcoreVsdpReprogram(DeviceHandle* handle, const char* path);
+
+// starts.cpp
+int devcoreImuStart(DeviceHandle* handle);
+int devcoreUrmStart(DeviceHandle* handle, int beaconId);
+int devcoreUrmStartBeacons(DeviceHandle* handle, int count, const int* beaconIds);
+int devcoreWriteAux(DeviceHandle* handle, const uint8_t* aux);
+
+// radiodiscovery.cpp: 1, finding nothing.
+int devcoreProbePartner(DeviceRecord* receiver);
+int devcoreScanChannels(DeviceRecord* receiver, int radioKind, int wake);
+int devcoreFindLinks(DeviceRecord* receiver, const uint16_t* linkIds, int radioKind, int wake);
+
+// configuration.cpp
+int devcoreImuGetConfig(DeviceHandle* handle, ImuConfig& config);
+int devcoreImuSetConfig(DeviceHandle* handle, ImuConfig& config);
+int devcoreHubGetConfig(DeviceHandle* handle, HubConfig& config);
+int devcoreHubSetConfig(DeviceHandle* handle, const HubConfig& config);
+void devcoreSummariseModes(ClassList* list);  // leaves the class mode at -1
+int devcoreSetImuRate(int mode, double rate, int* changed, DeviceRecord* record);
+// Register 9's byte to the configuration's channel-select word (toRegister 0), or back (1).
+int devcoreChannelSelectConvert(int value, int toRegister);
+void devcoreLcdShowPorts(int lastPort, int firstPort);  // draws nothing
+void devcoreLcdMarkPort(int portIndex, int mark);       // draws nothing
+
+// cameravsdpconfig.cpp
+int devcoreCameraGetConfig(DeviceHandle* handle, CameraConfig& config);
+int devcoreCameraSetConfig(DeviceHandle* handle, const CameraConfig& config);
+int devcoreCameraGetFactoryConfig(DeviceHandle* handle, CameraFactoryConfig& config);
+int devcoreCameraSetFactoryConfig(DeviceHandle* handle, const CameraFactoryConfig& config);
+int devcoreVsdpGetConfig(DeviceHandle* handle, VsdpConfig& config);
+int devcoreVsdpSetConfig(DeviceHandle* handle, VsdpConfig& config);
+int devcoreVsdpGetFactoryConfig(DeviceHandle* handle, VsdpFactoryConfig& config);
+int devcoreVsdpSetFactoryConfig(DeviceHandle* handle, const VsdpFactoryConfig& config);
+int devcoreVsdpGetCompassCal(DeviceHandle* handle, CompassCal& cal);
+int devcoreVsdpSetCompassCal(DeviceHandle* handle, const CompassCal& cal);
+int devcoreSetVsdpConfig(VsdpConfig& config, DeviceRecord* record);  // 1, sending nothing
+int devcoreWriteCameraRegisters(DeviceRecord* camera, const int* registers, int restore, int save,
+                                int factory);  // 1, sending nothing
+
+// radiolink.cpp
+int devcoreGetLinkStatus(DeviceHandle* handle, int* inContact, uint16_t* linkId);
+int devcoreSetPortChannel(int portIndex, int channel);
+int devcoreSwapLinks(DeviceHandle* first, DeviceHandle* second);
+int devcoreTestLink(DeviceHandle* handle);
+int devcoreSetLinkSleep(DeviceHandle* handle, int sleep);
+int devcoreGetBattery(DeviceHandle* handle, int* state, double* voltage);
+int devcoreGetSignalStrength(DeviceHandle* handle, int* receiverDb, int* transmitterDb);
+int devcoreSetPortTxPower(int portIndex, int power);
+int devcoreSetPortRxGain(int portIndex, int gain);
+int devcoreFillLinkInfo(DeviceHandle* link);  // 1, filling nothing
+// Pings a device of link kind 2048, 4096 or 6144 through its receiver: fails "Operation not
+// supported for %s", sending nothing.
+int devcoreRadioPing(DeviceRecord* record);
+
+// beacons.cpp
+int devcoreSetBeacon(int beaconId, int value);
+int devcoreGetBeacons(int* count, int* beaconIds);
+int devcoreQueryBeacons(int* count, int* beaconIds);
+
+// acquisition.cpp
+int devcoreImuRead(DeviceHandle* handle, ImuData** data);
+int devcoreImuCycleComplete();
+int devcoreUrmRead(DeviceHandle* handle, UrmData** data);
+int devcoreJoystickRead(DeviceHandle* handle, JoystickData** data);
+
+// recovery.cpp
+// "$$$"; when "CMD" comes back within 0.6 s, after 0.05 s "F,1\r".
+void devcoreBluetoothFastMode(int portIndex);
+
+// pushed.cpp
+int devcoreVsdpStart(DeviceHandle* handle);
+int devcoreVsdpRead(DeviceHandle* handle, VsdpData** data);
+
+// hubsetup.cpp: 1, setting nothing up.
+int devcoreSetupHub(DeviceRecord* hub);
+int devcoreSetupDelayTimers();
+int devcoreSetupReceiver(DeviceRecord* receiver, unsigned flags);
+int devcoreSetupTransmitter(DeviceRecord* transmitter, int radioVersion);

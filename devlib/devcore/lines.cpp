@@ -50,6 +50,10 @@ int setTriggerLines(StationPort* port, int level) {
 
 }  // namespace
 
+int devcoreHasTriggerLine() {
+    return noTriggerLine() ? 0 : 1;
+}
+
 int devcoreSetTrigger(StationPort* port, int level) {
     if (noTriggerLine()) {
         gpioNotSupported();

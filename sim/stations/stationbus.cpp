@@ -81,9 +81,31 @@ void StationBus::hostBytes(const uint8_t* data, size_t n, double now, int hostBa
     if (hostBaud != parserBaud_) parser_.clear();
     parserBaud_ = hostBaud;
     parser_.insert(parser_.end(), data, data + n);
+    if (cfg_.bluetoothModule) moduleHeard(data, n, now);
     scan(now);
     if (parser_.size() > kParserLimit)
         parser_.erase(parser_.begin(), parser_.end() - static_cast<long>(kParserLimit));
+}
+
+void StationBus::moduleHeard(const uint8_t* data, size_t n, double now) {
+    for (size_t i = 0; i < n; ++i) {
+        moduleText_.push_back(static_cast<char>(data[i]));
+        if (moduleText_.size() > 8) moduleText_.erase(0, moduleText_.size() - 8);
+        const auto endsWith = [&](const std::string& tail) {
+            return moduleText_.size() >= tail.size() &&
+                   moduleText_.compare(moduleText_.size() - tail.size(), tail.size(), tail) == 0;
+        };
+        if (endsWith("$$$")) {
+            ++commandModes_;
+            OutgoingFrame answer;
+            answer.bytes = {'C', 'M', 'D'};
+            schedule(now, hostBaud_, std::move(answer));
+            moduleText_.clear();
+        } else if (commandModes_ > 0 && endsWith("F,1\r")) {
+            fastMode_ = true;
+            moduleText_.clear();
+        }
+    }
 }
 
 void StationBus::scan(double now) {
@@ -339,6 +361,21 @@ uint64_t StationBus::pushFramesSent(int index) const {
 bool StationBus::powered() const {
     std::lock_guard<std::mutex> lock(m_);
     return powered_;
+}
+
+int StationBus::bluetoothCommandModes() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return commandModes_;
+}
+
+bool StationBus::bluetoothFastMode() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return fastMode_;
+}
+
+uint64_t StationBus::nvramSaves(int index) const {
+    std::lock_guard<std::mutex> lock(m_);
+    return device(index).nvramSaves();
 }
 
 }  // namespace sim

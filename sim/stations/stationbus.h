@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/linepeer.h"
@@ -67,6 +68,10 @@ class StationBus : public SerialPeer {
     uint64_t repliesSent(int device) const;
     uint64_t pushFramesSent(int device) const;
     bool powered() const;
+    // The Bluetooth module: command mode entered, and fast mode taken.
+    int bluetoothCommandModes() const;
+    bool bluetoothFastMode() const;
+    uint64_t nvramSaves(int device) const;
 
   private:
     struct Pending {
@@ -82,6 +87,7 @@ class StationBus : public SerialPeer {
 
     bool listening(double now) const;
     void scan(double now);
+    void moduleHeard(const uint8_t* data, size_t n, double now);
     void dispatch(const std::vector<uint8_t>& frame, bool linked, double now);
     void schedule(double due, int baud, OutgoingFrame frame);
     void putOnWire(const Pending& p);
@@ -107,6 +113,9 @@ class StationBus : public SerialPeer {
     std::vector<StationFrame> frames_;
     std::vector<LineChange> lineLog_;
     std::shared_ptr<StationLinePeer> peer_;
+    std::string moduleText_;  // the last bytes the Bluetooth module heard
+    int commandModes_ = 0;
+    bool fastMode_ = false;
 };
 
 }  // namespace sim

@@ -49,6 +49,9 @@ struct StationBusConfig {
     bool poweredAtStart = true;  // before the host's first DTR change
     double bootSeconds = 0.003;  // silent this long after DTR rises
     uint32_t garbageSeed = 1;    // bytes heard at another speed
+    // A Bluetooth serial module in front of the devices: "$$$" is answered "CMD", and "F,1\r"
+    // then switches it to fast mode.
+    bool bluetoothModule = false;
 };
 
 // A frame the bus saw whole on the wire, whether or not a device took it.

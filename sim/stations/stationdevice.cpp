@@ -10,6 +10,7 @@ namespace sim {
 namespace {
 
 constexpr int kHubType2 = 15;
+constexpr int kCamera = 18;
 constexpr size_t kNvramPage = 8;  // a write may not cross this boundary
 
 bool crcCode(int code) {
@@ -222,6 +223,10 @@ bool StationDevice::handle(const std::vector<uint8_t>& frame, bool linkedFrame, 
             return reply(echo, {0, static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v & 0xFF)}, shortHeader,
                          out);
         }
+        case 14:
+            if (type() != kCamera) return false;
+            ++nvramSaves_;
+            return reply(echo, {}, shortHeader, out);
         default:
             return false;
     }

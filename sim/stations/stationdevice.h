@@ -19,7 +19,8 @@ struct OutgoingFrame {
 // One tracker device on a station's serial line: 256 byte registers (0 type, 1 build, 3 NVRAM
 // size in 64-byte blocks), 16-bit registers, NVRAM, and the commands that reach them: ping (0),
 // register read and write (1, 2), NVRAM read and write (3, 4; 1-4 bytes, a write across an
-// 8-byte boundary refused), 16-bit register write and read (10 and 13, 11 and 12). It speaks
+// 8-byte boundary refused), 16-bit register write and read (10 and 13, 11 and 12), and a
+// camera's NVRAM save (14). It speaks
 // frames only; the StationBus carries them. Not thread-safe: the bus guards it.
 class StationDevice {
   public:
@@ -66,6 +67,7 @@ class StationDevice {
     int refusedNvramWrites() const { return refusedNvramWrites_; }
     uint64_t repliesSent() const { return repliesSent_; }
     uint64_t pushFramesSent() const { return pushFramesSent_; }
+    uint64_t nvramSaves() const { return nvramSaves_; }
 
   private:
     // A reply with echo and data in the layout the frame asks for; the faults applied.
@@ -82,6 +84,7 @@ class StationDevice {
     int refusedNvramWrites_ = 0;
     uint64_t repliesSent_ = 0;
     uint64_t pushFramesSent_ = 0;
+    uint64_t nvramSaves_ = 0;
     bool pushing_ = false;
     StationPush push_;
     double nextPush_ = 0;

@@ -36,10 +36,12 @@ StrixelChip::StrixelChip(const StrixelConfig& config)
     regs_[VSDP_REG_BAUD_DIVISOR] = static_cast<uint8_t>(config.baudDivisor);
     regs_[VSDP_REG_RATE_DIVISOR] = static_cast<uint8_t>(config.rateDivisor);
     regs_[VSDP_REG_PACKET_TYPE] = static_cast<uint8_t>(config.packetType);
+    if (config.deviceType >= 0) regs_[VSDP_REG_DEVICE_TYPE] = static_cast<uint8_t>(config.deviceType);
     saved_ = regs_;
     pendingHardware_ = {regs_[VSDP_REG_HW_REVISION], regs_[VSDP_REG_HW_NUMBER]};
     savedCalBlocks_ = calBlocks_;
     nvram_.assign(static_cast<size_t>(regs_[VSDP_REG_NVRAM_SIZE]) * 64, 0xFF);
+    for (size_t i = 0; i < config.nvram.size() && i < nvram_.size(); ++i) nvram_[i] = config.nvram[i];
     savedNvram_ = nvram_;
     mode_ = config.poweredAtStart ? ChipMode::Application : ChipMode::Off;
 }

@@ -80,7 +80,9 @@ struct StrixelConfig {
     // Bytes take their ten bit times on the line both ways, at the line rate of their speed. Off
     // only for a benchmark that measures the host alone (the chip then answers at once).
     bool lineTime = true;
-    uint32_t garbageSeed = 1;  // what a host at another speed hears instead of the chip's bytes
+    uint32_t garbageSeed = 1;    // what a host at another speed hears instead of the chip's bytes
+    int deviceType = -1;         // >= 0: register 0 (23 makes it a Tamblin)
+    std::vector<uint8_t> nvram;  // NVRAM contents from address 0 (a station descriptor)
 };
 
 }  // namespace sim

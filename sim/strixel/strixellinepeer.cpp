@@ -2,7 +2,7 @@
 
 #include <sys/ioctl.h>
 
-#include "sim/pty/ptyhost.h"
+#include "platform/clock.h"
 
 namespace sim {
 
@@ -12,7 +12,7 @@ void StrixelLinePeer::hostLineChanged(int tiocmLine, bool on) {
         const bool was = dtr_.exchange(on);
         if (powerFromDtr_ && was != on) {
             if (on) {
-                chip_.powerOn(PtyHost::now());
+                chip_.powerOn(platform::monotonicSeconds());
             } else {
                 chip_.powerOff();
             }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "devlib/calfile.h"
-#include "tests/devlib/calimage.h"
+#include "sim/stations/calimagebuilder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/devlib/calimage.h"
+#include "sim/stations/calimagebuilder.h"
 #include "tests/support/envguard.h"
 #include "tests/support/tempdir.h"
 

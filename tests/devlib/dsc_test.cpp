@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "devlib/devutil.h"
-#include "tests/devlib/calimage.h"
-#include "tests/devlib/descriptor.h"
+#include "sim/stations/calimagebuilder.h"
+#include "sim/stations/descriptorbuilder.h"
 #include "tests/support/tempdir.h"
 
 namespace {

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/shared/Stations.h"
 #include "chiptools/registers/RegisterRows.h"
 #include "res/DialogFonts.h"
 #include "res/ResourceIds.h"
 #include "res/Templates.h"
+#include "stations/connection/StationPages.h"
 #include "tests/res/LayoutCheck.h"
+#include "tests/res/StationDialogFacts.h"
 
 namespace {
 
@@ -60,6 +64,53 @@ void addRegisterColumns(DialogFacts& facts) {
     }
 }
 
+// The station chooser's rows as it makes them, for every model name a device class can show, on
+// the highest COM number the serial layer reaches.
+void addChooserRows(std::vector<RuntimeText>& t) {
+    constexpr int kLastSlot = 31;
+    std::set<std::string> rows;
+    for (int deviceClass : {0, 1, 3})
+        for (int type = 0; type < 256; ++type) {
+            const std::string model = deviceClass == 1 ? "Unknown" : ModelNameForType(deviceClass, type);
+            rows.insert(ChooserRowText(deviceClass, kLastSlot, model));
+        }
+    for (const std::string& row : rows) t.push_back({IDD_DEVICE_SELECTION, IDC_DEVICE_SELECTION_LIST, row});
+}
+
+// The camera tools: status lines, button captions and readings at their longest, the focusing
+// tool's two fonts and the bar it paints at its left.
+void addCameraFacts(DialogFacts& facts) {
+    auto& t = facts.runtimeTexts;
+    for (const char* s : {"[ SYSTEM IS IDLE ]", "[ PROCESS RUNNING ]", "[ PROGRAMMING ]"})
+        t.push_back({IDD_LUMO2, IDC_L2_STATUS, s});
+    for (const char* s :
+         {":: SYSTEM IS IDLE ::", ":: ERROR - getConfig Failed ::", ":: ENTER VALID IMAGE QUALITY ::",
+          ":: TRANSFERRING IMAGE ::", ":: TRANSFER ERR (See DriverErrorLog.txt) ::", ":: IMAGE LOADED ::",
+          ":: CONTINUOUS IMAGE DISPLAY ::", ":: CONTINUOUS IMAGE STOPPED ::"})
+        t.push_back({IDD_IMAGE_VIEWER, IDC_IV_STATUS, s});
+    for (const char* s : {"Turn Off Continuous Mode", "Turn On Continuous Mode"})
+        t.push_back({IDD_IMAGE_VIEWER, IDC_IV_CONTINUOUS, s});
+    t.push_back({IDD_LUMO2_FOCUS, IDC_FT_TARGETS_IN_GRID, "VALID TARGETS IN GRID: 65535"});
+    t.push_back({IDD_LUMO2_FOCUS, IDC_FT_AREA_GOAL, "TARGET AREA GOAL: 65535.0"});
+    t.push_back({IDD_LUMO2_FOCUS, IDC_FT_TARGET_COUNT, "TARGET COUNT: 65535"});
+    t.push_back({IDD_LUMO2_FOCUS, IDC_FT_MAX_TARGET_COUNT, "MAX TARGET COUNT: 299"});
+    t.push_back({IDD_LUMO2_FOCUS, IDC_FT_AVG_AREA, "AVG AREA: 65535.00"});
+    t.push_back({IDD_LUMO2_FOCUS, IDC_FT_AVG_AREA, "AVERAGE AREA: N/A"});
+    t.push_back({IDD_LUMO2_FOCUS, IDC_FT_MIN_AVG_AREA, "MIN AVG AREA: 999.9"});
+    t.push_back({IDD_LUMO2_FOCUS, IDC_FT_EXPOSURE_TYPE, "EXPOSURE TYPE: 10 (Manual)"});
+    t.push_back({IDD_LUMO2_FOCUS, IDC_FT_EXPOSURE_TYPE, "EXPOSURE TYPE: 2 (Auto)"});
+    t.push_back({IDD_LUMO2_FOCUS, IDC_FT_SHUTTER, "SHUTTER SPEED: 65.5"});
+    t.push_back({IDD_LUMO2_FOCUS, IDC_FT_GAIN, "GAIN: 65.5"});
+    for (const char* s :
+         {"100% Of Targets Specified Seen.", "ERROR: TOO MANY TARGETS SEEN (HALTED)",
+          "ERROR: LED AREA BETTER THAN STANDARD", "SETTING UP CAMERA, PLEASE WAIT...",
+          "CLICK 'RESTART' TO BEGIN PROCEDURE", "EXITING THREAD...", "ERROR: Camera Driver Error"})
+        t.push_back({IDD_LUMO2_FOCUS, IDC_FT_STATUS, s});
+    for (int id : {IDC_FT_STATUS, IDC_FT_INSTRUCTIONS_TITLE})
+        facts.controlFonts.push_back({IDD_LUMO2_FOCUS, id, res::kFocusToolFont});
+    facts.paintedAreas.push_back({IDD_LUMO2_FOCUS, "focusing bar", 24, 11, 70, 429});
+}
+
 // Texts the dialogs show later than their templates, at their longest.
 DialogFacts tollbenchFacts() {
     DialogFacts facts;
@@ -67,6 +118,10 @@ DialogFacts tollbenchFacts() {
     t.push_back({IDD_TOLLBENCH_DIALOG, IDC_CONNECT, "Disconnect"});
     t.push_back({IDD_TOLLBENCH_DIALOG, IDC_MODE_GROUP, "Standard Application Mode"});
     t.push_back({IDD_STRIXEL, IDC_SX_RECOVER_DEVICE, "Cancel"});
+    for (int page : {IDD_IMU, IDD_CORRIN, IDD_BRINDLE})
+        for (const char* status : {"[ SYSTEM IS IDLE ]", "[ PROCESS RUNNING ]"})
+            t.push_back({page, IDC_STATION_STATUS, status});
+    addChooserRows(t);
     // The viewer's status lines; a type 4 packet is the longest the settings offer.
     t.push_back({IDD_SERIAL_VIEWER, IDC_SV_BYTES, "Not Connected..."});
     t.push_back({IDD_SERIAL_VIEWER, IDC_SV_BYTES, packetBytes(20)});
@@ -90,6 +145,7 @@ DialogFacts tollbenchFacts() {
     t.push_back({IDD_SX_EXT_CAL, IDC_EC_MATRIX, boresightMatrixText("-0.70711")});
     // The register view's columns with every text their rows show.
     addRegisterColumns(facts);
+    addCameraFacts(facts);
     // The longest item of each drop-down list.
     t.push_back({IDD_STRIXEL, IDC_SX_COMM_PORT, "32"});
     t.push_back({IDD_STRIXEL, IDC_SX_BAUD_RATE, "921600"});
@@ -103,6 +159,8 @@ DialogFacts tollbenchFacts() {
     t.push_back({IDD_SERIAL_VIEWER, IDC_SV_ZOOM_AROUND, "Zero"});
     t.push_back({IDD_SERIAL_VIEWER, IDC_SV_DOWNSAMPLING, "1 / 20"});
     t.push_back({IDD_SERIAL_VIEWER, IDC_SV_THEME, "Light Theme"});
+    layout::addTrackerTestFacts(facts);
+    layout::addUtilitiesFacts(facts);
     // The viewer paints its plots below a band of 140 pixels.
     facts.paintedAreas.push_back({IDD_SERIAL_VIEWER, "plot area", 0, 140, 0, 0});
     // The main dialog's page area lies 7 pixels left of and above its frame and shows each page
@@ -139,7 +197,9 @@ TEST(TemplateLayoutFonts, TheDialogFaceIsInstalled) {
 
 TEST(TemplateLayoutFonts, EveryDialogIsFound) {
     const std::vector<int> ids = registeredDialogs();
-    for (int id : {IDD_TOLLBENCH_DIALOG, IDD_STRIXEL, IDD_SERIAL_VIEWER, IDD_SX_EXT_CAL})
+    for (int id : {IDD_TOLLBENCH_DIALOG, IDD_STRIXEL, IDD_SERIAL_VIEWER, IDD_SX_EXT_CAL, IDD_IMU, IDD_CORRIN,
+                   IDD_BRINDLE, IDD_DEVICE_SELECTION, IDD_IMAGE_VIEWER, IDD_IMAGE_NOISE_TESTS,
+                   IDD_IMAGER_REGISTERS, IDD_LUMO2_FOCUS})
         EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << "dialog " << id;
 }
 

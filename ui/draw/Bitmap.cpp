@@ -101,6 +101,12 @@ int Bitmap::stride() const {
     return valid() ? cairo_image_surface_get_stride(surface_) : 0;
 }
 
+std::span<const unsigned char> Bitmap::bits() const {
+    if (!valid()) return {};
+    cairo_surface_flush(surface_);
+    return {data(), static_cast<std::size_t>(stride()) * height_};
+}
+
 void Bitmap::markDirty() {
     if (valid()) cairo_surface_mark_dirty(surface_);
 }

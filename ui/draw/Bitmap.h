@@ -1,7 +1,9 @@
 #pragma once
 // A memory bitmap: 32-bit pixels on a Cairo image surface (opaque, so the layout equals Qt's
 // premultiplied ARGB32). BMP and PNG files are read and written here.
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "ui/draw/Color.h"
@@ -31,6 +33,10 @@ class Bitmap {
     void setPixel(int x, int y, Color c);
     bool samePixels(const Bitmap& other) const;
 
+    // The pixel bits in the display's own format: 4 bytes a pixel (blue, green, red, 255), rows
+    // top-down, stride() bytes a row (width x 4). Empty for an invalid bitmap.
+    std::span<const unsigned char> bits() const;
+
     // Cairo surface for drawing; call markDirty() after touching pixels behind Cairo's back.
     cairo_surface_t* surface() const { return surface_; }
     unsigned char* data();
@@ -38,11 +44,14 @@ class Bitmap {
     int stride() const;
     void markDirty();
 
-    // Files: true / a bitmap on success. BMP: 24-bit written; 24- and 32-bit uncompressed read.
+    // Files: true / a bitmap on success. BMP: 24-bit written; uncompressed 8-bit palettised,
+    // 24- and 32-bit read, either way up (a palette index past the palette reads as black).
     bool savePng(const std::string& path) const;
     static std::optional<Bitmap> loadPng(const std::string& path);
     bool saveBmp(const std::string& path) const;
     static std::optional<Bitmap> loadBmp(const std::string& path);
+    // The same from a BMP file's bytes held in memory.
+    static std::optional<Bitmap> decodeBmp(std::span<const unsigned char> file);
 
   private:
     cairo_surface_t* surface_ = nullptr;

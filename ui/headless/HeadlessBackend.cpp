@@ -1,5 +1,6 @@
 #include "ui/headless/HeadlessBackend.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -29,6 +30,18 @@ void HeadlessBackend::windowCreated(Window& w) {
 }
 
 void HeadlessBackend::controlChanged(Control& c, ControlChange what) {
+    if (what == ControlChange::Bitmap) {
+        auto shown = std::make_shared<const Bitmap>(c.bitmap());
+        std::lock_guard guard(lock_);
+        auto it = std::find_if(record_.pictures.begin(), record_.pictures.end(), [&](const PictureRecord& p) {
+            return p.windowId == c.owner().id() && p.controlId == c.id();
+        });
+        if (it == record_.pictures.end())
+            it = record_.pictures.insert(it, {c.owner().id(), c.id(), 0, nullptr});
+        ++it->count;
+        it->last = std::move(shown);
+        return;
+    }
     if (what != ControlChange::Font) return;
     std::optional<Font> font = c.font();
     if (!font) return;

@@ -1,10 +1,12 @@
 #pragma once
 // What the headless backend was shown, in order.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ui/FileFilter.h"
+#include "ui/draw/Bitmap.h"
 #include "ui/draw/Font.h"
 
 namespace ui::headless {
@@ -37,6 +39,15 @@ struct FontRecord {
     Font font;
 };
 
+// A picture control that was given bitmaps from code: how many, and a copy of the last as it was
+// given (it outlives the control).
+struct PictureRecord {
+    int windowId = 0;
+    int controlId = 0;
+    int count = 0;
+    std::shared_ptr<const Bitmap> last;
+};
+
 struct OwnerRecord {
     int windowId = 0;
     int ownerId = 0;  // 0: a window of its own (placed by the window manager)
@@ -47,9 +58,10 @@ struct Record {
     std::vector<FileDialogRecord> fileDialogs;
     std::vector<TitleRecord> titles;  // every title set on a top-level window
     std::vector<std::string> shellOpens;
-    std::vector<int> windowsOpened;   // dialog and page ids, as they were created
-    std::vector<OwnerRecord> owners;  // each top-level window as it was created, with its owner
-    std::vector<FontRecord> fonts;    // every font given to a control, in order
+    std::vector<int> windowsOpened;       // dialog and page ids, as they were created
+    std::vector<OwnerRecord> owners;      // each top-level window as it was created, with its owner
+    std::vector<FontRecord> fonts;        // every font given to a control, in order
+    std::vector<PictureRecord> pictures;  // one per (window, control), in the order first given
     std::optional<int> exitStatus;
 };
 

@@ -290,11 +290,13 @@ QWidget* createControlWidget(Control& c, WindowWidget& owner) {
             break;
         case ControlKind::Picture: {
             // A bitmap at its own size from the top-left corner; without one, nothing shows.
+            // A bitmap given from code takes the resource's place (syncControlWidget).
             auto* picture = new QLabel(&owner);
             picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             const QImage bitmap = pictureBitmap(c.imageId());
             if (!bitmap.isNull()) picture->setPixmap(QPixmap::fromImage(bitmap));
             picture->setProperty("picture", true);
+            picture->setProperty("bitmapCount", 0);
             widget = picture;
             break;
         }
@@ -330,7 +332,20 @@ void syncControlWidget(Control& c, QWidget& widget) {
         if (auto* push = qobject_cast<QPushButton*>(b)) push->setDefault(c.owner().defaultButton() == c.id());
         if (c.kind() != ControlKind::PushButton) applyColors(c, widget);
     } else if (c.kind() == ControlKind::Picture) {
-        // Its bitmap was set when it was made; a picture has no text.
+        // A picture has no text; it shows a new bitmap when code has given one.
+        if (auto* picture = qobject_cast<QLabel*>(&widget);
+            picture && picture->property("bitmapCount").toInt() != c.bitmapCount()) {
+            picture->setProperty("bitmapCount", c.bitmapCount());
+            const Bitmap given = c.bitmap();
+            if (given.valid()) {
+                const std::span<const unsigned char> bits = given.bits();
+                const QImage image(bits.data(), given.width(), given.height(), given.stride(),
+                                   QImage::Format_ARGB32_Premultiplied);
+                picture->setPixmap(QPixmap::fromImage(image.copy()));
+            } else {
+                picture->setPixmap(QPixmap::fromImage(pictureBitmap(c.imageId())));
+            }
+        }
     } else if (auto* tabs = dynamic_cast<TabStripWidget*>(&widget)) {
         tabs->sync(dynamic_cast<const PropertySheet*>(&c.owner()));
     } else if (auto* l = qobject_cast<QLabel*>(&widget)) {

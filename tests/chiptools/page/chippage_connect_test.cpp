@@ -87,8 +87,10 @@ TEST_F(ConnectManually, StandardModeStationPreselectsItsPort) {
         ResetChipGlobalsForTests();
         ResetConnectionRecordsForTests();
         g_vsdpOps.count = c.vsdpCount;
-        g_vsdpInfo[0].header = {.stationSlot = 1, .address = 1};
-        g_vsdpInfo[1].header = {.stationSlot = 4, .address = 3};
+        g_vsdpInfo[0].header.stationSlot = 1;
+        g_vsdpInfo[0].header.address = 1;
+        g_vsdpInfo[1].header.stationSlot = 4;
+        g_vsdpInfo[1].header.address = 3;
         g_currentStation = c.currentStation;
         g_sxPortOpen = true;  // the station chooser connected the chip
         openPage();

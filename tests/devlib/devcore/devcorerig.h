@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,32 @@ class DevcoreRig : public ::testing::Test {
     tbtest::TestClock clock_{0.0};
     std::deque<std::unique_ptr<Station>> stations_;
 };
+
+// When the host first and last raised DTR on the bus (-1: never), and whether it dropped it last.
+inline double firstPowerOn(const sim::StationBus& bus) {
+    for (const auto& c : bus.lineLog())
+        if (c.line == "DTR" && c.on) return c.time;
+    return -1;
+}
+inline double lastPowerOn(const sim::StationBus& bus) {
+    double t = -1;
+    for (const auto& c : bus.lineLog())
+        if (c.line == "DTR" && c.on) t = c.time;
+    return t;
+}
+inline bool dtrLow(const sim::StationBus& bus) {
+    const auto log = bus.lineLog();
+    for (auto it = log.rbegin(); it != log.rend(); ++it)
+        if (it->line == "DTR") return !it->on;
+    return false;
+}
+// What the library log of the current folder holds.
+inline std::string libraryLog() {
+    std::ifstream in("vtcore.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 // A device config at address, of type, at 115200.
 inline sim::StationDeviceConfig device(uint8_t address, int type = DEVCORE_TYPE_IMU, int linkKind = 0,

@@ -419,3 +419,41 @@ TEST(StationBus, HostWritesFailOnDemand) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StationBusModule, ABluetoothModuleAnswersItsCommandModeAndTakesFastMode) {
+    sim::StationBusConfig cfg;
+    cfg.bluetoothModule = true;
+    BusBench b(cfg);
+    EXPECT_EQ(b.sendBytes({'F', ',', '1', '\r'}), Bytes{});
+    EXPECT_FALSE(b.bus.bluetoothFastMode()) << "not before command mode";
+    EXPECT_EQ(b.sendBytes({'$', '$', '$'}), (Bytes{'C', 'M', 'D'}));
+    EXPECT_EQ(b.bus.bluetoothCommandModes(), 1);
+    EXPECT_EQ(b.sendBytes({'F', ',', '1', '\r'}), Bytes{});
+    EXPECT_TRUE(b.bus.bluetoothFastMode());
+
+    BusBench plain;
+    EXPECT_EQ(plain.sendBytes({'$', '$', '$'}), Bytes{}) << "no module, no answer";
+}
+
+TEST(StationBusModule, ACameraSavesItsNvramOnCommand14) {
+    BusBench b;
+    sim::StationDeviceConfig camera;
+    camera.address = 2;
+    camera.type = 18;
+    const int cam = b.bus.addDevice(camera);
+    sim::StationDeviceConfig imu;
+    imu.address = 3;
+    const int other = b.bus.addDevice(imu);
+    Bytes save = {DEVCORE_DIRECT_START, 0x2E};
+    save.push_back(devcoreFrameChecksum(save.data(), 2));
+    EXPECT_EQ(b.sendBytes(save), Bytes{0x2E});
+    EXPECT_EQ(b.bus.nvramSaves(cam), 1u);
+    Bytes toImu = {DEVCORE_DIRECT_START, 0x3E};
+    toImu.push_back(devcoreFrameChecksum(toImu.data(), 2));
+    EXPECT_EQ(b.sendBytes(toImu), Bytes{}) << "only a camera knows it";
+    EXPECT_EQ(b.bus.nvramSaves(other), 0u);
+}
+
+}  // namespace

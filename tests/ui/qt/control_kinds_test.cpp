@@ -241,6 +241,39 @@ TEST_F(ControlKindsTest, APictureShowsItsBitmapAndOneWithoutAnImageShowsNothing)
     });
 }
 
+TEST_F(ControlKindsTest, ABitmapGivenFromCodeReplacesThePicturesOwnAtItsOwnSize) {
+    withHost([&](HostDialog& dlg) {
+        // Grey halves, 20 x 8: smaller than the control, so a stretched copy would show.
+        auto halves = [](int left, int right) {
+            ui::Bitmap b(20, 8, ui::rgb(left, left, left));
+            for (int y = 0; y < 8; ++y)
+                for (int x = 10; x < 20; ++x) b.setPixel(x, y, ui::rgb(right, right, right));
+            return b;
+        };
+        const ui::Rect logo = dlg.control(kLogo).rect();
+        for (auto [left, right] : {std::pair{40, 200}, std::pair{90, 10}}) {
+            dlg.control(kLogo).setBitmap(halves(left, right));
+            const QImage shot = screenshot(dlg, "control_kinds_given_bitmap.png");
+            ASSERT_FALSE(shot.isNull());
+            struct Spot {
+                int dx, dy, grey;
+            };
+            for (const Spot& s : {Spot{0, 0, left}, Spot{9, 7, left}, Spot{10, 0, right}, Spot{19, 7, right}})
+                EXPECT_EQ(shot.pixel(logo.left + s.dx, logo.top + s.dy) & 0xFFFFFF,
+                          qRgb(s.grey, s.grey, s.grey) & 0xFFFFFF)
+                    << "at +" << s.dx << ",+" << s.dy << " of the bitmap " << left << "/" << right;
+            EXPECT_NE(shot.pixel(logo.left + 20, logo.top + 8) & 0xFFFFFF,
+                      qRgb(right, right, right) & 0xFFFFFF)
+                << "not stretched to the control";
+        }
+        // Given to a picture that had no image, it shows there too.
+        dlg.control(kNoImage).setBitmap(halves(40, 200));
+        const QImage shot = screenshot(dlg, "control_kinds_given_bitmap.png");
+        const ui::Rect empty = dlg.control(kNoImage).rect();
+        EXPECT_EQ(shot.pixel(empty.left + 2, empty.top + 2) & 0xFFFFFF, qRgb(40, 40, 40) & 0xFFFFFF);
+    });
+}
+
 TEST_F(ControlKindsTest, TheTabStripShowsAPageForEachTabAndFollowsTheActivePage) {
     withHost([&](HostDialog& dlg) {
         auto tabs = [&] {

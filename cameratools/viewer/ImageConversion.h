@@ -1,0 +1,29 @@
+#pragma once
+// The image viewer's conversion of a camera frame: the JPEG the camera sent, scaled down to the
+// picture's 326 x 256 pixels with the bilinear filter and written as a BMP for display. This
+// file pair is the program's only user of FreeImage.
+#include <optional>
+#include <string>
+
+// Where the viewer keeps a frame as received and as shown (relative to the program's folder);
+// each frame overwrites both.
+inline constexpr char kFromCameraFile[] = "Data/Images/fromCamera.jpg";
+inline constexpr char kToDisplayFile[] = "Data/Images/toDisplay.bmp";
+
+inline constexpr int kDisplayWidth = 326;
+inline constexpr int kDisplayHeight = 256;
+
+// The library set up for one dialog: made when the dialog is made and gone when it ends, so
+// FreeImage is set up once and released once however often the dialog initialises. One object
+// converts on one thread at a time.
+class ImageConversion {
+  public:
+    ImageConversion();
+    ~ImageConversion();
+    ImageConversion(const ImageConversion&) = delete;
+    ImageConversion& operator=(const ImageConversion&) = delete;
+
+    // Loads jpegPath as JPEG, scales it, saves the result as a BMP at bmpPath and unloads both
+    // bitmaps. Nothing on success, else what failed, for the driver error log.
+    std::optional<std::string> toDisplayFile(const std::string& jpegPath, const std::string& bmpPath) const;
+};
