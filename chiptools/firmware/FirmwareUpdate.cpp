@@ -225,7 +225,8 @@ void FirmwareUpdateThread(FirmwareHost& host) {
 
     g_sxPortOpen.store(false);
     std::vector<uint8_t> image;
-    if (!ReadImageFile(*chosen, image)) {
+    // An empty image would be announced as programmed without a block written.
+    if (!ReadImageFile(*chosen, image, kMaxFirmwareImageBytes) || image.empty()) {
         SetStatusAndUpdate(host, 4, "ERROR: Error opening file... [THREAD CLOSED]");
         return;
     }
