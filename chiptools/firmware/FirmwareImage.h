@@ -9,9 +9,10 @@
 
 using ProgramBlock = std::array<uint8_t, VSDP_BOOT_BLOCK_SIZE>;
 
-// The largest firmware image taken: four times the 256 KiB of program memory of the largest
-// chips that carry such a bootloader, so no real image is refused, while a wrong file (a video,
-// a disk image) is refused before it is read or the chip is touched.
+// The largest firmware image taken. The image carries no header or addresses that would tell the
+// chip's program memory, so the bound is set well above any such chip's flash: no real image is
+// refused, while a wrong file (a video, a disk image) is refused before it is read or the chip
+// is touched.
 inline constexpr size_t kMaxFirmwareImageBytes = 1024 * 1024;
 
 // Reads the whole file as raw bytes. Only a regular file is read: a FIFO, a device or a folder
