@@ -32,7 +32,7 @@ struct StrixelFaults {
 
 // What the chip streams. Physical values are in the chip's frame.
 struct StreamScenario {
-    enum class Kind { Constant, Sine, Raw, Motion };
+    enum class Kind { Constant, Sine, Raw, Motion, Boresight };
     Kind kind = Kind::Constant;
 
     // Constant and the mean of Sine.
@@ -57,6 +57,12 @@ struct StreamScenario {
     int normalAxis = 2;
     double turnRate = 0.0;
     std::array<std::array<double, 3>, 3> mounting = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+
+    // Boresight: the extrinsic calibration done by hand, on the same carrier and mounting. Each
+    // stream lies still for stillSeconds of chip time and then turns about the surface normal at
+    // turnRate. The first stream has Z normal to the surface; a stream started after one that got
+    // to its turning has the other axis (Z, Y, Z, ...) normal, as the utility's steps ask.
+    double stillSeconds = 10.5;
 
     // Flags bits with a meaning for the viewer, in scenarios that ask for them: n > 0 sets the
     // sign mark (bit 2) / the counted flag (bit 3) in every n-th packet (ids counted from 0).
