@@ -45,6 +45,7 @@ void ReportReadFailure(FirmwareHost& host, const char* what, int err) {
 // line rate, and what a USB adapter may hold received bytes back (16 ms by default) with a few
 // milliseconds for the machine.
 constexpr int kAnsweringChipPolls = 200;
+constexpr int kSilentBlocksForShortWait = 3;
 
 int LateReplyPolls(int missingBytes) {
     constexpr int kMarginMs = 20;
@@ -64,10 +65,10 @@ int ReadCalBlocksToFile(FirmwareHost& host) {
     int writeError = 0;
     bool portFailed = false;
     // While the chip answers, a reply still missing after the 20 ms gets the old generous wait (a
-    // loaded machine or adapter may hold it back); after a block that got no byte at all, only
-    // the line time of the reply and a margin, so a silent chip holds the window seconds, not a
-    // minute.
-    bool chipAnswers = true;
+    // loaded machine or adapter may hold it back); after a few blocks in a row that got no byte
+    // at all, only the line time of the reply and a margin, so a silent chip holds the window
+    // seconds, not a minute.
+    int silentBlocks = 0;
     for (int n = 0; n < VSDP_CAL_BLOCK_COUNT && writeError == 0; ++n) {
         // A late reply of the block before must not shift every block after it.
         DiscardChipInput();
@@ -87,10 +88,11 @@ int ReadCalBlocksToFile(FirmwareHost& host) {
                 break;
             }
             const int missing = VSDP_REPLY_CAL_BLOCK - got;
-            got += GatherReply(reply + got, missing,
-                               chipAnswers ? kAnsweringChipPolls : LateReplyPolls(missing));
+            got += GatherReply(
+                reply + got, missing,
+                silentBlocks < kSilentBlocksForShortWait ? kAnsweringChipPolls : LateReplyPolls(missing));
         }
-        chipAnswers = got > 0;
+        silentBlocks = got > 0 ? 0 : silentBlocks + 1;
         uint8_t block[VSDP_CAL_BLOCK_SIZE] = {};
         if (IsGoodReadReply(reply, got, n)) {
             std::copy_n(reply + 3, VSDP_CAL_BLOCK_SIZE, block);

@@ -7,8 +7,8 @@ inline constexpr const char* kCalBlockFileFilter = "Strixel Calibration Files(*.
 
 // R-CAL: reads every block into "calFileOut.bin" in the current folder. A block whose reply is
 // missing or wrong is written as zeros and counted; the count is reported in the status lines.
-// A reply gets 20 ms and then, while the chip answers, up to 200 ms more; after a block with no
-// reply byte at all only the line time of the reply plus 20 ms, until the chip answers again. A line
+// A reply gets 20 ms and then, while the chip answers, up to 200 ms more; after three blocks in a
+// row with no reply byte only the line time of the reply plus 20 ms, until it answers again. A line
 // that hangs up or refuses a request ends the transfer at once. Every write and the close are
 // checked. Returns the number of bad blocks, or -1 when the file cannot be created or written or
 // the port failed (the reason on status line 4).

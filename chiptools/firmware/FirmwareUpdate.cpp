@@ -197,10 +197,11 @@ bool WriteProgramMemory(const ProgramBlock& block, int /*blockIndex*/, FirmwareH
     for (int attempt = 0; attempt < kTries; ++attempt) {
         // Whatever is pending now answers an earlier request (a late acknowledgement, a second
         // reply): taken for this block's, it would have the chip write a block twice.
+        const double asked = platform::monotonicSeconds();
         DiscardChipInput();
         SendToChip(frame, true);
         uint8_t reply[VSDP_REPLY_BOOT] = {};
-        int got = GatherReply(reply, VSDP_REPLY_BOOT, 200);
+        int got = GatherReply(reply, VSDP_REPLY_BOOT, 200, asked);
         if (got == VSDP_REPLY_BOOT && std::equal(reply, reply + VSDP_REPLY_BOOT, written.bytes)) return true;
         if (closing) {
             g_statusLines.set(14, "ERROR: Ack not received for 'write program memory' command..");

@@ -171,10 +171,29 @@ void StrixelChip::advance(double now, std::vector<uint8_t>& out) {
 double StrixelChip::nextEventTime(double) {
     std::lock_guard<std::mutex> lock(m_);
     double t = stream_.nextDue();
+    // Handed on in runs, the next packet is wanted once its run is on the wire, not when it is
+    // made: one wake-up takes it whole, with the times its bytes leave at.
+    if (handOnRun_ > 1 && stream_.running()) {
+        const size_t length = static_cast<size_t>(std::max(PacketLength(stream_.type()), 1));
+        t += static_cast<double>(std::min(length, handOnRun_)) * charSeconds(listenBaudLocked());
+    }
     if (!out_.empty()) t = std::min(t, out_.front().due);
-    if (!wire_.empty()) t = std::min(t, wire_.front().time);
+    if (!wire_.empty()) t = std::min(t, wireRunEnd());
     if (mode_ == ChipMode::Booting) t = std::min(t, bootEnd_);
     return t;
+}
+
+double StrixelChip::wireRunEnd() const {
+    size_t last = 0;
+    while (last + 1 < wire_.size() && last + 1 < handOnRun_ &&
+           wire_[last + 1].time - wire_[last].time <= 1.5 * charSeconds(wire_[last + 1].baud))
+        ++last;
+    return wire_[last].time;
+}
+
+void StrixelChip::handOnInRuns(size_t maxBytes) {
+    std::lock_guard<std::mutex> lock(m_);
+    handOnRun_ = std::max<size_t>(maxBytes, 1);
 }
 
 // ---- power and boot ----

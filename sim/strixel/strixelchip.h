@@ -54,6 +54,10 @@ class StrixelChip : public SerialPeer {
     void setCrcRight(bool right);
     void setTbitResults(const std::array<uint8_t, 8>& results);
     void setBootWindowMs(double ms);
+    // Hands what is on the wire to the host in runs of back-to-back bytes, at most maxBytes at a
+    // time (1, the default: byte by byte), as a UART's receive FIFO or a USB adapter does: the
+    // next event is the end of the run, not its next byte. A run's last byte keeps its time.
+    void handOnInRuns(size_t maxBytes);
     // change runs under the chip's lock: it must not call the chip.
     void updateFaults(const std::function<void(StrixelFaults&)>& change);
     StrixelFaults faults() const;
@@ -119,6 +123,9 @@ class StrixelChip : public SerialPeer {
         int baud;
     };
 
+    // Time of the last byte of the run at the wire's front (under the lock).
+    double wireRunEnd() const;
+
     mutable std::mutex m_;
     StrixelConfig cfg_;
     StrixelFaults faults_;
@@ -146,6 +153,7 @@ class StrixelChip : public SerialPeer {
     int openCount_ = 0, closeCount_ = 0;
     uint64_t packetsSent_ = 0, repliesSent_ = 0, bytesIgnored_ = 0, packetsLate_ = 0;
     uint64_t packetsSkipped_ = 0, bytesGarbled_ = 0, writesRefused_ = 0;
+    size_t handOnRun_ = 1;
     double maxLag_ = 0;
     std::vector<uint8_t> packetScratch_;
 };

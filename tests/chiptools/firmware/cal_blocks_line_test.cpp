@@ -42,7 +42,7 @@ TEST_F(RCalOnALine, AFileThatCannotBeWrittenIsReported) {
 }
 
 // A reply that comes late is waited for while the chip answers; a silent chip gets the short
-// wait from its second block on: seconds, where it held the window about a minute.
+// wait from its fourth block on: seconds, where it held the window about a minute.
 TEST_F(RCalOnALine, ALateReplyIsWaitedForAndASilentChipEndsInSeconds) {
     struct Case {
         const char* what;
@@ -54,8 +54,8 @@ TEST_F(RCalOnALine, ALateReplyIsWaitedForAndASilentChipEndsInSeconds) {
         {"at once", 0, false, 0, 256 * 0.0225},
         {"late by 35 ms", 35, false, 0, 256 * 0.0385},
         {"late by 150 ms", 150, false, 0, 256 * 0.1535},
-        // 20 + 200 ms for the first block, then 20 ms, the line time and 20 ms for each.
-        {"silent", 0, true, 256, 0.220 + 255 * 0.0435},
+        // 20 + 200 ms for the first three blocks, then 20 ms, the line time and 20 ms for each.
+        {"silent", 0, true, 256, 3 * 0.220 + 253 * 0.0435},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -36,21 +36,30 @@ class Replug : public ChipPageTest {
     std::string bytesLine(DLG_SerialViewer& v) {
         return onUi([&] { return v.control(IDC_SV_BYTES).text(); });
     }
+    // A chip on COM3 connected, the viewer streaming from it, the adapter pulled and the stream
+    // stopped: the viewer, still open.
+    DLG_SerialViewer& streamAndPullTheAdapter() {
+        auto& chip = addChip(3, cfg);
+        openPage();
+        EXPECT_TRUE(connectManually());
+        DLG_SerialViewer& viewer = openViewer();
+        robot().click(viewer, IDC_SV_START_STREAMING);
+        EXPECT_TRUE(streams(viewer, 5));
+        chip.pty().hangUp();
+        EXPECT_TRUE(robot().waitUntil([&] { return bytesLine(viewer) == "Not Connected..."; }, 30s));
+        robot().click(viewer, IDC_SV_STOP_STREAMING);
+        return viewer;
+    }
+
+    sim::StrixelConfig cfg = [] {
+        sim::StrixelConfig c;
+        c.rateDivisor = 20;  // 50 Hz
+        return c;
+    }();
 };
 
 TEST_F(Replug, AHungUpPortIsReportedAtOnceAndReconnectingAfterTheAdapterIsBackStreams) {
-    sim::StrixelConfig cfg;
-    cfg.rateDivisor = 20;  // 50 Hz
-    auto& first = addChip(3, cfg);
-    openPage();
-    ASSERT_TRUE(connectManually());
-
-    DLG_SerialViewer& viewer = openViewer();
-    robot().click(viewer, IDC_SV_START_STREAMING);
-    ASSERT_TRUE(streams(viewer, 5));
-    first.pty().hangUp();
-    ASSERT_TRUE(robot().waitUntil([&] { return bytesLine(viewer) == "Not Connected..."; }, 30s));
-    robot().click(viewer, IDC_SV_STOP_STREAMING);
+    DLG_SerialViewer& viewer = streamAndPullTheAdapter();
 
     // A second start finds no line: it says so at once and the viewer stays idle.
     robot().click(viewer, IDC_SV_START_STREAMING);
@@ -74,18 +83,7 @@ TEST_F(Replug, AHungUpPortIsReportedAtOnceAndReconnectingAfterTheAdapterIsBackSt
 
 // The viewer itself reopens the port at a start once the adapter is back.
 TEST_F(Replug, AStartAfterTheAdapterIsBackReopensThePort) {
-    sim::StrixelConfig cfg;
-    cfg.rateDivisor = 20;
-    auto& first = addChip(3, cfg);
-    openPage();
-    ASSERT_TRUE(connectManually());
-    DLG_SerialViewer& viewer = openViewer();
-    robot().click(viewer, IDC_SV_START_STREAMING);
-    ASSERT_TRUE(streams(viewer, 5));
-    first.pty().hangUp();
-    ASSERT_TRUE(robot().waitUntil([&] { return bytesLine(viewer) == "Not Connected..."; }, 30s));
-    robot().click(viewer, IDC_SV_STOP_STREAMING);
-
+    DLG_SerialViewer& viewer = streamAndPullTheAdapter();
     addChip(3, cfg);
     robot().click(viewer, IDC_SV_START_STREAMING);
     EXPECT_TRUE(g_sxPortOpen);
