@@ -45,7 +45,9 @@ class Replug : public ChipPageTest {
         DLG_SerialViewer& viewer = openViewer();
         robot().click(viewer, IDC_SV_START_STREAMING);
         EXPECT_TRUE(streams(viewer, 5));
+        // Pulled, the adapter's device node goes too (and the terminal's number may be reused).
         chip.pty().hangUp();
+        ports_.addPort(3, ports_.folder() + "/gone");
         EXPECT_TRUE(robot().waitUntil([&] { return bytesLine(viewer) == "Not Connected..."; }, 30s));
         robot().click(viewer, IDC_SV_STOP_STREAMING);
         return viewer;
