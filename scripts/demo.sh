@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Opens Tollbench on a simulated Strixel chip: installs what is missing, builds, starts vtsim on
 # a pseudo-terminal in a folder of its own and points the program at it (never at the machine's
-# own serial ports).
+# own serial ports). Options are handed to vtsim: scripts/demo.sh --scenario boresight
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -12,14 +12,14 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 2
 fi
 
-scripts/install-deps.sh
+scripts/install-deps.sh demo
 cmake --preset release >/dev/null
 cmake --build --preset release -j4 --target tollbench vtsim
 
 ports="$(mktemp -d /tmp/tollbench-demo.XXXXXX)"
 mkdir -p "$ports/dev"
 log="$ports/vtsim.log"
-build/release/sim/vtsim --chips 1 --comdir "$ports" --devdir "$ports/dev" --com 3 >"$log" 2>&1 &
+build/release/sim/vtsim --chips 1 --comdir "$ports" --devdir "$ports/dev" --com 3 "$@" >"$log" 2>&1 &
 sim=$!
 trap 'kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null; rm -rf "$ports"' EXIT
 

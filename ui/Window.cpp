@@ -14,6 +14,7 @@ struct Window::WorkerEntry {
 Window::Window() = default;
 
 Window::~Window() {
+    goingAway_ = true;
     joinWorkers();
     if (Context* c = currentContext(); c && c->onUiThread()) c->timers().killAll(this);
     if (parent_) {
@@ -271,6 +272,7 @@ void Window::createWindow(Window* parent, Rect r) {
     if (parent_) parent_->children_.push_back(this);
     rect_ = r;
     surface_ = Bitmap(std::max(r.width(), 1), std::max(r.height(), 1), backgroundColor());
+    goingAway_ = false;
     enabled_ = true;
     visible_ = true;
 }
@@ -288,8 +290,15 @@ Control& Window::addControl(const ControlTemplate& t, Rect pixels) {
     return *controls_.back();
 }
 
+void Window::markGoingAway() {
+    goingAway_ = true;
+    for (Window* child : children_) child->markGoingAway();
+}
+
 void Window::destroyWindow() {
     if (!isCreated()) return;
+    // The children's workers, too, learn it before this window waits for its own.
+    markGoingAway();
     joinWorkers();
     for (Window* child : std::vector<Window*>(children_)) child->destroyWindow();
     Context* c = currentContext();

@@ -111,6 +111,9 @@ class Window {
 
     // A worker that ends with this window: destroy waits for it, serving the UI thread meanwhile.
     void startWorker(std::function<void()> body);
+    // Set on this window and its child windows as soon as their destruction begins, before their
+    // workers are waited for: a long worker checks it between its steps to end early. Any thread.
+    bool goingAway() const { return goingAway_.load(); }
 
     // Child windows that are not controls (a page area and its pages).
     const std::vector<Window*>& childWindows() const { return children_; }
@@ -186,6 +189,7 @@ class Window {
     Control& addControl(const ControlTemplate& t, Rect pixels);
     void destroyWindow();
     void joinWorkers();
+    void markGoingAway();
 
     int id_ = 0;
 
@@ -198,6 +202,7 @@ class Window {
     // Tasks queued for this window hold a weak reference, so they skip a window that is gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::atomic<bool> created_{false};
+    std::atomic<bool> goingAway_{false};
     std::string text_;
     bool enabled_ = true;
     bool visible_ = true;

@@ -26,12 +26,14 @@ void motion(sim::StrixelChip& chip, int normalAxis, double turnRate) {
     chip.setScenario(s);
 }
 
-// One run of steps 1-6 with the chip streaming timeScale times faster than real time.
+// One run of steps 1-6 with the chip streaming timeScale times faster than real time, on the
+// 921600-baud line.
 void BM_BoresightProcess(benchmark::State& state) {
     res::registerAll();
     tbtest::ChipPorts ports;
     sim::StrixelConfig cfg;
     cfg.timeScale = static_cast<double>(state.range(0));
+    cfg.baudDivisor = 1;  // 921600: the line that carries type 3 at 200 Hz x 20
     sim::PtyStrixel& chip = ports.addChip(3, cfg);
     ports.connect(chip, 3);
     ui::headless::Session session;

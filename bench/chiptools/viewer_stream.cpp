@@ -27,7 +27,8 @@ double processCpuSeconds() {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// A viewer streaming from a simulated chip at 1 kHz x timeScale.
+// A viewer streaming from a simulated chip at 1 kHz x timeScale; without lineTime the chip's
+// bytes are not held to the 921600-baud line (to find what the viewer takes beyond it).
 struct StreamingViewer {
     tbtest::TempDir program;
     tbtest::ChipPorts ports;
@@ -35,9 +36,10 @@ struct StreamingViewer {
     std::unique_ptr<ui::headless::Session> session;
     std::unique_ptr<DLG_SerialViewer> viewer;
 
-    explicit StreamingViewer(double timeScale, bool log) {
+    StreamingViewer(double timeScale, bool log, bool lineTime = true) {
         res::registerAll();
         sim::StrixelConfig cfg;
+        cfg.lineTime = lineTime;
         cfg.packetType = 9;
         cfg.rateDivisor = 1;
         cfg.baudDivisor = 1;
@@ -110,13 +112,13 @@ void BM_ViewerFastestStream(benchmark::State& state) {
 
 // The time scale raised step by step: the highest packet rate the viewer takes without loss, as
 // a ratio to the 3178 type 9 packets a second that a 921600-baud line can carry (29 bytes, 10 bits
-// a byte).
+// a byte). The chip's line time is off here, or the line would be the limit.
 void BM_ViewerHighestRateWithoutLoss(benchmark::State& state) {
     const double lineCapacity = 921600.0 / 10.0 / 29.0;
     double best = 0;
     for (auto _ : state) {
         for (double scale : {1.0, 2.0, 4.0, 8.0, 16.0, 32.0, 48.0, 64.0, 96.0, 128.0}) {
-            StreamingViewer v(scale, false);
+            StreamingViewer v(scale, false, false);
             std::this_thread::sleep_for(300ms);
             const uint64_t sent0 = v.chip->chip().packetsSent();
             std::this_thread::sleep_for(1500ms);

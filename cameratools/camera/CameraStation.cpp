@@ -3,12 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#ifdef TB_CAMERA_TABLES_HERE
-CameraOps g_cameraOps{};
-DeviceHandle* g_cameraHandles[kMaxDevicesPerClass] = {};
-CameraInfo g_cameraInfo[kMaxDevicesPerClass] = {};
-#endif
-
 CameraConfig g_cameraConfig{};
 CameraData g_cameraData{};
 
@@ -57,9 +51,4 @@ void SetConfigGain(CameraConfig& c, double gain) {
 void ResetCameraStationForTests() {
     g_cameraConfig = CameraConfig{};
     g_cameraData = CameraData{};
-#ifdef TB_CAMERA_TABLES_HERE
-    g_cameraOps = CameraOps{};
-    std::fill(std::begin(g_cameraHandles), std::end(g_cameraHandles), nullptr);
-    std::fill(std::begin(g_cameraInfo), std::end(g_cameraInfo), CameraInfo{});
-#endif
 }

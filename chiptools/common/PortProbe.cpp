@@ -11,3 +11,8 @@ std::vector<int> ProbeSerialPorts(int portsToSearch) {
     }
     return found;
 }
+
+bool LineHungUp(int port) {
+    int count = 0;
+    return serutilRxCount(port, &count) == 0;
+}

@@ -1,7 +1,6 @@
 #include "chiptools/common/ReplyReaders.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -9,17 +8,17 @@
 #include "chiptools/common/ChipGlobals.h"
 #include "devlib/serutil.h"
 #include "devlib/vsdp/vsdpframes.h"
+#include "platform/clock.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// A reply usually comes within a fraction of a millisecond: for that long the reader only yields
-// between empty reads. After that it sleeps, the pauses growing so that a long wait (up to 5 s
-// for the built-in test) does not hold a core.
-constexpr auto kYieldPhase = std::chrono::microseconds(400);
-constexpr auto kFirstPause = std::chrono::microseconds(50);
-constexpr auto kLongestPause = std::chrono::microseconds(1000);
+// A reply usually comes within a fraction of a millisecond: for the first empty reads the reader
+// only yields. After that it sleeps, the pauses growing so that a long wait (up to 5 s for the
+// built-in test) does not hold a core. Time is the platform's clock, so a test clock runs the
+// limit exactly.
+constexpr int kYieldReads = 100;
+constexpr double kFirstPause = 50e-6;
+constexpr double kLongestPause = 1e-3;
 // Longer than any reply of the chip (the calibration block's 10 bytes).
 constexpr int kLongestReply = 64;
 
@@ -29,22 +28,24 @@ enum class Gathered { Complete, TimedOut, ReadFailed };
 // ends the gathering as timed out, even when that read completed the reply.
 Gathered gather(uint8_t* buffer, int n, int limitMs) {
     const int port = g_sxPort;
-    const auto start = Clock::now();
-    const auto limit = std::chrono::milliseconds(limitMs);
-    auto pause = kFirstPause;
+    const double start = platform::monotonicSeconds();
+    const double limit = limitMs / 1000.0;
+    double pause = kFirstPause;
+    int emptyReads = 0;
     int have = 0;
     while (have < n) {
         int got = 0;
         if (!serutilRead(port, buffer + have, n - have, &got)) return Gathered::ReadFailed;
         have += got;
-        if (Clock::now() - start > limit) return Gathered::TimedOut;
+        if (platform::monotonicSeconds() - start > limit) return Gathered::TimedOut;
         if (have >= n) break;
         if (got > 0) {
             pause = kFirstPause;
-        } else if (Clock::now() - start < kYieldPhase) {
+            emptyReads = 0;
+        } else if (++emptyReads <= kYieldReads) {
             std::this_thread::yield();
         } else {
-            std::this_thread::sleep_for(pause);
+            platform::sleepSeconds(pause);
             pause = std::min(pause * 2, kLongestPause);
         }
     }

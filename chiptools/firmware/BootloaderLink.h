@@ -10,8 +10,10 @@ bool SendToChip(const VsdpFrame& frame, bool wait);
 bool SendToChip(const uint8_t* bytes, int length, bool wait);
 
 // Gathers up to n reply bytes into buffer behind those already there: up to polls times, wait
-// 1 ms and read what is still missing. Returns the number of bytes held.
-int GatherReply(uint8_t* buffer, int n, int polls);
+// 1 ms and read what is still missing. Returns the number of bytes held. The polls fall on whole
+// milliseconds after since (a monotonic time; by default the call's), so the time spent sending
+// the request and in each read is not added to every wait.
+int GatherReply(uint8_t* buffer, int n, int polls, double since = -1);
 
 // Closes g_sxPort and opens it again at rate (useIni 0). True when it opened.
 bool ReopenChipPort(int baudRate);

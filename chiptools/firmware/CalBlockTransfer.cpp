@@ -1,17 +1,21 @@
 #include "chiptools/firmware/CalBlockTransfer.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
-#include <memory>
+#include <cstring>
 #include <optional>
 #include <vector>
 
 #include "app/routines/FrameChecksum.h"
 #include "app/shared/StatusLines.h"
 #include "chiptools/common/ChipGlobals.h"
+#include "chiptools/common/PortProbe.h"
 #include "chiptools/common/ReplyReaders.h"
 #include "chiptools/firmware/BootloaderLink.h"
 #include "chiptools/firmware/FirmwareImage.h"
+#include "chiptools/firmware/SendUntilAcknowledged.h"
 #include "devlib/serutil.h"
 #include "platform/clock.h"
 #include "ui/MessageBox.h"
@@ -31,30 +35,82 @@ void FailAndDisconnect(FirmwareHost& host, const char* text) {
     g_sxPortOpen.store(false);
 }
 
+// Shows an R-CAL failure on line 4.
+void ReportReadFailure(FirmwareHost& host, const char* what, int err) {
+    g_statusLines.format(4, "ERROR: %s %s... (%s)", what, kCalBlockOutputFile, std::strerror(err));
+    host.StatusUpdate();
+}
+
+// How long the rest of a reply may still take once the 20 ms are over: its bytes at the port's
+// line rate, and what a USB adapter may hold received bytes back (16 ms by default) with a few
+// milliseconds for the machine.
+constexpr int kAnsweringChipPolls = 200;
+constexpr int kSilentBlocksForShortWait = 3;
+
+int LateReplyPolls(int missingBytes) {
+    constexpr int kMarginMs = 20;
+    const int baud = std::max(g_sxBaudRate.load(), 1);
+    return static_cast<int>(std::ceil(missingBytes * 10000.0 / baud)) + kMarginMs;
+}
+
 }  // namespace
 
 int ReadCalBlocksToFile(FirmwareHost& host) {
-    std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(kCalBlockOutputFile, "wb"), &std::fclose);
-    if (!out) return -1;
+    FILE* out = std::fopen(kCalBlockOutputFile, "wb");
+    if (!out) {
+        ReportReadFailure(host, "Unable to create file", errno);
+        return -1;
+    }
     int bad = 0;
-    for (int n = 0; n < VSDP_CAL_BLOCK_COUNT; ++n) {
+    int writeError = 0;
+    bool portFailed = false;
+    // While the chip answers, a reply still missing after the 20 ms gets the old generous wait (a
+    // loaded machine or adapter may hold it back); after a few blocks in a row that got no byte
+    // at all, only the line time of the reply and a margin, so a silent chip holds the window
+    // seconds, not a minute.
+    int silentBlocks = 0;
+    for (int n = 0; n < VSDP_CAL_BLOCK_COUNT && writeError == 0; ++n) {
         // A late reply of the block before must not shift every block after it.
         DiscardChipInput();
-        SendToChip(vsdpCalBlock(0, static_cast<uint8_t>(n), nullptr, VSDP_CAL_OP_READ), true);
+        if (!SendToChip(vsdpCalBlock(0, static_cast<uint8_t>(n), nullptr, VSDP_CAL_OP_READ), true) ||
+            LineHungUp(g_sxPort.load())) {
+            portFailed = true;
+            break;
+        }
         platform::sleepMilliseconds(20);
         uint8_t reply[VSDP_REPLY_CAL_BLOCK] = {};
         int got = 0;
         serutilRead(g_sxPort.load(), reply, VSDP_REPLY_CAL_BLOCK, &got);
         got = std::max(got, 0);
-        // A reply still on its way gets a little longer than the first 20 ms.
-        if (got < VSDP_REPLY_CAL_BLOCK) got += GatherReply(reply + got, VSDP_REPLY_CAL_BLOCK - got, 200);
+        if (got < VSDP_REPLY_CAL_BLOCK) {
+            if (LineHungUp(g_sxPort.load())) {
+                portFailed = true;
+                break;
+            }
+            const int missing = VSDP_REPLY_CAL_BLOCK - got;
+            got += GatherReply(
+                reply + got, missing,
+                silentBlocks < kSilentBlocksForShortWait ? kAnsweringChipPolls : LateReplyPolls(missing));
+        }
+        silentBlocks = got > 0 ? 0 : silentBlocks + 1;
         uint8_t block[VSDP_CAL_BLOCK_SIZE] = {};
         if (IsGoodReadReply(reply, got, n)) {
             std::copy_n(reply + 3, VSDP_CAL_BLOCK_SIZE, block);
         } else {
             ++bad;
         }
-        std::fwrite(block, 1, sizeof block, out.get());
+        if (std::fwrite(block, 1, sizeof block, out) != sizeof block) writeError = errno ? errno : EIO;
+    }
+    // A full disk often shows only when the buffered blocks are flushed at the close.
+    errno = 0;
+    if (std::fclose(out) != 0 && writeError == 0) writeError = errno ? errno : EIO;
+    if (writeError != 0) {
+        ReportReadFailure(host, "Unable to write to file", writeError);
+        return -1;
+    }
+    if (portFailed) {
+        SetStatusAndUpdate(host, 4, kPortErrorText);
+        return -1;
     }
     if (bad > 0) {
         g_statusLines.format(4, "ERROR: %d calibration block(s) not read; zeros written in their place.",

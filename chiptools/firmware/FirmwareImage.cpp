@@ -1,25 +1,40 @@
 #include "chiptools/firmware/FirmwareImage.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdio>
-#include <memory>
+#include <cerrno>
 #include <new>
 
-#include <sys/stat.h>
-
-bool ReadImageFile(const std::string& path, std::vector<uint8_t>& image) {
+bool ReadImageFile(const std::string& path, std::vector<uint8_t>& image, size_t maxBytes) {
     image.clear();
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) return false;
-    // A folder opens too; only a regular file has a length worth reading.
     struct stat info {};
-    if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    // Opened without waiting, and looked at again: the name may have been replaced meanwhile.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const auto size = static_cast<size_t>(info.st_size);
+    if (maxBytes > 0 && size > maxBytes) return false;
     try {
-        image.resize(static_cast<size_t>(info.st_size));
+        image.resize(size);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (!image.empty() && std::fread(image.data(), 1, image.size(), file.get()) != image.size()) {
+    size_t have = 0;
+    while (have < size) {
+        const ssize_t n = ::read(fd, image.data() + have, size - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        have += static_cast<size_t>(n);
+    }
+    if (have != size) {
         image.clear();
         return false;
     }

@@ -11,6 +11,7 @@
 #include "chiptools/common/ReplyReaders.h"
 #include "chiptools/firmware/BootloaderLink.h"
 #include "chiptools/firmware/SendUntilAcknowledged.h"
+#include "devlib/serutil.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "ui/MessageBox.h"
@@ -79,10 +80,30 @@ bool EnterUpgradeMode(FirmwareHost& host, bool& acknowledged) {
     return true;
 }
 
+// A 'Get Mode' answered after its single read is asked again, and the second reply then comes
+// after the first was taken: read as block 0's acknowledgement, it has block 0 sent again, and
+// the chip (whose write request carries no address) holds it twice. So the late replies land
+// first: what arrives is discarded until the line has been quiet for one reply wait, for at most
+// as long as the 'Get Mode' tries may take.
+void DiscardLateReplies() {
+    uint8_t scrap[64];
+    int quietMs = 0;
+    for (int waitedMs = 0; quietMs < kReplyWaitMs && waitedMs < kTries * kReplyWaitMs; ++waitedMs) {
+        platform::sleepMilliseconds(1);
+        int got = 0;
+        serutilRead(g_sxPort.load(), scrap, sizeof scrap, &got);
+        quietMs = got > 0 ? 0 : quietMs + 1;
+    }
+    DiscardChipInput();
+}
+
 bool ConfirmBootloaderMode(FirmwareHost& host) {
     const int result =
         SendUntilAcknowledged(vsdpBootGetMode(), false, VSDP_BOOT_STATUS_IN_BOOTLOADER, kTries, kReplyWaitMs);
-    if (result == 1) return true;
+    if (result == 1) {
+        DiscardLateReplies();
+        return true;
+    }
     if (result != kRequestNotSent) {
         g_statusLines.set(14, result == -2 ? "INVALID ACK ERROR: Invalid response to 'Get Mode' command.."
                                            : "TIMEOUT ERROR: No response to 'Get Mode' command..");
@@ -176,10 +197,11 @@ bool WriteProgramMemory(const ProgramBlock& block, int /*blockIndex*/, FirmwareH
     for (int attempt = 0; attempt < kTries; ++attempt) {
         // Whatever is pending now answers an earlier request (a late acknowledgement, a second
         // reply): taken for this block's, it would have the chip write a block twice.
+        const double asked = platform::monotonicSeconds();
         DiscardChipInput();
         SendToChip(frame, true);
         uint8_t reply[VSDP_REPLY_BOOT] = {};
-        int got = GatherReply(reply, VSDP_REPLY_BOOT, 200);
+        int got = GatherReply(reply, VSDP_REPLY_BOOT, 200, asked);
         if (got == VSDP_REPLY_BOOT && std::equal(reply, reply + VSDP_REPLY_BOOT, written.bytes)) return true;
         if (closing) {
             g_statusLines.set(14, "ERROR: Ack not received for 'write program memory' command..");
@@ -204,7 +226,8 @@ void FirmwareUpdateThread(FirmwareHost& host) {
 
     g_sxPortOpen.store(false);
     std::vector<uint8_t> image;
-    if (!ReadImageFile(*chosen, image)) {
+    // An empty image would be announced as programmed without a block written.
+    if (!ReadImageFile(*chosen, image, kMaxFirmwareImageBytes) || image.empty()) {
         SetStatusAndUpdate(host, 4, "ERROR: Error opening file... [THREAD CLOSED]");
         return;
     }

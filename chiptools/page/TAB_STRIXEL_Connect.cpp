@@ -167,6 +167,12 @@ void TAB_STRIXEL::SearchAddresses(int firstAddress, int lastAddress, bool scanni
             ports.setCurSel(p);
             OnSelchangeCommPort();
             for (int r = 0; r < rateCount && !found; ++r) {
+                // The program ends when its main dialog closes: a search of the page going away
+                // stops between tries and leaves no port open behind it.
+                if (goingAway()) {
+                    serutilClose(g_sxPort);
+                    return;
+                }
                 rates.setCurSel(r);
                 OnSelchangeBaudRate();
                 ++triesBegun;

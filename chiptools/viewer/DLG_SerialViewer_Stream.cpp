@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "chiptools/common/ChipGlobals.h"
+#include "chiptools/common/PortProbe.h"
 #include "chiptools/viewer/DLG_SerialViewer.h"
 #include "chiptools/viewer/PhysicalUnits.h"
 #include "chiptools/viewer/ViewerTexts.h"
@@ -20,6 +21,20 @@ void DLG_SerialViewer::OnStartStreaming() {
         char text[96];
         std::snprintf(text, sizeof text, "Packet type %d is not supported by the data viewer.", m_packetType);
         ui::messageBox(text, "", ui::MB_OK, this);
+        return;
+    }
+    // A port that is not open (never opened, or its adapter pulled) is opened afresh: a handle
+    // left on a hung-up line is dropped first, so a replugged adapter is found under its name.
+    // When it still does not open there is no stream to pretend: the viewer says so at once and
+    // stays idle, with no log started.
+    if (g_sxPortOpen && LineHungUp(g_sxPort)) g_sxPortOpen = false;
+    if (!g_sxPortOpen) {
+        serutilClose(g_sxPort);
+        if (serutilOpen(g_sxPort, g_sxBaudRate, 0)) g_sxPortOpen = true;
+    }
+    if (!g_sxPortOpen) {
+        m_bytesLine = "Not Connected...";
+        updateData(false);
         return;
     }
     OpenLogFiles(false);
@@ -40,18 +55,15 @@ void DLG_SerialViewer::OnStartStreaming() {
     control(IDC_SV_DOWNSAMPLING).enable(false);
     updateData(false);
 
-    if (!g_sxPortOpen && serutilOpen(g_sxPort, g_sxBaudRate, 0)) g_sxPortOpen = true;
-    if (g_sxPortOpen) {
-        const VsdpFrame start = vsdpStartStreaming(g_sxAddress);
-        if (!SendFrame(start.data(), start.size())) {
-            ui::messageBox("Could not start streaming...", "", ui::MB_OK, this);
-            control(IDC_SV_DOWNSAMPLING).enable(true);
-            return;
-        }
+    const VsdpFrame start = vsdpStartStreaming(g_sxAddress);
+    if (!SendFrame(start.data(), start.size())) {
+        ui::messageBox("Could not start streaming...", "", ui::MB_OK, this);
+        control(IDC_SV_DOWNSAMPLING).enable(true);
+        return;
     }
     m_downsampling = SelectedDownsampling();
     // Discard what came before the start, then let the thread read.
-    if (g_sxPortOpen) serutilRxFlush(g_sxPort);
+    serutilRxFlush(g_sxPort);
     const int port = g_sxPort;
     m_receiver.start(
         {port, vsdpStreamHeader(g_sxAddress), m_packetType, m_packetLength},

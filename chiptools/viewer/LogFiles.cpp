@@ -33,15 +33,17 @@ void CreateLogFolder(const LogFileNames& names) {
     ::mkdir(names.folder.c_str(), 0777);
 }
 
-int OpenExclusiveForWriting(const std::string& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+int OpenExclusiveForWriting(const std::string& path, LogOpen mode) {
+    const int append = mode == LogOpen::Append ? O_APPEND : 0;
+    // Without waiting: a FIFO in the log's place would hold the open until a reader came.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | append, 0666);
     if (fd < 0) return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return -1;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+    if (mode == LogOpen::Replace && ::ftruncate(fd, 0) != 0) {
         ::close(fd);
         return -1;
     }

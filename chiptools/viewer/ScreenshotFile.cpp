@@ -17,8 +17,10 @@ std::string numbered(const std::string& folder, int n) {
 ScreenshotName NextScreenshotName(const std::string& folder) {
     for (int n = 0; n <= 9998; ++n) {
         std::string path = numbered(folder, n);
+        // Any entry takes its number, a symbolic link (dangling or not) too: the picture is never
+        // written through one.
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) return {path, false};
+        if (::lstat(path.c_str(), &st) != 0) return {path, false};
     }
     return {numbered(folder, 1), true};
 }

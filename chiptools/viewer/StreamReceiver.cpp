@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "chiptools/common/PortProbe.h"
 #include "devlib/serutil.h"
 #include "devlib/vsdp/packets.h"
 #include "platform/clock.h"
@@ -33,12 +34,6 @@ void StreamReceiver::stopAndJoin() {
     if (thread_.joinable()) thread_.join();
 }
 
-// A hung-up line reads as empty for ever; asking for the input count tells it from silence.
-bool StreamReceiver::lineHungUp(int port) {
-    int count = 0;
-    return serutilRxCount(port, &count) == 0;
-}
-
 void StreamReceiver::body(ReceiverSettings s, std::function<bool()> portOpen,
                           std::function<void()> lineLost) {
     buffer_.clear();
@@ -56,7 +51,7 @@ void StreamReceiver::body(ReceiverSettings s, std::function<bool()> portOpen,
         } else if (got == 0) {
             if (++emptyReads >= kEmptyReadsPerLineCheck) {
                 emptyReads = 0;
-                if (lineHungUp(s.port)) {
+                if (LineHungUp(s.port)) {
                     if (lineLost) lineLost();
                     break;
                 }

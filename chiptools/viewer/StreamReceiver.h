@@ -51,7 +51,6 @@ class StreamReceiver {
 
   private:
     void body(ReceiverSettings settings, std::function<bool()> portOpen, std::function<void()> lineLost);
-    bool lineHungUp(int port);
 
     SharedPacketBuffer& buffer_;
     std::thread thread_;

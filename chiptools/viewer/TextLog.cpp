@@ -129,7 +129,8 @@ std::string WithCrLf(const std::string& text) {
 
 bool TextLog::open(const std::string& path) {
     close();
-    fd_ = OpenExclusiveForWriting(path);
+    // Two starts within one minute share the name: the later one writes behind the earlier.
+    fd_ = OpenExclusiveForWriting(path, LogOpen::Append);
     headerWritten_ = false;
     return fd_ >= 0;
 }

@@ -31,7 +31,8 @@ class TextLog {
     TextLog(const TextLog&) = delete;
     TextLog& operator=(const TextLog&) = delete;
 
-    // Opens (emptying) the file with other writers kept out.
+    // Opens the file with other writers kept out, behind what it holds already (a start in the
+    // same minute as an earlier one has the same name; nothing recorded is lost).
     bool open(const std::string& path);
     bool isOpen() const { return fd_ >= 0; }
     // Writes the title before the first record of a start, then the record; false when it was

@@ -28,7 +28,7 @@ double PtyHost::now() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-PtyHost::PtyHost(SerialPeer& device) : device_(device) {
+PtyHost::PtyHost(SerialPeer& device, bool lineTime) : device_(device), lineTime_(lineTime) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
         throw std::runtime_error(std::string("pseudo-terminal: ") + std::strerror(errno));
@@ -75,6 +75,23 @@ void PtyHost::deliver(std::vector<uint8_t>& out) {
     }
 }
 
+void PtyHost::takeHostBytes(const uint8_t* data, size_t n, double now, int baud) {
+    const double charSeconds = lineTime_ && baud > 0 ? 10.0 / baud : 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        hostLineFree_ = std::max(hostLineFree_, now) + charSeconds;
+        fromHost_.push_back({hostLineFree_, data[i], baud});
+    }
+}
+
+void PtyHost::passDueHostBytes(double now) {
+    // One byte at a time, each at its own time: the device times frames and gaps by them.
+    while (!fromHost_.empty() && fromHost_.front().due <= now) {
+        const HostByte b = fromHost_.front();
+        fromHost_.pop_front();
+        device_.hostBytes(&b.value, 1, b.due, b.baud);
+    }
+}
+
 void PtyHost::run() {
     std::vector<uint8_t> out;
     uint8_t buffer[4096];
@@ -86,7 +103,8 @@ void PtyHost::run() {
             continue;
         }
         double t = now();
-        const double wake = device_.nextEventTime(t);
+        double wake = device_.nextEventTime(t);
+        if (!fromHost_.empty()) wake = std::min(wake, fromHost_.front().due);
         // Sleep until the next packet or reply is due (at most 5 ms), to the microsecond.
         const double wait = std::clamp(wake - t, 0.0, 0.005);
         const timespec timeout{0, static_cast<long>(wait * 1e9)};
@@ -100,6 +118,7 @@ void PtyHost::run() {
             if (hostOpen_) {
                 hostOpen_ = false;
                 backlog_.clear();
+                fromHost_.clear();
                 device_.hostClosed(t);
             }
             // The device lives on while nobody listens; its output goes nowhere.
@@ -122,9 +141,11 @@ void PtyHost::run() {
         }
         if (ready > 0 && (pfd.revents & POLLIN)) {
             const ssize_t n = read(master_, buffer, sizeof buffer);
-            if (n > 0) device_.hostBytes(buffer, static_cast<size_t>(n), t, ptyHostBaud(master_));
+            if (n > 0) takeHostBytes(buffer, static_cast<size_t>(n), t, ptyHostBaud(master_));
         }
-        device_.advance(now(), out);
+        t = now();
+        passDueHostBytes(t);
+        device_.advance(t, out);
         deliver(out);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,11 +16,14 @@ namespace sim {
 // thread carries bytes both ways, tells the device the host's line speed (from the terminal
 // settings), notices the host closing and reopening its side (the master then reports a hang-up,
 // which is waited out, not spun on), and sends nothing while the host is away, so no stale byte
-// greets the next open.
+// greets the next open. A pseudo-terminal has no line of its own: the host's bytes reach the
+// device one character time (ten bit times at the host's speed) after the one before, as over
+// a wire; what the device sends keeps the times the device gives it.
 class PtyHost {
   public:
-    // The device must outlive the host. Throws std::runtime_error when no pseudo-terminal can be had.
-    explicit PtyHost(SerialPeer& device);
+    // The device must outlive the host. Throws std::runtime_error when no pseudo-terminal can be
+    // had. Without lineTime the host's bytes reach the device as soon as they are read.
+    explicit PtyHost(SerialPeer& device, bool lineTime = true);
     ~PtyHost();
     PtyHost(const PtyHost&) = delete;
     PtyHost& operator=(const PtyHost&) = delete;
@@ -37,10 +41,19 @@ class PtyHost {
     static double now();
 
   private:
+    struct HostByte {
+        double due;  // when its stop bit has reached the device
+        uint8_t value;
+        int baud;
+    };
+
     void run();
     void deliver(std::vector<uint8_t>& out);
+    void takeHostBytes(const uint8_t* data, size_t n, double now, int baud);
+    void passDueHostBytes(double now);
 
     SerialPeer& device_;
+    const bool lineTime_;
     int master_ = -1;
     std::string path_;
     std::atomic<bool> stop_{false};
@@ -50,6 +63,8 @@ class PtyHost {
     int hostBaud_ = 0;  // the host's speed as last told to the device
     std::mutex masterMutex_;
     std::vector<uint8_t> backlog_;
+    std::deque<HostByte> fromHost_;  // read from the host, still on their way to the device
+    double hostLineFree_ = -1e300;
     std::thread thread_;
 };
 

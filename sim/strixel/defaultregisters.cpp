@@ -54,4 +54,34 @@ std::array<uint8_t, 256> defaultStrixelRegisters() {
     return r;
 }
 
+bool isReadOnlyRegister(uint8_t reg) {
+    struct Range {
+        uint8_t first, last;
+    };
+    static constexpr Range kReadOnly[] = {
+        {VSDP_REG_DEVICE_TYPE, VSDP_REG_CHIP_TYPE},    // type, firmware, NVRAM size, serial, range
+        {VSDP_REG_FRAME_ID, VSDP_REG_MFG_ID + 1},      // frame ID, maker letters
+        {VSDP_REG_STATE_FLAGS, VSDP_REG_STATE_FLAGS},  // power mode, streaming, sync
+        {VSDP_REG_RUNTIME_WARNINGS, VSDP_REG_RUNTIME_WARNINGS},
+        {VSDP_REG_TEMPERATURE, VSDP_REG_ANALOG + 2},       // temperature and the analog inputs
+        {VSDP_REG_ERROR_FLAGS, VSDP_REG_ERROR_FLAGS + 7},  // built-in test and status flags
+        {VSDP_REG_CAL_DATE, VSDP_REG_CAL_DATE + 2},
+        {VSDP_REG_CAL_REVISION, VSDP_REG_CAL_REVISION + 1},
+    };
+    for (const Range& r : kReadOnly)
+        if (reg >= r.first && reg <= r.last) return true;
+    return false;
+}
+
+bool isFactoryRegister(uint8_t reg) {
+    return (reg >= VSDP_REG_SERIAL_NUMBER && reg <= VSDP_REG_CHIP_TYPE) ||
+           (reg >= VSDP_REG_MFG_ID && reg <= VSDP_REG_MFG_ID + 1) ||
+           (reg >= VSDP_REG_CAL_DATE && reg <= VSDP_REG_CAL_DATE + 2) ||
+           (reg >= VSDP_REG_CAL_REVISION && reg <= VSDP_REG_HW_NUMBER) || reg == 158;
+}
+
+bool takesEffectAfterPowerCycle(uint8_t reg) {
+    return reg == VSDP_REG_HW_REVISION || reg == VSDP_REG_HW_NUMBER;
+}
+
 }  // namespace sim

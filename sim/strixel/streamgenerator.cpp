@@ -23,7 +23,22 @@ Vec3 mul(const std::array<std::array<double, 3>, 3>& m, const Vec3& v) {
     return r;
 }
 
-Sample sampleAt(const StreamScenario& s, double t) {
+// A carrier lying with normalAxis (1 Y, 2 Z) normal to the surface, turning about it at rate for
+// the given seconds; the chip sees it through the mounting.
+void carrierMotion(const StreamScenario& s, int normalAxis, double rate, double seconds, Sample& out) {
+    Vec3 normal{0, 0, 0};
+    normal[normalAxis == 1 ? 1 : 2] = 1.0;
+    Vec3 carrierRate{}, carrierForce{};
+    for (int i = 0; i < 3; ++i) {
+        carrierRate[i] = normal[i] * rate;
+        carrierForce[i] = normal[i] * 9.80665;
+    }
+    out.rate = mul(s.mounting, carrierRate);
+    out.force = mul(s.mounting, carrierForce);
+    out.attitude = {0, 0, std::fmod(rate * seconds * 180.0 / kPi, 360.0)};
+}
+
+Sample sampleAt(const StreamScenario& s, double t, int boresightAxis) {
     Sample out{s.rate, s.force, s.field, s.attitude};
     if (s.kind == StreamScenario::Kind::Sine) {
         for (int i = 0; i < 3; ++i) {
@@ -34,16 +49,10 @@ Sample sampleAt(const StreamScenario& s, double t) {
             out.attitude[i] += s.attitudeAmplitude * w;
         }
     } else if (s.kind == StreamScenario::Kind::Motion) {
-        Vec3 normal{0, 0, 0};
-        normal[s.normalAxis == 1 ? 1 : 2] = 1.0;
-        Vec3 carrierRate{}, carrierForce{};
-        for (int i = 0; i < 3; ++i) {
-            carrierRate[i] = normal[i] * s.turnRate;
-            carrierForce[i] = normal[i] * 9.80665;
-        }
-        out.rate = mul(s.mounting, carrierRate);
-        out.force = mul(s.mounting, carrierForce);
-        out.attitude = {0, 0, std::fmod(s.turnRate * t * 180.0 / kPi, 360.0)};
+        carrierMotion(s, s.normalAxis, s.turnRate, t, out);
+    } else if (s.kind == StreamScenario::Kind::Boresight) {
+        const bool turning = t > s.stillSeconds;
+        carrierMotion(s, boresightAxis, turning ? s.turnRate : 0.0, turning ? t - s.stillSeconds : 0.0, out);
     }
     return out;
 }
@@ -95,6 +104,8 @@ void StreamGenerator::start(int type, int rateDivisor, double timeScale, double 
     scale_ = timeScale > 0 ? timeScale : 1.0;
     start_ = now;
     index_ = 0;
+    if (turned_) boresightAxis_ = boresightAxis_ == 2 ? 1 : 2;
+    turned_ = false;
     running_ = period_ > 0;
 }
 
@@ -105,7 +116,7 @@ double StreamGenerator::nextDue() const {
 }
 
 SxPacketFields StreamGenerator::fields(const StreamScenario& scenario, int type, double period, uint64_t n,
-                                       const uint8_t* registers) {
+                                       const uint8_t* registers, int normalAxis) {
     SxPacketFields f;
     f.id = static_cast<uint8_t>(n & 0xFF);
     const double chipTime = static_cast<double>(n + 1) * period;
@@ -113,12 +124,16 @@ SxPacketFields StreamGenerator::fields(const StreamScenario& scenario, int type,
     const bool mag = type == 2 || type == 4 || type == 8 || type == 9;
     if (mag) f.flags = static_cast<uint8_t>(n % 3 + 1);
     if (registers[f.id >> 3] & (1u << (f.id & 7))) f.flags |= SX_FLAG_FBIT;
+    if (scenario.signMarkEvery > 0 && n % static_cast<uint64_t>(scenario.signMarkEvery) == 0)
+        f.flags |= SX_FLAG_SIGN_MARK;
+    if (scenario.countedFlagEvery > 0 && n % static_cast<uint64_t>(scenario.countedFlagEvery) == 0)
+        f.flags |= SX_FLAG_COUNTED;
 
     if (scenario.kind == StreamScenario::Kind::Raw) {
         if (scenario.raw) scenario.raw(n, f.ch);
         return f;
     }
-    const Sample s = sampleAt(scenario, chipTime);
+    const Sample s = sampleAt(scenario, chipTime, normalAxis);
     const bool compact = type == 1 || type == 2;
     const double thetaUnit = compact ? 1e-4 : 6.25e-6;
     const double vUnit = compact ? 0.0025 : 3.90625e-5;
@@ -144,7 +159,10 @@ bool StreamGenerator::next(const StreamScenario& scenario, const uint8_t* regist
     const uint64_t n = index_++;
     const int length = PacketLength(type_);
     if (length == 0) return false;
-    const SxPacketFields f = fields(scenario, type_, period_, n, registers);
+    const SxPacketFields f = fields(scenario, type_, period_, n, registers, boresightAxis_);
+    if (scenario.kind == StreamScenario::Kind::Boresight &&
+        static_cast<double>(n + 1) * period_ > scenario.stillSeconds)
+        turned_ = true;
     out.resize(static_cast<size_t>(length));
     EncodePacket(type_, address, f, out.data());
     return true;

@@ -29,9 +29,12 @@ class StreamGenerator {
 
     uint64_t packetsMade() const { return index_; }
 
-    // The fields of packet n of a stream (exposed for tests of the scenarios).
+    // The fields of packet n of a stream (exposed for tests of the scenarios); normalAxis is the
+    // boresight scenario's axis normal to the surface (1 Y, 2 Z).
     static SxPacketFields fields(const StreamScenario& scenario, int type, double periodSeconds, uint64_t n,
-                                 const uint8_t* registers);
+                                 const uint8_t* registers, int normalAxis = 2);
+    // The axis the boresight scenario has normal to the surface in the stream now running.
+    int boresightNormalAxis() const { return boresightAxis_; }
 
   private:
     bool running_ = false;
@@ -40,6 +43,8 @@ class StreamGenerator {
     double scale_ = 1.0;
     double start_ = 0;
     uint64_t index_ = 0;
+    int boresightAxis_ = 2;
+    bool turned_ = false;  // the stream got to the boresight scenario's turning
 };
 
 // Sample period in seconds of a rate divisor; 0 for the divisors with no rate (0, 251, > 255).

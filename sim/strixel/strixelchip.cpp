@@ -14,6 +14,8 @@ namespace {
 // A packet made this long after it was due means the chip fell behind its schedule.
 constexpr double kLateSeconds = 0.005;
 constexpr int kMaxPacketsPerAdvance = 4096;
+// The chip's transmit buffer: a packet that finds more than this waiting on the line is not sent.
+constexpr double kTransmitBufferBytes = 64;
 
 std::vector<uint8_t> initialCalBlocks() {
     std::vector<uint8_t> blocks(VSDP_CAL_BLOCK_COUNT * VSDP_CAL_BLOCK_SIZE);
@@ -24,7 +26,11 @@ std::vector<uint8_t> initialCalBlocks() {
 }  // namespace
 
 StrixelChip::StrixelChip(const StrixelConfig& config)
-    : cfg_(config), parser_(config.interByteGapMs / 1000.0), calBlocks_(initialCalBlocks()) {
+    : cfg_(config),
+      parser_(config.interByteGapMs / 1000.0),
+      calBlocks_(initialCalBlocks()),
+      hostBaud_(config.baudDivisor > 0 ? VSDP_BAUD_BASE / config.baudDivisor : 0),
+      rng_(config.garbageSeed) {
     regs_ = defaultStrixelRegisters();
     regs_[VSDP_REG_DEVICE_ADDRESS] = config.address;
     regs_[VSDP_REG_BAUD_DIVISOR] = static_cast<uint8_t>(config.baudDivisor);
@@ -32,6 +38,7 @@ StrixelChip::StrixelChip(const StrixelConfig& config)
     regs_[VSDP_REG_PACKET_TYPE] = static_cast<uint8_t>(config.packetType);
     if (config.deviceType >= 0) regs_[VSDP_REG_DEVICE_TYPE] = static_cast<uint8_t>(config.deviceType);
     saved_ = regs_;
+    pendingHardware_ = {regs_[VSDP_REG_HW_REVISION], regs_[VSDP_REG_HW_NUMBER]};
     savedCalBlocks_ = calBlocks_;
     nvram_.assign(static_cast<size_t>(regs_[VSDP_REG_NVRAM_SIZE]) * 64, 0xFF);
     for (size_t i = 0; i < config.nvram.size() && i < nvram_.size(); ++i) nvram_[i] = config.nvram[i];
@@ -43,6 +50,8 @@ StrixelChip::StrixelChip(const StrixelConfig& config)
 
 void StrixelChip::hostBytes(const uint8_t* data, size_t n, double now, int hostBaud) {
     std::lock_guard<std::mutex> lock(m_);
+    // A host that sends at a speed listens at it too.
+    if (hostBaud > 0) hostBaud_ = hostBaud;
     if (mode_ == ChipMode::Booting && now >= bootEnd_) finishBoot(now);
     if (mode_ == ChipMode::Off || hostBaud != listenBaudLocked()) {
         // At another line speed the chip's receiver sees only noise.
@@ -67,6 +76,51 @@ void StrixelChip::hostClosed(double) {
     ++closeCount_;
     parser_.reset();
     out_.clear();  // nobody to hear it
+    wire_.clear();
+}
+
+void StrixelChip::hostSpeedChanged(int hostBaud, double) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (hostBaud > 0) hostBaud_ = hostBaud;
+}
+
+double StrixelChip::charSeconds(int baud) const {
+    return cfg_.lineTime && baud > 0 ? 10.0 / baud : 0.0;  // 8N1: ten bit times a byte
+}
+
+uint8_t StrixelChip::garbage(uint8_t value) {
+    const auto g = static_cast<uint8_t>(rng_() & 0xFF);
+    return g == value ? static_cast<uint8_t>(g ^ 0xA5) : g;
+}
+
+bool StrixelChip::putDueOnWire(double now) {
+    if (faults_.haltAfterBytes == 0) {
+        faults_.haltAfterBytes = -1;
+        faults_.silent = true;
+        out_.clear();
+        return false;
+    }
+    size_t placed = 0;
+    for (; placed < out_.size() && out_[placed].due <= now; ++placed) {
+        const Pending& p = out_[placed];
+        const double c = charSeconds(p.baud);
+        double t = std::max(p.due, wireFree_);
+        for (uint8_t value : p.bytes) {
+            t += c;
+            wire_.push_back({t, value, p.baud});
+            if (faults_.haltAfterBytes > 0 && --faults_.haltAfterBytes == 0) {
+                // Stopped mid-transfer: what is on the wire still arrives, nothing more follows.
+                faults_.haltAfterBytes = -1;
+                faults_.silent = true;
+                out_.clear();
+                wireFree_ = t;
+                return false;
+            }
+        }
+        wireFree_ = t;
+    }
+    out_.erase(out_.begin(), out_.begin() + static_cast<long>(placed));
+    return true;
 }
 
 void StrixelChip::advance(double now, std::vector<uint8_t>& out) {
@@ -82,6 +136,14 @@ void StrixelChip::advance(double now, std::vector<uint8_t>& out) {
         if (!stream_.next(scenario_, regs_.data(), address, packetScratch_)) continue;
         if (faults_.silent) continue;
         if (faults_.dropPacket > 0 && --faults_.dropPacket == 0) continue;
+        // Replies and packets before this one go out first: a stream faster than the line loses
+        // the packets that find the transmit buffer full.
+        putDueOnWire(due);
+        const int baud = listenBaudLocked();
+        if (wireFree_ - due > kTransmitBufferBytes * charSeconds(baud)) {
+            ++packetsSkipped_;
+            continue;
+        }
         if (faults_.corruptPackets > 0) {
             --faults_.corruptPackets;
             packetScratch_.back() ^= 0x5A;
@@ -93,32 +155,45 @@ void StrixelChip::advance(double now, std::vector<uint8_t>& out) {
         ++packetsSent_;
         queueOut(packetScratch_, due);
     }
-    size_t released = 0;
-    while (released < out_.size() && out_[released].due <= now) {
-        auto& bytes = out_[released].bytes;
-        if (faults_.haltAfterBytes >= 0) {
-            const auto allowed = static_cast<size_t>(faults_.haltAfterBytes);
-            if (bytes.size() >= allowed) {
-                out.insert(out.end(), bytes.begin(), bytes.begin() + static_cast<long>(allowed));
-                faults_.haltAfterBytes = -1;
-                faults_.silent = true;
-                out_.clear();
-                return;
-            }
-            faults_.haltAfterBytes -= static_cast<long>(bytes.size());
+    putDueOnWire(now);
+    while (!wire_.empty() && wire_.front().time <= now) {
+        const WireByte& b = wire_.front();
+        if (b.baud == hostBaud_) {
+            out.push_back(b.value);
+        } else {
+            out.push_back(garbage(b.value));
+            ++bytesGarbled_;
         }
-        out.insert(out.end(), bytes.begin(), bytes.end());
-        ++released;
+        wire_.pop_front();
     }
-    out_.erase(out_.begin(), out_.begin() + static_cast<long>(released));
 }
 
 double StrixelChip::nextEventTime(double) {
     std::lock_guard<std::mutex> lock(m_);
     double t = stream_.nextDue();
+    // Handed on in runs, the next packet is wanted once its run is on the wire, not when it is
+    // made: one wake-up takes it whole, with the times its bytes leave at.
+    if (handOnRun_ > 1 && stream_.running()) {
+        const size_t length = static_cast<size_t>(std::max(PacketLength(stream_.type()), 1));
+        t += static_cast<double>(std::min(length, handOnRun_)) * charSeconds(listenBaudLocked());
+    }
     if (!out_.empty()) t = std::min(t, out_.front().due);
+    if (!wire_.empty()) t = std::min(t, wireRunEnd());
     if (mode_ == ChipMode::Booting) t = std::min(t, bootEnd_);
     return t;
+}
+
+double StrixelChip::wireRunEnd() const {
+    size_t last = 0;
+    while (last + 1 < wire_.size() && last + 1 < handOnRun_ &&
+           wire_[last + 1].time - wire_[last].time <= 1.5 * charSeconds(wire_[last + 1].baud))
+        ++last;
+    return wire_[last].time;
+}
+
+void StrixelChip::handOnInRuns(size_t maxBytes) {
+    std::lock_guard<std::mutex> lock(m_);
+    handOnRun_ = std::max<size_t>(maxBytes, 1);
 }
 
 // ---- power and boot ----
@@ -128,6 +203,7 @@ void StrixelChip::powerOff() {
     stopStream();
     mode_ = ChipMode::Off;
     out_.clear();
+    wire_.clear();
     parser_.reset();
 }
 
@@ -157,6 +233,7 @@ void StrixelChip::finishBoot(double now) {
     }
     mode_ = ChipMode::Application;
     regs_ = saved_;
+    pendingHardware_ = {regs_[VSDP_REG_HW_REVISION], regs_[VSDP_REG_HW_NUMBER]};
     refreshStateFlags();
     if (regs_[VSDP_REG_ENABLE_FLAGS] & VSDP_ENABLE_STREAM_ON_POWERUP) startStream(now);
 }
@@ -208,6 +285,8 @@ void StrixelChip::pokeRegister(uint8_t reg, uint8_t value) {
     std::lock_guard<std::mutex> lock(m_);
     regs_[reg] = value;
     saved_[reg] = value;
+    if (reg == VSDP_REG_HW_REVISION || reg == VSDP_REG_HW_NUMBER)
+        pendingHardware_[reg - VSDP_REG_HW_REVISION] = value;
 }
 
 void StrixelChip::startStreaming(double now) {
@@ -307,6 +386,21 @@ uint64_t StrixelChip::bytesIgnored() const {
     return bytesIgnored_;
 }
 
+uint64_t StrixelChip::packetsSkipped() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return packetsSkipped_;
+}
+
+uint64_t StrixelChip::bytesGarbled() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return bytesGarbled_;
+}
+
+uint64_t StrixelChip::writesRefused() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return writesRefused_;
+}
+
 uint64_t StrixelChip::packetsLate() const {
     std::lock_guard<std::mutex> lock(m_);
     return packetsLate_;
@@ -348,9 +442,9 @@ void StrixelChip::stopStream() {
 }
 
 void StrixelChip::queueOut(std::vector<uint8_t> bytes, double due) {
-    // Bytes leave in the order they were made, whatever their delays.
+    // Bytes leave in the order they were made, whatever their delays, at the speed they were made at.
     if (!out_.empty()) due = std::max(due, out_.back().due);
-    out_.push_back({due, std::move(bytes)});
+    out_.push_back({due, listenBaudLocked(), std::move(bytes)});
 }
 
 void StrixelChip::queueReply(std::vector<uint8_t> bytes, double now) {

@@ -119,8 +119,9 @@ void StrixelChip::handleApplication(const std::vector<uint8_t>& f, double now) {
         }
         case VSDP_CMD_BOOTLOADER:
             if (isUpgradeRequest(f)) {
-                enterBootloader();
+                // The application acknowledges at its own speed, then hands over to the bootloader.
                 queueReply(vsdpBootReply(VSDP_BOOT_STATUS_UPGRADE_MODE_SET).vector(), now);
+                enterBootloader();
             }
             break;
         default:
@@ -182,10 +183,21 @@ void StrixelChip::setRegisterFromHost(uint8_t reg, uint8_t value, double) {
             regs_[VSDP_REG_STATE_FLAGS] |= VSDP_STATE_FACTORY_UNLOCKED;
         return;
     }
+    const bool unlocked = (regs_[VSDP_REG_STATE_FLAGS] & VSDP_STATE_FACTORY_UNLOCKED) != 0;
+    if (isReadOnlyRegister(reg) && !(unlocked && isFactoryRegister(reg))) {
+        ++writesRefused_;
+        return;
+    }
+    if (takesEffectAfterPowerCycle(reg)) {
+        pendingHardware_[reg - VSDP_REG_HW_REVISION] = value;
+        return;
+    }
     regs_[reg] = value;
     if (reg == VSDP_REG_SAVE_RESTORE) {
         if (value == VSDP_SAVE_REGISTERS) {
             saved_ = regs_;
+            saved_[VSDP_REG_HW_REVISION] = pendingHardware_[0];
+            saved_[VSDP_REG_HW_NUMBER] = pendingHardware_[1];
         } else if (value == VSDP_RESTORE_DEFAULTS) {
             const auto defaults = defaultStrixelRegisters();
             for (uint8_t r : kRestoredRegisters) regs_[r] = defaults[r];

@@ -32,7 +32,7 @@ struct StrixelFaults {
 
 // What the chip streams. Physical values are in the chip's frame.
 struct StreamScenario {
-    enum class Kind { Constant, Sine, Raw, Motion };
+    enum class Kind { Constant, Sine, Raw, Motion, Boresight };
     Kind kind = Kind::Constant;
 
     // Constant and the mean of Sine.
@@ -57,6 +57,17 @@ struct StreamScenario {
     int normalAxis = 2;
     double turnRate = 0.0;
     std::array<std::array<double, 3>, 3> mounting = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+
+    // Boresight: the extrinsic calibration done by hand, on the same carrier and mounting. Each
+    // stream lies still for stillSeconds of chip time and then turns about the surface normal at
+    // turnRate. The first stream has Z normal to the surface; a stream started after one that got
+    // to its turning has the other axis (Z, Y, Z, ...) normal, as the utility's steps ask.
+    double stillSeconds = 10.5;
+
+    // Flags bits with a meaning for the viewer, in scenarios that ask for them: n > 0 sets the
+    // sign mark (bit 2) / the counted flag (bit 3) in every n-th packet (ids counted from 0).
+    int signMarkEvery = 0;
+    int countedFlagEvery = 0;
 };
 
 struct StrixelConfig {
@@ -72,8 +83,12 @@ struct StrixelConfig {
     std::array<uint8_t, 8> tbitResults = {};  // registers 36-43 after the built-in test
     int bootloaderBaud = 115200;
     int firmwareVersionAfterUpdate = -1;  // >= 0: registers 1-2 after a good update
-    int deviceType = -1;                  // >= 0: register 0 (23 makes it a Tamblin)
-    std::vector<uint8_t> nvram;           // NVRAM contents from address 0 (a station descriptor)
+    // Bytes take their ten bit times on the line both ways, at the line rate of their speed. Off
+    // only for a benchmark that measures the host alone (the chip then answers at once).
+    bool lineTime = true;
+    uint32_t garbageSeed = 1;    // what a host at another speed hears instead of the chip's bytes
+    int deviceType = -1;         // >= 0: register 0 (23 makes it a Tamblin)
+    std::vector<uint8_t> nvram;  // NVRAM contents from address 0 (a station descriptor)
 };
 
 }  // namespace sim

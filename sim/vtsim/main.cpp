@@ -1,6 +1,7 @@
 // vtsim: simulated Strixel chips on pseudo-terminals, named as COM ports for Tollbench and as
 // ttyUSB devices for the console client, running until interrupted.
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +36,9 @@ void usage() {
         "  --packet-type T      stream packet type (3)\n"
         "  --rate-divisor D     data rate divisor, 1000/D Hz (10)\n"
         "  --time-scale S       stream S times faster than real time (1)\n"
-        "  --scenario NAME      constant, sine or motion (sine)\n"
+        "  --scenario NAME      constant, sine, motion or boresight (sine); boresight follows the\n"
+        "                       extrinsic calibration's steps: each stream lies still 10.5 s, then\n"
+        "                       turns at 2 rad/s; Z normal to the surface first, then Y, ...\n"
         "  --stream-on-powerup  stream from the start\n"
         "  --fault F            silent, crc-wrong, drop-reply=N, drop-packet=N, corrupt-replies=N,\n"
         "                       corrupt-packets=N, wrong-echo=N, delay-ms=N, split=N:GAPMS,\n"
@@ -80,6 +83,16 @@ bool applyFault(const std::string& f, sim::StrixelChip& chip) {
             known = false;
     });
     return known;
+}
+
+// A chip mounted 3 degrees off its carrier about X, so the calibration has something to find.
+sim::StreamScenario boresightScenario() {
+    sim::StreamScenario sc;
+    sc.kind = sim::StreamScenario::Kind::Boresight;
+    sc.turnRate = 2.0;  // inside the 1.301-3.054 rad/s the utility takes
+    const double a = 3.0 * 3.14159265358979323846 / 180.0;
+    sc.mounting = {{{1, 0, 0}, {0, std::cos(a), -std::sin(a)}, {0, std::sin(a), std::cos(a)}}};
+    return sc;
 }
 
 const char* envOr(const char* name) {
@@ -154,6 +167,8 @@ int main(int argc, char** argv) {
         sc.kind = sim::StreamScenario::Kind::Sine;
     else if (scenario == "motion")
         sc.kind = sim::StreamScenario::Kind::Motion;
+    else if (scenario == "boresight")
+        sc = boresightScenario();
     else if (scenario != "constant") {
         std::fprintf(stderr, "vtsim: unknown scenario %s\n", scenario.c_str());
         return 2;

@@ -6,6 +6,7 @@
 
 #include "chipbench.h"
 #include "devlib/devcore/guardcodes.h"
+#include "devlib/vsdp/packets.h"
 #include "devlib/vsdp/vsdp.h"
 #include "devlib/vsdp/vsdpframes.h"
 
@@ -283,7 +284,9 @@ TEST(StrixelFaults, DelayAndSplitHoldBytesBack) {
 TEST(StrixelFaults, PacketsDroppedAndCorrupted) {
     sim::StrixelConfig cfg;
     cfg.rateDivisor = 1;
+    cfg.baudDivisor = 1;  // 921600: 1 kHz of type 3 fits the line
     ChipBench b(cfg);
+    b.baud = 921600;
     b.chip.updateFaults([](sim::StrixelFaults& f) {
         f.dropPacket = 3;
         f.corruptPackets = 1;
@@ -301,6 +304,152 @@ TEST(StrixelFaults, PacketsDroppedAndCorrupted) {
     }
     EXPECT_EQ(bad, 1);
     EXPECT_EQ(ids, (std::vector<int>{0, 1, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+// ---- the line ----
+
+// Bytes that reach the host by time t after the request went in.
+size_t arrivedBy(ChipBench& b, const VsdpFrame& request, double t, Bytes* got = nullptr) {
+    Bytes out = b.send(request, t);
+    if (got) *got = out;
+    return out.size();
+}
+
+TEST(StrixelLine, RepliesLeaveAtTheLineRateOfTheChipsSpeed) {
+    for (int divisor : {24, 8, 1}) {
+        const int baud = VSDP_BAUD_BASE / divisor;
+        SCOPED_TRACE(baud);
+        const double c = 10.0 / baud;
+        sim::StrixelConfig cfg;
+        cfg.baudDivisor = divisor;
+        for (int k = 1; k <= 3; ++k) {
+            ChipBench before(cfg), after(cfg);
+            before.baud = after.baud = baud;
+            EXPECT_EQ(arrivedBy(before, vsdpGetRegister(0, 0), k * c - 1e-7), static_cast<size_t>(k - 1));
+            EXPECT_EQ(arrivedBy(after, vsdpGetRegister(0, 0), k * c + 1e-7), static_cast<size_t>(k));
+        }
+    }
+}
+
+TEST(StrixelLine, AHostAtAnotherSpeedHearsSeededGarbage) {
+    const Bytes reply = vsdpRegisterReply(0, 22).vector();
+    auto heard = [](int hostBaud, uint32_t seed) {
+        sim::StrixelConfig cfg;
+        cfg.garbageSeed = seed;
+        ChipBench b(cfg);
+        b.send(vsdpGetRegister(0, 0), 0.0);      // asked at the chip's speed
+        b.chip.hostSpeedChanged(hostBaud, b.t);  // then the host switches before the reply is in
+        return b.run(0.001);
+    };
+    EXPECT_EQ(heard(115200, 1), reply);
+    const Bytes garbled = heard(38400, 1);
+    ASSERT_EQ(garbled.size(), reply.size());
+    for (size_t i = 0; i < reply.size(); ++i) EXPECT_NE(garbled[i], reply[i]) << i;
+    EXPECT_EQ(heard(38400, 1), garbled) << "the same seed, the same garbage";
+    EXPECT_NE(heard(38400, 2), garbled);
+}
+
+TEST(StrixelLine, TheBaudEchoLeavesAtTheOldSpeed) {
+    ChipBench b;
+    b.send(vsdpSetRegister(0, VSDP_REG_BAUD_DIVISOR, 24), 0.0);
+    EXPECT_EQ(b.run(0.001), Bytes{0x02}) << "a host still at 115200 hears the echo";
+    b.baud = 38400;
+    EXPECT_EQ(b.send(vsdpPing(0), 0.002), Bytes{0x00}) << "and the chip at 38400 from then on";
+
+    ChipBench early;
+    early.send(vsdpSetRegister(0, VSDP_REG_BAUD_DIVISOR, 24), 0.0);
+    early.chip.hostSpeedChanged(38400, early.t);  // switched before the echo has arrived
+    const Bytes echo = early.run(0.001);
+    ASSERT_EQ(echo.size(), 1u);
+    EXPECT_NE(echo[0], 0x02);
+    EXPECT_EQ(early.chip.bytesGarbled(), 1u);
+}
+
+TEST(StrixelLine, AStreamNeverOutrunsItsLine) {
+    sim::StrixelConfig cfg;
+    cfg.packetType = 9;  // 29 bytes at 1 kHz: 290000 bits a second
+    cfg.rateDivisor = 1;
+    cfg.baudDivisor = 24;  // 38400
+    ChipBench b(cfg);
+    b.baud = 38400;
+    b.send(vsdpStartStreaming(0), 0.0);
+    Bytes all;
+    for (int i = 0; i < 100; ++i) {
+        const Bytes part = b.run(0.01);
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    EXPECT_LE(all.size(), 3841u) << "one second of a 38400-baud line";
+    EXPECT_GT(all.size(), 3700u) << "and the line kept busy";
+    EXPECT_GT(b.chip.packetsSkipped(), 800u);
+    // What was sent is whole packets, with the ids of the ones skipped missing.
+    int gaps = 0, previous = -1;
+    for (size_t o = 0; o + 29 <= all.size(); o += 29) {
+        ASSERT_TRUE(CheckPacket(all.data() + o, 0x05, 9, 29)) << o;
+        if (previous >= 0 && all[o + 2] != ((previous + 1) & 0xFF)) ++gaps;
+        previous = all[o + 2];
+    }
+    EXPECT_GT(gaps, 100);
+}
+
+// ---- registers ----
+
+TEST(StrixelRegisters, ReadOnlyRegistersAcknowledgeAWriteAndKeepTheirValue) {
+    const uint8_t readOnly[] = {0, 2, 3, 5, 7, 10, 12, 13, 18, 23, 26, 29, 36, 43, 87, 91};
+    const uint8_t writable[] = {15, 16, 17, 19, 33, 44, 61, 62, 85, 130, 158, 162};
+    for (uint8_t r : readOnly) {
+        ChipBench b;
+        const uint8_t before = b.chip.registers()[r];
+        EXPECT_EQ(b.send(vsdpSetRegister(0, r, static_cast<uint8_t>(before ^ 0x5A))), Bytes{0x02}) << int(r);
+        EXPECT_EQ(b.chip.registers()[r], before) << int(r);
+        EXPECT_EQ(b.chip.writesRefused(), 1u) << int(r);
+    }
+    for (uint8_t r : writable) {
+        ChipBench b;
+        const uint8_t value = static_cast<uint8_t>(b.chip.registers()[r] ^ 0x01);
+        EXPECT_EQ(b.send(vsdpSetRegister(0, r, value)), Bytes{0x02}) << int(r);
+        EXPECT_EQ(b.send(vsdpGetRegister(0, r)), vsdpRegisterReply(0, value).vector()) << int(r);
+        EXPECT_EQ(b.chip.writesRefused(), 0u) << int(r);
+    }
+}
+
+TEST(StrixelRegisters, FactoryRegistersTakeAWriteOnlyOnceTheKeyHasUnlockedThem) {
+    ChipBench b;
+    const uint8_t serial = VSDP_REG_SERIAL_NUMBER;
+    const uint8_t before = b.chip.registers()[serial];
+    b.send(vsdpSetRegister(0, serial, static_cast<uint8_t>(before ^ 0x5A)));
+    EXPECT_EQ(b.chip.registers()[serial], before) << "locked";
+    const DevcoreGuardCodes codes = devcoreGuardCodes();
+    for (int i = 0; i < VSDP_UNLOCK_KEY_SIZE; ++i)
+        b.send(vsdpSetRegister(0, static_cast<uint8_t>(VSDP_REG_UNLOCK_KEY + i), codes.unlockKey[i]));
+    ASSERT_TRUE(b.chip.registers()[VSDP_REG_STATE_FLAGS] & VSDP_STATE_FACTORY_UNLOCKED);
+    b.send(vsdpSetRegister(0, serial, static_cast<uint8_t>(before ^ 0x5A)));
+    EXPECT_EQ(b.chip.registers()[serial], before ^ 0x5A) << "unlocked";
+    const uint8_t temperature = b.chip.registers()[VSDP_REG_TEMPERATURE];
+    b.send(vsdpSetRegister(0, VSDP_REG_TEMPERATURE, static_cast<uint8_t>(temperature ^ 0x5A)));
+    EXPECT_EQ(b.chip.registers()[VSDP_REG_TEMPERATURE], temperature) << "a measurement stays read-only";
+}
+
+TEST(StrixelRegisters, HardwareRevisionAndNumberChangeOnlyAfterAPowerCycle) {
+    ChipBench b;
+    auto read = [&b](uint8_t r) { return b.send(vsdpGetRegister(0, r))[1]; };
+    auto powerCycle = [&b] {
+        b.chip.powerCycle(b.t);
+        b.run(0.2);  // the boot window
+    };
+    b.send(vsdpSetRegister(0, VSDP_REG_HW_REVISION, 'D'));
+    b.send(vsdpSetRegister(0, VSDP_REG_HW_NUMBER, 7));
+    EXPECT_EQ(read(VSDP_REG_HW_REVISION), 'C') << "the old revision holds until a power cycle";
+    EXPECT_EQ(read(VSDP_REG_HW_NUMBER), 2);
+    powerCycle();
+    EXPECT_EQ(read(VSDP_REG_HW_REVISION), 'C') << "not saved: the power cycle forgets it";
+
+    b.send(vsdpSetRegister(0, VSDP_REG_HW_REVISION, 'D'));
+    b.send(vsdpSetRegister(0, VSDP_REG_HW_NUMBER, 7));
+    b.send(vsdpSetRegister(0, VSDP_REG_SAVE_RESTORE, VSDP_SAVE_REGISTERS));
+    EXPECT_EQ(read(VSDP_REG_HW_REVISION), 'C') << "saved, still before the power cycle";
+    powerCycle();
+    EXPECT_EQ(read(VSDP_REG_HW_REVISION), 'D');
+    EXPECT_EQ(read(VSDP_REG_HW_NUMBER), 7);
 }
 
 }  // namespace

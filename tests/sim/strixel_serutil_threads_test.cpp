@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -105,6 +106,24 @@ TEST_F(StrixelSerutil, AnyLineSpeedTheHostSetsIsSeen) {
     EXPECT_EQ(chip().framesReceived().back().hostBaud, 250000);
 }
 
+// Over the terminal the bytes keep their line time both ways: the request reaches the chip no
+// sooner than its four characters take at 38400 baud, the reply no sooner than three more.
+TEST_F(StrixelSerutil, RequestAndReplyTakeTheirLineTime) {
+    sim::StrixelConfig cfg;
+    cfg.baudDivisor = 24;
+    start(cfg);
+    ASSERT_EQ(serutilOpen(kPort, 38400, 0), 1);
+    drainUntilQuiet();
+    const double charTime = 10.0 / 38400;
+    const double sent = sim::PtyHost::now();
+    const Bytes reply = ask(vsdpGetRegister(0, VSDP_REG_DEVICE_TYPE), 3);
+    const double replied = sim::PtyHost::now();
+    EXPECT_EQ(reply, vsdpRegisterReply(0, 22).vector());
+    ASSERT_FALSE(chip().framesReceived().empty());
+    EXPECT_GE(chip().framesReceived().back().time - sent, 4 * charTime);
+    EXPECT_GE(replied - sent, 7 * charTime);
+}
+
 TEST_F(StrixelSerutil, RegisterWriteThenRead) {
     start();
     ASSERT_EQ(serutilOpen(kPort, 115200, 0), 1);
@@ -205,7 +224,9 @@ TEST_P(StrixelStream, EveryRateDecodesWithoutErrors) {
         ASSERT_EQ(ask(vsdpSetRegister(0, VSDP_REG_RATE_DIVISOR, static_cast<uint8_t>(divisor)), 1),
                   Bytes{0x02});
         const double hz = vsdpDataRateFromDivisor(divisor);
-        chip().setTimeScale(4000.0 / hz);  // every rate runs at 4 kHz here
+        // Every rate runs at 4 kHz here, or at what the line carries of the longer types.
+        const double lineRate = 0.8 * 921600.0 / 10.0 / length;
+        chip().setTimeScale(std::min(4000.0, lineRate) / hz);
         constexpr int kPackets = 300;
         ASSERT_EQ(serutilSendBuffer(kPort, vsdpStartStreaming(0).data(), 3, 0), 1);
         const Bytes bytes = readBytes(static_cast<size_t>(kPackets * length), 10000);
@@ -246,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(EveryType, StrixelStream,
 
 TEST_F(StrixelSerutil, FBitsCarryRegistersZeroToThirtyOne) {
     start();
-    chip().setTimeScale(20);
+    chip().setTimeScale(5);  // 500 packets a second: what a 115200-baud line carries of type 3
     ASSERT_EQ(serutilOpen(kPort, 115200, 0), 1);
     ASSERT_EQ(serutilSendBuffer(kPort, vsdpStartStreaming(0).data(), 3, 0), 1);
     const Bytes bytes = readBytes(256 * 19, 20000);

@@ -38,13 +38,17 @@ Decoded decode(const Bytes& bytes, int type, uint8_t header = 0x05) {
     return d;
 }
 
+// At 921600 baud, the line that carries every type at 1 kHz; a window that ends just after a
+// packet was due also holds its line time (at most 29 bytes, 0.32 ms).
 std::unique_ptr<ChipBench> streaming(int type, int divisor, const sim::StreamScenario& scenario = {},
                                      double scale = 1.0) {
     sim::StrixelConfig cfg;
+    cfg.baudDivisor = 1;
     cfg.packetType = type;
     cfg.rateDivisor = divisor;
     cfg.timeScale = scale;
     auto b = std::make_unique<ChipBench>(cfg);
+    b->baud = 921600;
     b->chip.setScenario(scenario);
     b->send(vsdpStartStreaming(0), 0.0);
     return b;
@@ -66,8 +70,8 @@ TEST(StrixelStream, PacketsFollowTheRateDivisorAndTheTimeScale) {
 }
 
 TEST(StrixelStream, IdsWrapAndTimestampsCountTheChipsMicroseconds) {
-    auto b = streaming(4, 3, {}, 50);  // 333.33 Hz, 50 times faster
-    const Decoded d = decode(b->run(600 * 0.003 / 50 + 1e-6), 4);
+    auto b = streaming(4, 3, {}, 4);  // 333.33 Hz, 4 times faster: as much as the line carries
+    const Decoded d = decode(b->run(600 * 0.003 / 4 + 0.0005), 4);
     ASSERT_EQ(d.packets.size(), 600u);
     for (size_t n = 0; n < d.ids.size(); ++n) EXPECT_EQ(d.ids[n], n & 0xFF);
     for (size_t n = 1; n < d.packets.size(); ++n) {
@@ -78,7 +82,7 @@ TEST(StrixelStream, IdsWrapAndTimestampsCountTheChipsMicroseconds) {
 
 TEST(StrixelStream, PingStopsTheStreamAfterWholePackets) {
     auto b = streaming(9, 1);
-    const Bytes before = b->run(0.0101);
+    const Bytes before = b->run(0.0104);
     EXPECT_EQ(before.size(), 10u * 29);
     EXPECT_EQ(b->send(vsdpPing(0)), Bytes{0x00});
     EXPECT_TRUE(b->run(0.1).empty());
@@ -125,7 +129,7 @@ TEST(StrixelStream, ConstantScenarioReadsBackInPhysicalUnits) {
     for (int type : {1, 2, 3, 4, 5, 6, 7, 8, 9}) {
         SCOPED_TRACE(type);
         auto b = streaming(type, 5, still);  // 200 Hz
-        const Decoded d = decode(b->run(0.0151), type);
+        const Decoded d = decode(b->run(0.0154), type);
         ASSERT_EQ(d.packets.size(), 3u);
         double ch[SX_CHANNELS];
         for (int i = 0; i < SX_CHANNELS; ++i) ch[i] = d.packets[2].ch[i];
@@ -156,7 +160,7 @@ TEST(StrixelStream, MotionScenarioTurnsAboutTheMountedAxis) {
     motion.normalAxis = 2;
     motion.turnRate = 2.0;
     auto b = streaming(3, 5, motion);
-    const Decoded d = decode(b->run(0.0501), 3);
+    const Decoded d = decode(b->run(0.0504), 3);
     ASSERT_EQ(d.packets.size(), 10u);
     const double dt = 0.005;
     for (const auto& p : d.packets) {
@@ -174,6 +178,36 @@ TEST(StrixelStream, MotionScenarioTurnsAboutTheMountedAxis) {
     EXPECT_EQ(still.packets.back().ch[2], 0);
     EXPECT_NEAR(still.packets.back().ch[5] * 3.90625e-5 / dt, 9.80665, 0.01)
         << "carrier Y up is the chip's Z";
+}
+
+// The flags byte as the packet layout carries it: byte 3 of types 3-9, spread over the high bits
+// of the compact words.
+uint8_t flagsOf(const uint8_t* p, int type) {
+    if (type <= 2) return static_cast<uint8_t>(((p[3] << 4) & 0xC0) | ((p[5] << 2) & 0x30) | (p[7] & 0x0C));
+    return p[3];
+}
+
+TEST(StrixelStream, FlagsCarryTheSignMarkAndTheCountedBitWhenAsked) {
+    sim::StreamScenario plain;
+    sim::StreamScenario marked;
+    marked.signMarkEvery = 2;
+    marked.countedFlagEvery = 5;
+    for (int type : {1, 3, 9}) {
+        SCOPED_TRACE(type);
+        for (const sim::StreamScenario* s : {&plain, &marked}) {
+            auto b = streaming(type, 1, *s);
+            const Bytes bytes = b->run(0.0204);
+            const int length = PacketLength(type);
+            ASSERT_EQ(bytes.size(), 20u * length);
+            for (int n = 0; n < 20; ++n) {
+                const uint8_t flags = flagsOf(bytes.data() + n * length, type);
+                const bool sign = s->signMarkEvery > 0 && n % s->signMarkEvery == 0;
+                const bool counted = s->countedFlagEvery > 0 && n % s->countedFlagEvery == 0;
+                EXPECT_EQ((flags & SX_FLAG_SIGN_MARK) != 0, sign) << n;
+                EXPECT_EQ((flags & SX_FLAG_COUNTED) != 0, counted) << n;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -43,6 +43,14 @@ ExtCalPhase collect(sim::StrixelChip& chip, double& now, int chunk) {
     return phase;
 }
 
+// The packet on the line when the carrier's motion changed was measured before the change: let it
+// arrive and drop it, as the carrier's own settling would.
+void settle(sim::StrixelChip& chip, double& now) {
+    std::vector<uint8_t> inFlight;
+    now += 0.005;
+    chip.advance(now, inFlight);
+}
+
 // The whole process against a chip mounted as given: the solved matrix.
 Matrix solve(const Matrix& mounting, int chunk, double turnRate = 2.0) {
     sim::StrixelConfig cfg;
@@ -59,10 +67,12 @@ Matrix solve(const Matrix& mounting, int chunk, double turnRate = 2.0) {
         s.normalAxis = normal;
         s.turnRate = 0.0;
         chip.setScenario(s);
+        settle(chip, now);
         chip.startStreaming(now);
         const std::array<double, 3> bias = collect(chip, now, chunk).meanRate();
         s.turnRate = turnRate;
         chip.setScenario(s);
+        settle(chip, now);
         std::array<double, 3> row{};
         const int passing = AnalyseMotion(collect(chip, now, chunk), bias, normal, row);
         EXPECT_GE(passing, SX_EXTCAL_MIN_PASSING);

@@ -29,9 +29,11 @@ Matrix rotation(int axis, double degrees) {
     return {{{c, 0, s}, {0, 1, 0}, {-s, 0, c}}};
 }
 
+// Ten times faster than real time: 2000 packets a second, which needs the 921600-baud line.
 sim::StrixelConfig fastChip() {
     sim::StrixelConfig cfg;
     cfg.timeScale = 10;
+    cfg.baudDivisor = 1;
     return cfg;
 }
 
@@ -136,6 +138,28 @@ TEST_F(ExtCalTest, RotatedMountingGivesItsColumnsBack) {
     robot().click(dlg, IDC_EC_APPLY);
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) EXPECT_EQ(written(r, c), vsdpBoresightCount(m[r][c])) << r << c;
+}
+
+// vtsim's boresight scenario plays the technician: still, turning, the other face, turning, with
+// nothing done between the steps but the instruction's OK.
+TEST_F(ExtCalTest, TheBoresightScenarioRunsTheWholeProcessByItself) {
+    const Matrix mounting = rotation(0, 25);
+    sim::StreamScenario s;
+    s.kind = sim::StreamScenario::Kind::Boresight;
+    s.turnRate = 2.0;
+    s.mounting = mounting;
+    chip().setScenario(s);
+    open();
+    robot().click(dlg, IDC_EC_RUN_PROCESS);
+    ASSERT_TRUE(robot().waitUntil([this] { return robot().messageBoxUp(); }, 2 * kPhaseBound));
+    ASSERT_EQ(step(), 3);
+    EXPECT_EQ(robot().answerMessageBox(ui::IDOK).caption, "Instructions");
+    ASSERT_TRUE(robot().waitUntil([this] { return step() == 0 || robot().messageBoxUp(); }, 2 * kPhaseBound));
+    robot().settle();
+    ASSERT_FALSE(robot().messageBoxUp()) << session.record().messageBoxes.back().text;
+    const Matrix m = matrix();
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(m[r][c], mounting[c][r], 2e-3) << "m" << r << c;
 }
 
 TEST_F(ExtCalTest, TiltedStillPhaseIsTheWrongFace) {

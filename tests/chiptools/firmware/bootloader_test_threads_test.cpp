@@ -69,4 +69,13 @@ TEST_F(BootloaderTest, MissingImageEndsBeforeTheChipIsTouched) {
     EXPECT_EQ(Results(), "") << "created, closed, empty";
 }
 
+TEST_F(BootloaderTest, ATestImageThatIsAFifoEndsTheTestWithoutWaitingForAWriter) {
+    AttachChip();
+    WriteFile(kTestImage1, PatternImage(64));
+    ASSERT_EQ(::mkfifo(files_.file(kTestImage2).c_str(), 0644), 0);
+    Run();
+    EXPECT_EQ(g_statusLines.get(4), "ERROR: Error opening file... [THREAD CLOSED]");
+    EXPECT_TRUE(chip_->chip().framesReceived().empty());
+}
+
 }  // namespace

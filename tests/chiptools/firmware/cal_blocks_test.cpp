@@ -1,6 +1,7 @@
 // The calibration-block transfer between the simulated chip and a file.
 #include "chiptools/firmware/CalBlockTransfer.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/chiptools/firmware/FirmwareFixture.h"
@@ -87,6 +88,20 @@ TEST_F(CalBlocks, UnansweredUpdateDisconnects) {
     EXPECT_FALSE(g_sxPortOpen.load());
     EXPECT_EQ(CalRequests(VSDP_CAL_OP_UPDATE), 3u);
     EXPECT_EQ(CalRequests(VSDP_CAL_OP_SAVE), 0u);
+}
+
+TEST_F(CalBlocks, AFileThatIsNotARegularOneIsRefusedWithoutWaitingForAWriter) {
+    AttachChip();
+    const std::string fifo = files_.file("fifo.bin");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero"), files_.path()}) {
+        SCOPED_TRACE(path);
+        ClearStatusLines(true);
+        LCal(path);
+        EXPECT_EQ(g_statusLines.get(4), "ERROR: Error opening file...");
+    }
+    EXPECT_TRUE(chip_->chip().framesReceived().empty());
+    EXPECT_TRUE(g_sxPortOpen.load()) << "the port was not touched";
 }
 
 TEST_F(CalBlocks, CancelledDialogSendsNothing) {

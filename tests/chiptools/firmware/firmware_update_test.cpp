@@ -1,6 +1,7 @@
 // The firmware update against the simulated chip's bootloader, over a pseudo-terminal.
 #include "chiptools/firmware/FirmwareUpdate.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "chiptools/firmware/FirmwareImage.h"
@@ -80,15 +81,56 @@ TEST_F(FirmwareUpdate, CancelledDialogChangesNothing) {
     EXPECT_TRUE(host_.FirmwareFilePath().empty());
 }
 
-TEST_F(FirmwareUpdate, UnreadableFileIsReportedBeforeThePortIsTouched) {
+// Refused like a file that cannot be read, before the port is touched: nothing to write, more
+// than the chip's program memory holds, or a file that is not a regular one (a FIFO would hold
+// the update until some writer opened it).
+TEST_F(FirmwareUpdate, ImageThatCannotBeProgrammedIsRefusedBeforeThePortIsTouched) {
     auto& chip = AttachChip();
     const int opens = fwtest::SettledOpenCount(chip);
-    RunUpdate(files_.path());  // a folder opens but cannot be read as a file
-    EXPECT_EQ(Line(4), "ERROR: Error opening file... [THREAD CLOSED]");
-    EXPECT_EQ(chip.chip().openCount(), opens);
-    RunUpdate(files_.file("missing.vtf"));
-    EXPECT_EQ(Line(4), "ERROR: Error opening file... [THREAD CLOSED]");
+    const std::string tooLarge = WriteFile("large.vtf", {});
+    ASSERT_EQ(::truncate(tooLarge.c_str(), static_cast<off_t>(kMaxFirmwareImageBytes + 1)), 0);
+    const std::string fifo = files_.file("fifo.vtf");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::pair<const char*, std::string> cases[] = {
+        {"a folder", files_.path()},
+        {"a missing file", files_.file("missing.vtf")},
+        {"an empty file", WriteFile("empty.vtf", {})},
+        {"a file larger than the program memory", tooLarge},
+        {"a FIFO", fifo},
+        {"a device", "/dev/zero"},
+    };
+    for (const auto& [what, path] : cases) {
+        SCOPED_TRACE(what);
+        ClearStatusLines(true);
+        g_sxPortOpen = true;
+        RunUpdate(path);
+        EXPECT_EQ(Line(4), "ERROR: Error opening file... [THREAD CLOSED]");
+        EXPECT_NE(Line(9), "Firmware Upgrade Complete.");
+        EXPECT_EQ(chip.chip().openCount(), opens);
+    }
     EXPECT_TRUE(chip.chip().framesReceived().empty());
+}
+
+TEST(FirmwareImageFile, OnlyARegularFileWithinTheBoundIsRead) {
+    tbtest::TempDir dir;
+    const std::string regular = dir.write("image.vtf", std::string(100, '\x5A'));
+    const std::string link = dir.file("link.vtf");
+    ASSERT_EQ(::symlink(regular.c_str(), link.c_str()), 0);
+    const std::string fifo = dir.file("fifo.vtf");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    struct Case {
+        std::string path;
+        size_t bound;
+        bool read;
+    } cases[] = {
+        {regular, 0, true}, {regular, 100, true},   {regular, 99, false},    {link, 0, true},
+        {fifo, 0, false},   {dir.path(), 0, false}, {"/dev/zero", 0, false}, {dir.file("none"), 0, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> image{1, 2, 3};
+        EXPECT_EQ(ReadImageFile(c.path, image, c.bound), c.read) << c.path << " bound " << c.bound;
+        EXPECT_EQ(image.size(), c.read ? 100u : 0u) << c.path;
+    }
 }
 
 TEST_F(FirmwareUpdate, PortThatWillNotOpenIsReported) {

@@ -29,8 +29,9 @@ TEST_P(FirmwareUpdateSizes, ImageLandsInTheChip) {
     EXPECT_EQ(host_.progress().back(), 0);
 }
 
-// 4100: the last block is partial; 4112: a last block on a 1024 boundary.
-INSTANTIATE_TEST_SUITE_P(Lengths, FirmwareUpdateSizes, ::testing::Values(0, 3000, 4100, 4112, 65536));
+// 4100: the last block is partial; 4112: a last block on a 1024 boundary. An empty image is
+// refused before the port is touched (firmware_update_test.cpp).
+INSTANTIATE_TEST_SUITE_P(Lengths, FirmwareUpdateSizes, ::testing::Values(16, 3000, 4100, 4112, 65536));
 
 TEST_F(FirmwareUpdate, RefusedClosingBlockIsNotedAndTheUpdateGoesOn) {
     auto& chip = AttachChip();

@@ -1,5 +1,7 @@
 #include "tests/chiptools/page/ChipPageFixture.h"
 
+#include <chrono>
+
 #include "app/shared/AppMessages.h"
 #include "app/shared/StatusLines.h"
 #include "chiptools/common/ChipGlobals.h"
@@ -82,6 +84,13 @@ void ChipPageTest::searchAndWait() {
     ASSERT_TRUE(waitUntil(searched, 60000));
     ASSERT_TRUE(waitUntil([&] { return page().isWindowEnabled(); }, 120000));
     robot().settle();
+}
+
+double ChipPageTest::closeHost() {
+    const auto start = std::chrono::steady_clock::now();
+    robot().closeBox(*host_);
+    EXPECT_TRUE(waitUntil([this] { return session_->finished(); }, 120000));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 namespace {

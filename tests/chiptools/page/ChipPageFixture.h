@@ -61,6 +61,9 @@ class ChipPageTest : public ::testing::Test {
     std::vector<bool> hostPageEnabledAtUpdates() const { return host_->pageEnabledAtUpdates(); }
     // Clicks Search and Connect and waits until the search worker has ended.
     void searchAndWait();
+    // Closes the host dialog with its close box, as the user closes the main dialog, and waits
+    // until it and the page's workers have ended: the seconds that took.
+    double closeHost();
     // The page reads each echo once after its fixed wait, which a simulated chip on a loaded
     // machine can miss; where finding the chip is not what a test checks, these repeat Connect
     // Manually / Search and Connect (at most attempts times) while an attempt ends in "No

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/connection/StationTables.h"
+#include "app/shared/AppGlobals.h"
 #include "app/shared/StatusLines.h"
 #include "chiptools/common/ChipGlobals.h"
 #include "tests/chiptools/page/ChipPageFixture.h"
@@ -168,6 +169,26 @@ TEST_F(Search, NoPortsGivesTheInstallBox) {
     EXPECT_EQ(shown.back().caption, "No COMM Ports Detected");
     EXPECT_EQ(shown.back().text, "Please install communication port(s) and restart the application.");
     EXPECT_EQ(page().combo(IDC_SX_COMM_PORT).count(), 0);
+}
+
+// Closing the main dialog ends the program: a search in the slow mode over eight silent ports
+// at every address would take minutes, but stops after the try it is in, and no port is pinged
+// once the window has gone.
+TEST_F(Search, ClosingDuringASearchEndsItBetweenTriesAndLeavesThePortsAlone) {
+    std::vector<tbtest::PtyPair*> lines;
+    for (int com = 1; com <= 8; ++com) lines.push_back(&addLine(com));
+    g_sxSlowMode = true;  // 2 s a try
+    openPage();
+    robot().check(page(), IDC_SX_SCAN_ALL_ADDRESSES, true);
+    robot().click(page(), IDC_SX_SEARCH_AND_CONNECT);
+    ASSERT_TRUE(waitUntil([&] { return !lines[0]->readUntilQuiet(0.05, 5.0).empty(); }, 10000))
+        << "the search pings COM1";
+    EXPECT_LT(closeHost(), 10.0) << "one try of about 2 s, not the whole search";
+    EXPECT_FALSE(g_sxPortOpen);
+    for (auto* l : lines) l->readUntilQuiet(0.05, 1.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i]->readUntilQuiet(0.05, 0.2), "") << "COM" << i + 1 << " pinged after the close";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "chiptools/viewer/PhysicalUnits.h"
 #include "chiptools/viewer/TextLog.h"
 #include "devlib/vsdp/packets.h"
+#include "tests/chiptools/viewer/FileSizeLimit.h"
 #include "tests/chiptools/viewer/GoldenPackets.h"
 #include "tests/support/tempdir.h"
 
@@ -90,14 +91,35 @@ TEST(TextLog, TypeFourHasNoTitleAndCommaSeparatedLinesTypeFiveEndsWithABlank) {
 }
 
 TEST(TextLog, AFailedWriteIsReported) {
+    tbtest::TempDir dir;
     TextLog log;
-    ASSERT_TRUE(log.open("/dev/full"));
+    ASSERT_TRUE(log.open(dir.file("log.txt")));
     uint8_t bytes[19] = {0x05, 3};
     double values[SX_CHANNELS] = {};
     TextLogRecord r{bytes, 19, 3, 0, 0, values, 0};
-    EXPECT_FALSE(log.write(r, false));
+    {
+        viewertest::FileSizeLimit fullDisk(16);
+        EXPECT_FALSE(log.write(r, false));
+    }
     log.close();
     EXPECT_FALSE(log.write(r, false)) << "a closed log writes nothing";
+}
+
+TEST(TextLog, ASecondOpenWritesBehindWhatTheFileHolds) {
+    tbtest::TempDir dir;
+    const std::string path = dir.file("log.txt");
+    uint8_t bytes[19] = {0x05, 3};
+    double values[SX_CHANNELS] = {};
+    TextLogRecord r{bytes, 19, 3, 0, 0, values, 0};
+    std::string expected;
+    for (int run = 0; run < 2; ++run) {
+        TextLog log;
+        ASSERT_TRUE(log.open(path));
+        for (int n = 0; n <= run; ++n) ASSERT_TRUE(log.write(r, false));
+        expected += WithCrLf(TextLogTitle(3, false));
+        for (int n = 0; n <= run; ++n) expected += WithCrLf(TextLogLine(r));
+    }
+    EXPECT_EQ(dir.read("log.txt"), expected);
 }
 
 }  // namespace

@@ -179,4 +179,48 @@ TEST(ExclusiveLogFile, ASecondWriterIsKeptOutAndTheFileIsEmptiedOnlyOnceLocked) 
     ::close(full);
 }
 
+// A link, a FIFO or a folder planted where a log goes is not written through, and the open does
+// not wait for a reader; the target keeps its content and no file appears behind a dangling link.
+TEST(ExclusiveLogFile, AnEntryPlantedInTheLogsPlaceIsNotWrittenThrough) {
+    tbtest::TempDir dir;
+    const std::string target = dir.write("target.txt", "keep me");
+    struct Case {
+        const char* what;
+        std::string path;
+    } cases[] = {{"link to a file", dir.file("linked.txt")},
+                 {"dangling link", dir.file("dangling.txt")},
+                 {"FIFO", dir.file("fifo.txt")},
+                 {"folder", dir.file("folder.txt")}};
+    ASSERT_EQ(::symlink(target.c_str(), cases[0].path.c_str()), 0);
+    ASSERT_EQ(::symlink(dir.file("nothing.txt").c_str(), cases[1].path.c_str()), 0);
+    ASSERT_EQ(::mkfifo(cases[2].path.c_str(), 0644), 0);
+    ASSERT_EQ(::mkdir(cases[3].path.c_str(), 0755), 0);
+    for (const Case& c : cases) {
+        for (LogOpen mode : {LogOpen::Replace, LogOpen::Append}) {
+            const int fd = OpenExclusiveForWriting(c.path, mode);
+            EXPECT_EQ(fd, -1) << c.what;
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    EXPECT_EQ(dir.read("target.txt"), "keep me");
+    struct stat st {};
+    EXPECT_NE(::lstat(dir.file("nothing.txt").c_str(), &st), 0) << "nothing created behind the link";
+}
+
+TEST(ExclusiveLogFile, AppendWritesBehindWhatTheFileHolds) {
+    tbtest::TempDir dir;
+    const std::string path = dir.write("log.txt", "first run\n");
+    const int fd = OpenExclusiveForWriting(path, LogOpen::Append);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(WriteAll(fd, "second run\n", 11));
+    ::close(fd);
+    EXPECT_EQ(dir.read("log.txt"), "first run\nsecond run\n");
+}
+
+TEST(ScreenshotName, ALinkTakesItsNumberAndIsNotWrittenThrough) {
+    tbtest::TempDir dir;
+    ASSERT_EQ(::symlink(dir.file("elsewhere.png").c_str(), dir.file("ScreenShot_0000.png").c_str()), 0);
+    EXPECT_EQ(NextScreenshotName(dir.path()).path, dir.file("ScreenShot_0001.png"));
+}
+
 }  // namespace

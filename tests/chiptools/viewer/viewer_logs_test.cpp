@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "tests/chiptools/viewer/FileSizeLimit.h"
 #include "tests/chiptools/viewer/GoldenPackets.h"
 #include "tests/chiptools/viewer/ViewerFixture.h"
 
@@ -91,11 +93,7 @@ TEST_F(ViewerFixture, ALogThatCannotBeOpenedIsReportedAndStreamingGoesOn) {
 TEST_F(ViewerFixture, AWriteFailureInsideATickIsReportedOnceAndTheStreamGoesOn) {
     useLine(3, 10, kGoldenAddress);
     open();
-    // Both names the start may choose lead to a device that takes no byte.
-    for (std::time_t t : {std::time(nullptr), std::time(nullptr) + 60}) {
-        const auto names = sxview::MakeLogFileNames("1234", t);
-        ASSERT_EQ(::symlink("/dev/full", program.file(names.text).c_str()), 0);
-    }
+    FileSizeLimit fullDisk(16);  // the log takes its first bytes and then no more
     robot().setAutoAnswer(std::nullopt);
     robot().click(*viewer, IDC_SV_LOGGING_OPTIONS);
     robot().click(*viewer, IDC_SV_START_STREAMING);
@@ -116,6 +114,35 @@ TEST_F(ViewerFixture, AWriteFailureInsideATickIsReportedOnceAndTheStreamGoesOn) 
     int boxes = 0;
     for (const auto& b : session->record().messageBoxes) boxes += b.caption == "FILE I/O ERROR";
     EXPECT_EQ(boxes, 1);
+}
+
+// Two starts in one minute share the log's name: the second start's title and header follow the
+// first start's records. Across a minute's turn the two starts have a file each; either way every
+// record is kept.
+TEST_F(ViewerFixture, ASecondStartKeepsWhatTheFirstLogged) {
+    useLine(3, 10, kGoldenAddress);
+    open();
+    robot().click(*viewer, IDC_SV_LOGGING_OPTIONS);
+    std::vector<std::string> names;
+    for (int run = 0; run < 2; ++run) {
+        robot().click(*viewer, IDC_SV_START_STREAMING);
+        for (int n = 0; n < 3; ++n) writePackets({GoldenPacket(3, run * 3 + n)});
+        ASSERT_TRUE(waitProcessed(3));
+        robot().click(*viewer, IDC_SV_STOP_STREAMING);
+        names.push_back(ui([&] { return viewer->logNames().text; }));
+    }
+    std::string all = readFile(program.file(names[0]));
+    if (names[1] != names[0]) all += readFile(program.file(names[1]));
+    const std::string title = "Packet Type 3 - Logging Physical Units...";
+    const size_t first = all.find(title);
+    const size_t second = all.find(title, first + 1);
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(second, std::string::npos) << all;
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 2 * (4 + 3)) << all;
+    EXPECT_EQ(
+        std::count(all.begin() + static_cast<long>(first), all.begin() + static_cast<long>(second), '\n'),
+        4 + 3)
+        << "the first start's records, then the second's title";
 }
 
 }  // namespace
