@@ -1062,6 +1062,17 @@ int devcoreCheckLinks(DeviceRecord* const* records, int count);
 // recovery.cpp
 // "$$$"; when "CMD" comes back within 0.6 s, after 0.05 s "F,1\r".
 void devcoreBluetoothFastMode(int portIndex);
+// recoverystep.cpp: one recovery turn of a lost device (read-state words 11..14): 98 while the
+// recovery goes on, 1 when it has just ended (the caller sends the start), 0 on a failed send.
+int devcoreRecoverStep(DeviceRecord* record);
+// recoverythreads.cpp: thread bodies (threadStart with the port record). The reopen opens the
+// port again (its index, its baud, vtports.ini consulted) and sets the port's reopen result on
+// success; the close closes it.
+unsigned devcoreReopenThread(void* argument);
+unsigned devcoreCloseThread(void* argument);
+// Stops every port's reopen or close thread (bounded) and forgets it; a port that a stopped
+// reopen left open on the serial layer only is closed again.
+void devcoreEndPortThreads();
 
 // pushed.cpp
 int devcoreVsdpStart(DeviceHandle* handle);

@@ -156,13 +156,12 @@ int devcoreRestoreDevices() {
 }
 
 int devcoreClosePorts() {
+    // The recovery's port threads end first: the restore must not write to a port a thread is
+    // opening or closing.
+    devcoreEndPortThreads();
     devcoreRestoreDevices();
     bool closed = false;
     for (StationPort& port : g_devcore.ports) {
-        if (port.reopen.thread) {
-            threadKill(port.reopen.thread);
-            port.reopen.thread = nullptr;
-        }
         if (port.open) {
             devcoreClosePort(&port);
             closed = true;

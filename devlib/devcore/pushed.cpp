@@ -244,19 +244,30 @@ int devcoreAsyncStart(DeviceRecord* record, ClassList* list) {
     }
     const double now = timeutilNow();
     bool pulse = false;
+    bool turnFailed = false;
     double latest = now;
     for (DeviceRecord* r : selection) {
         if (r->frame.type == DEVCORE_TYPE_CORRIN) r->activeReadState = 0;
         const int state = devcoreActiveReply(*r).state;
+        // A recovery turn that has just ended the recovery is followed by the start at once.
+        int turn = 0;
+        const bool recovering = state == READ_RECOVERY_READY || state == READ_RECOVERY_ANSWERED ||
+                                state == READ_RECOVERY_TIMED_OUT;
+        if (recovering) {
+            turn = devcoreRecoverStep(r);
+            // A failed turn leaves the device in recovery; the others are still served.
+            if (turn == 0) turnFailed = true;
+            if (turn == DEV_PENDING && r->frame.type == DEVCORE_TYPE_IMU) latest = std::max(latest, r->sendEnd);
+        }
         if (state == READ_WAITING || state == READ_COMPLETE) {
             sendKeepAlive(r, now);
-        } else if ((state >= READ_ARMED && state <= READ_IDLE) || state >= READ_RECOVERY_PENDING) {
+        } else if ((state >= READ_ARMED && state <= READ_IDLE) || state >= READ_RECOVERY_PENDING ||
+                   (recovering && turn == 1)) {
             const int result = startDevice(r, list, &pulse);
             if (result != 1) return result;
             latest = std::max(latest, r->sendEnd);
         }
-        // 1 (timed out), 10 (asleep) and the recovery steps are left to the reads and the
-        // wireless recovery.
+        // 1 (timed out), 10 (asleep) and 12 (a recovery step awaited) are left to the reads.
     }
     if (record == nullptr) list->readPending = 1;
     if (pulse) {
@@ -267,7 +278,8 @@ int devcoreAsyncStart(DeviceRecord* record, ClassList* list) {
             return result;
         }
     }
-    return devcoreCheckLinks(selection.begin(), selection.count);
+    const int links = devcoreCheckLinks(selection.begin(), selection.count);
+    return turnFailed ? 0 : links;
 }
 
 int devcoreAsyncRead(DeviceRecord* record, ClassList* list, void** out) {
