@@ -1,5 +1,7 @@
 #include "sim/stations/bluetoothfront.h"
 
+#include <sys/ioctl.h>
+
 #include <limits>
 
 namespace sim {
@@ -10,7 +12,20 @@ constexpr double kNever = std::numeric_limits<double>::infinity();
 const std::string kEscape = "$$$";
 const std::string kFastMode = "F,1\r";
 
+class ModuleLines : public platform::LinePeer {
+  public:
+    void hostLineChanged(int tiocmLine, bool on) override {
+        (void)tiocmLine;
+        (void)on;
+    }
+    int deviceLines() override { return TIOCM_CTS | TIOCM_DSR | TIOCM_CAR; }
+};
+
 }  // namespace
+
+std::shared_ptr<platform::LinePeer> BluetoothFront::linePeer() const {
+    return std::make_shared<ModuleLines>();
+}
 
 void BluetoothFront::hostBytes(const uint8_t* data, size_t n, double now, int hostBaud) {
     std::lock_guard<std::mutex> lock(m_);
@@ -40,7 +55,10 @@ void BluetoothFront::heardInData(uint8_t byte, double now) {
 void BluetoothFront::heardInCommand(uint8_t byte) {
     text_.push_back(static_cast<char>(byte));
     if (byte != '\r') return;
-    if (text_ == kFastMode) {
+    // Whatever came before in the same line is not a command the module knows.
+    const bool fast = text_.size() >= kFastMode.size() &&
+                      text_.compare(text_.size() - kFastMode.size(), kFastMode.size(), kFastMode) == 0;
+    if (fast) {
         ++fastModes_;
         commandMode_ = false;
     }

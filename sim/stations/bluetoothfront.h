@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/linepeer.h"
 #include "sim/serialpeer.h"
 
 namespace sim {
@@ -29,6 +31,10 @@ class BluetoothFront : public SerialPeer {
 
     // The radio link goes down or comes back.
     void setLinkUp(bool up);
+
+    // The module's own modem lines for the host's port: the host's DTR and RTS stop at the
+    // module (they neither power nor reach the device); CTS, DSR and carrier detect are driven.
+    std::shared_ptr<platform::LinePeer> linePeer() const;
 
     // Observation: command mode entered, fast mode taken, the link, the host's opens and closes
     // (over a pseudo-terminal).
