@@ -178,6 +178,14 @@ int devcoreSyncPushStart(ClassList* list, const int* beaconIds, int count, Devic
         list->readPending = 0;
         for (DeviceRecord* r : selection) {
             PushedReply& word = devcoreActiveReply(*r);
+            // A recovery turn; the one that ends the recovery has the device started by itself.
+            if (word.state == READ_RECOVERY_READY || word.state == READ_RECOVERY_ANSWERED ||
+                word.state == READ_RECOVERY_TIMED_OUT) {
+                if (devcoreRecoverStep(r) == 1)
+                    word.state = READ_START_ALONE;
+                else if (r->frame.type == DEVCORE_TYPE_IMU)
+                    latest = std::max(latest, r->sendEnd);
+            }
             const int s = word.state;
             const bool startable = (s >= READ_TIMED_OUT && s <= READ_START_ALONE) ||
                                    s == READ_NO_START_ANSWER || s == READ_IDLE || s == READ_ASLEEP;

@@ -149,7 +149,7 @@ TEST_F(RecoveryLinks, LosingEveryImuOfATransmitScheduledSetUpEndsPushModeOnce) {
 // A simulated IMU in mode 2 at 100 Hz on port 0, set up as detection leaves it.
 class RecoveryOfASilentImu : public RecoveryLinks {
   protected:
-    DeviceRecord* pushingImu() {
+    DeviceRecord* pushingImu(int mode = DEVCORE_MODE_ASYNC_PUSH, double rate = 100) {
         sim::StationDeviceConfig c = device(0);
         c.acquisition = true;
         c.registers = {{6, 16}, {9, 0x7F}};
@@ -168,10 +168,10 @@ class RecoveryOfASilentImu : public RecoveryLinks {
         devcoreAddHandle(&imus, nullptr, r, DEVCORE_TYPE_IMU, 0, 0);
         devcoreSummariseModes(&imus);
         ImuConfig config{};
-        config.mode = DEVCORE_MODE_ASYNC_PUSH;
+        config.mode = static_cast<uint16_t>(mode);
         config.sampleCount = 16;
         config.channelSelect = 0x01FF;
-        config.rate = 100;
+        config.rate = rate;
         EXPECT_EQ(devcoreImuSetConfig(nullptr, config), 1) << lastError();
         return r;
     }
@@ -184,13 +184,23 @@ class RecoveryOfASilentImu : public RecoveryLinks {
         wait(0.005);
         return result;
     }
+    // The same in synchronous push: a start, then reads for up to 0.1 s until one completes.
+    static int syncCycle() {
+        devcoreImuStart(nullptr);
+        ImuData sample{};
+        ImuData* out[] = {&sample};
+        int result = DEV_PENDING;
+        for (const double end = now() + 0.1; result == DEV_PENDING && now() < end; wait(0.001))
+            result = devcoreImuRead(nullptr, out);
+        return result;
+    }
     // Cycles until the device's read-state word satisfies the test, at most seconds of clock.
     template <typename Test>
-    static bool cycleUntil(DeviceRecord* r, Test test, double seconds) {
+    static bool cycleUntil(DeviceRecord* r, Test test, double seconds, int (*one)() = cycle) {
         const double end = now() + seconds;
         while (now() < end) {
             if (test(devcoreActiveReply(*r).state)) return true;
-            cycle();
+            one();
         }
         return test(devcoreActiveReply(*r).state);
     }
@@ -247,6 +257,30 @@ TEST_F(RecoveryOfASilentImu, IsTakenOutPingedBackRestoredInOrderAndRestarted) {
     }
     EXPECT_EQ(result, 1) << "samples flow again";
     EXPECT_EQ(sample.words[0], 1600);
+}
+
+TEST_F(RecoveryOfASilentImu, InSynchronousModeTheSynchronousStartRunsTheTurnsAndStartsItAgain) {
+    DeviceRecord* r = pushingImu(DEVCORE_MODE_SYNC_PUSH, 60);
+    Station& s = *stations_.front();
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(syncCycle(), 1) << i << lastError();
+    s.bus.updateFaults(0, [](sim::StationFaults& f) { f.silent = true; });
+    ASSERT_TRUE(cycleUntil(r, devcoreInRecovery, 20.0, syncCycle)) << "taken out";
+    s.bus.clearFrames();
+    s.bus.updateFaults(0, [](sim::StationFaults& f) { f.silent = false; });
+    ASSERT_TRUE(cycleUntil(
+        r, [](int state) { return !devcoreInRecovery(state); }, 5.0, syncCycle));
+    EXPECT_EQ(r->linkState, 100);
+    std::vector<int> writes;
+    int startsAfter = 0;
+    for (const auto& f : frames(s)) {
+        if (f.bytes.size() == 5 && (f.bytes[1] & 0x0F) == 2) writes.push_back(f.bytes[2]);
+        if (f.bytes.size() == 3 && (f.bytes[1] & 0x0F) == 5 && writes.size() == 5) ++startsAfter;
+    }
+    EXPECT_EQ(writes, (std::vector<int>{6, 7, 5, 9, 4}));
+    EXPECT_GE(startsAfter, 1) << "started by itself at the end of the recovery";
+    int result = 0;
+    for (int i = 0; i < 10 && result != 1; ++i) result = syncCycle();
+    EXPECT_EQ(result, 1) << "samples flow again";
 }
 
 TEST_F(RecoveryOfASilentImu, ACameraOnThePortIsNotStartedWhileTheImuRecovers) {
