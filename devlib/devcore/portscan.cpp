@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "devlib/devcore/devcore_internal.h"
-#include "devlib/threadutil.h"
 #include "devlib/timeutil.h"
 
 namespace {
