@@ -216,7 +216,9 @@ TEST_F(BluetoothReopenOnRealTime, CloseAllDuringAReopenReturnsWithinItsBoundAndL
     ASSERT_EQ(devcoreRecoverStep(r), DEV_PENDING);
     ASSERT_NE(p.reopen.thread, nullptr);
     platform::sleepSeconds(0.2);
-    EXPECT_EQ(threadDone(p.reopen.thread, 0), 0) << "still trying";
+    const int ended = threadDone(p.reopen.thread, 0);
+    if (ended) p.reopen.thread = nullptr;  // released: not to be stopped again
+    EXPECT_EQ(ended, 0) << "still trying";
 
     const auto began = std::chrono::steady_clock::now();
     devcoreCloseAll();
