@@ -6,6 +6,7 @@
 
 #include "devlib/devcore/devcore_internal.h"
 #include "devlib/lebytes.h"
+#include "devlib/serutil.h"
 #include "devlib/threadutil.h"
 #include "devlib/timeutil.h"
 
@@ -164,6 +165,8 @@ bool cycleBluetoothPort(DeviceRecord* r) {
     const bool neverReopened = rec.lastBluetoothReopen == 0;
     if (neverReopened || timeutilNow() - rec.lastBluetoothReopen > kBluetoothCloseAfter) {
         startPortThread(port, devcoreCloseThread);
+        // Without a thread the port is closed here: left open, every reopen would find it in use.
+        if (port.reopen.thread == nullptr) serutilClose(port.index);
         port.open = 0;
         return true;
     }
