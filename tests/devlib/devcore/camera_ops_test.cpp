@@ -188,6 +188,67 @@ TEST_F(CameraOps_, APictureAsLargeAsTheBufferIsRefused) {
     EXPECT_EQ(lastError(), "Failed to get image from CAM1-0 (buffer full)");
 }
 
+TEST_F(CameraOps_, OldCamerasStreamThePictureBetweenMarks) {
+    struct Case {
+        const char* name;
+        int pictureLength;
+        bool endMark;
+        int result;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"whole", 5000, true, 1, ""},
+        {"no end", 3000, false, 0, "Failed to get image from CAM1-0 (3000 bytes received)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Station& s = camera(99);
+        Bytes picture(static_cast<size_t>(c.pictureLength));
+        for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i * 7 + 3);
+        withCamera(s, [&](sim::SimCamera& cam) {
+            cam.queuePicture(picture);
+            if (!c.endMark) cam.faults().cutAfterBlocks = 0;
+        });
+        Bytes buffer(40000);
+        int length = -7;
+        const double before = now();
+        EXPECT_EQ(ops.getImage(cam(), 1100, 8, 200, 160, 90, 1, 0, 40000, buffer.data(), &length), c.result)
+            << lastError();
+        if (c.result == 1) {
+            EXPECT_EQ(length, c.pictureLength);
+            EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + c.pictureLength), picture);
+            // Marks and bytes at line rate, then the 50 ms that shows nothing more comes.
+            EXPECT_NEAR(now() - before, (c.pictureLength + 20) * dctest::kCharTime + 0.05, 0.01);
+        } else {
+            EXPECT_EQ(lastError(), c.error);
+        }
+        const auto f = operationFrames(s);
+        ASSERT_EQ(f.size(), 1u);
+        EXPECT_EQ(operationWords(f[0], false), (std::vector<uint16_t>{0x2424, 0x1F40, 90, 0xFF02, 0xFF2A}))
+            << "quarters, the column clamped at 255";
+    }
+}
+
+TEST_F(CameraOps_, AnOldStreamLongerThanTheBufferIsCut) {
+    Station& s = camera(48);
+    withCamera(s, [](sim::SimCamera& cam) { cam.queuePicture(Bytes(2000, 0x55)); });
+    Bytes buffer(1000);
+    int length = 0;
+    EXPECT_EQ(ops.getImage(cam(), 0, 0, 40, 40, 90, 1, 0, 1000, buffer.data(), &length), 0);
+    EXPECT_EQ(lastError(), "Image buffer full at 1000 bytes");
+}
+
+TEST_F(CameraOps_, AnOldCameraThatSendsNothingIsGivenSixSeconds) {
+    Station& s = camera(99);
+    withCamera(s, [](sim::SimCamera& cam) { cam.faults().silentOp[0x2424] = true; });
+    Bytes buffer(1000);
+    int length = 0;
+    const double before = now();
+    EXPECT_EQ(ops.getImage(cam(), 0, 0, 40, 40, 90, 1, 0, 1000, buffer.data(), &length), 0);
+    EXPECT_EQ(lastError(), "Start of image from CAM1-0 not found");
+    EXPECT_NEAR(now() - before, 6.0, 0.01);
+}
+
 TEST_F(CameraOps_, PutImageSendsByModeAndThePingFollows) {
     for (bool highSpeed : {false, true}) {
         Station& s = camera(103);
