@@ -480,6 +480,13 @@ int serutilWaitInput(int index, double seconds) {
     return s.device.waitReadable(seconds) ? 1 : 0;
 }
 
+int serutilWaitSent(int index, double seconds) {
+    if (!validIndex(index) || !isOpen(index)) return 0;
+    Slot& s = g_slots[index];
+    if (s.testLine) return 1;
+    return s.device.write(nullptr, 0, platform::monotonicSeconds() + std::max(seconds, 0.0), true) ? 1 : 0;
+}
+
 void serutilBindTestLine(int index, std::shared_ptr<platform::TestLine> line) {
     if (!validIndex(index)) return;
     g_slots[index].testLine = std::move(line);

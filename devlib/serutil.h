@@ -87,6 +87,10 @@ int serutilPortKind(int index, int useIni);
 // without spinning: 1 when input is waiting afterwards, else 0 (also for a closed port).
 int serutilWaitInput(int index, double seconds);
 
+// Waits up to seconds for the bytes handed to the driver to have left the port (1), else 0 (also
+// for a closed port). An in-process test line carries them at once: 1.
+int serutilWaitSent(int index, double seconds);
+
 // Binds port index to an in-process test line (platform/testline.h), or unbinds it with null:
 // the next serutilOpen of the index opens the line instead of a device, with the line's kind
 // and "COMn" in the texts. serutilResetForTests unbinds every port.
