@@ -2,6 +2,8 @@
 // reprogramming, on the test clock.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -144,6 +146,42 @@ TEST_F(VsdpOps_, OnlyATamblinUnlocks) {
     c.chip.clearFramesReceived();
     ASSERT_EQ(devcoreUnlockVsdp(vsdp()), 1);
     EXPECT_EQ(c.chip.framesReceived().size(), 1u) << "already unlocked: the status read alone";
+}
+
+TEST_F(VsdpOps_, AWrongKeyUnlocksNothing) {
+    // The chip expects another key than the host's, and then the host another than the chip's.
+    const DevcoreGuardCodes inForce = devcoreGuardCodes();
+    std::array<uint8_t, 16> other{};
+    std::memcpy(other.data(), inForce.unlockKey, other.size());
+    other[0] ^= 0x80;
+    for (bool hostWrong : {false, true}) {
+        SCOPED_TRACE(hostWrong ? "the host's key wrong" : "the chip's key other");
+        startAfresh();
+        sim::StrixelConfig config = sim::vsdpChip(23, {});
+        if (hostWrong) {
+            // The chip keeps the key of the codes before; the host's codes change.
+            std::array<uint8_t, 16> kept{};
+            std::memcpy(kept.data(), inForce.unlockKey, kept.size());
+            config.unlockKey = kept;
+            DevcoreGuardCodes codes = inForce;
+            std::memcpy(codes.unlockKey, other.data(), other.size());
+            devcoreSetGuardCodes(codes);
+        } else {
+            config.unlockKey = other;
+        }
+        dctest::Chip& c = attachChip(0, config);
+        ASSERT_EQ(open(-1, 0), 1) << lastError();
+        devcoreGetVsdpOps(ops);
+        EXPECT_EQ(devcoreUnlockVsdp(vsdp()), 0);
+        EXPECT_EQ(lastError(), std::string("Failed to unlock ") + vsdp()->name);
+        EXPECT_FALSE(c.chip.registers()[VSDP_REG_STATE_FLAGS] & 0x40);
+        CompassCal cal{};
+        cal.bias[0] = 0.5;
+        EXPECT_EQ(ops.setCompassCal(vsdpHandle(), cal), 0);
+        EXPECT_EQ(lastError().rfind(std::string("Error unlocking ") + vsdp()->name, 0), 0u) << lastError();
+        EXPECT_EQ(c.chip.registers()[VSDP_REG_MAG_BIAS + 1], 0) << "the bias stays unwritten";
+        devcoreResetGuardCodes();
+    }
 }
 
 TEST_F(VsdpOps_, CalibrationBlocksAreReadWholeAndUpdatedInPlace) {
