@@ -347,20 +347,39 @@ int serutilRead(int index, void* buffer, int n, int* got) {
     return 1;
 }
 
+namespace {
+
+// The longest a wait for bytes sleeps before it looks at the port again (a hung-up line, which
+// wakes a poll at once, is then looked at no more often than this).
+constexpr double kWaitByteStep = 0.010;
+constexpr double kWaitStringStep = 0.001;
+
+// Sleeps until input arrives, the deadline passes or a step is over, whichever comes first;
+// false once the deadline has passed. The port's own wait wakes on the first byte, and on a test
+// clock it moves the clock (to the next byte of a test line, else to the step's end), so the
+// waits end on both clocks.
+bool awaitInput(int index, double deadline, double step) {
+    const double now = platform::monotonicSeconds();
+    if (now >= deadline) return false;
+    const double until = std::min(deadline, now + step);
+    if (!g_slots[index].device.waitReadable(until - now)) platform::sleepUntil(until);
+    return true;
+}
+
+}  // namespace
+
 int serutilWaitByte(int index, unsigned char* byte, double timeout) {
-    double start = platform::monotonicSeconds();
+    const double deadline = platform::monotonicSeconds() + timeout;
     for (;;) {
         int got = 0;
         if (!serutilReadByte(index, byte, &got)) return 0;
         if (got) return 1;
-        double elapsed = platform::monotonicSeconds() - start;
-        if (elapsed >= timeout) return 0;
-        if (elapsed > 0.05) platform::sleepSeconds(0.010);
+        if (!awaitInput(index, deadline, kWaitByteStep)) return 0;
     }
 }
 
 int serutilWaitString(int index, const char* text, double timeout) {
-    double start = platform::monotonicSeconds();
+    const double deadline = platform::monotonicSeconds() + timeout;
     size_t length = text ? std::strlen(text) : 0;
     if (length == 0) {
         // Nothing to wait for: one read attempt, as for any text, and the text is there.
@@ -374,11 +393,14 @@ int serutilWaitString(int index, const char* text, double timeout) {
         unsigned char byte = 0;
         int got = 0;
         if (!serutilReadByte(index, &byte, &got)) return 0;
-        if (got) matched = byte == static_cast<unsigned char>(text[matched]) ? matched + 1 : 0;
-        if (matched >= length) return 1;
-        double elapsed = platform::monotonicSeconds() - start;
-        if (elapsed >= timeout) return 0;
-        if (elapsed > 0.05) platform::sleepSeconds(0.001);
+        if (got) {
+            matched = byte == static_cast<unsigned char>(text[matched]) ? matched + 1 : 0;
+            if (matched >= length) return 1;
+            // A line that never stops talking still ends the wait.
+            if (platform::monotonicSeconds() >= deadline) return 0;
+            continue;
+        }
+        if (!awaitInput(index, deadline, kWaitStringStep)) return 0;
     }
 }
 
@@ -456,6 +478,13 @@ int serutilWaitInput(int index, double seconds) {
     Slot& s = g_slots[index];
     if (s.position < s.count) return 1;
     return s.device.waitReadable(seconds) ? 1 : 0;
+}
+
+int serutilWaitSent(int index, double seconds) {
+    if (!validIndex(index) || !isOpen(index)) return 0;
+    Slot& s = g_slots[index];
+    if (s.testLine) return 1;
+    return s.device.write(nullptr, 0, platform::monotonicSeconds() + std::max(seconds, 0.0), true) ? 1 : 0;
 }
 
 void serutilBindTestLine(int index, std::shared_ptr<platform::TestLine> line) {

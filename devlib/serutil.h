@@ -51,11 +51,13 @@ int serutilReadByte(int index, unsigned char* byte, int* got);
 // Takes up to n bytes that are there already; got is the number taken (also when a later byte
 // fails). n <= 0 returns 1 with got = 0 without touching the port.
 int serutilRead(int index, void* buffer, int n, int* got);
-// Polls until one byte arrives (1) or the time-out in seconds passes (0). Measured on the
-// monotonic clock, so it works before the library's time base is chosen.
+// Waits until one byte arrives (1) or the time-out in seconds passes (0), woken by the port
+// rather than spinning. Measured on the monotonic clock, so it works before the library's time
+// base is chosen; on a test clock the wait moves the clock (platform/clock.h).
 int serutilWaitByte(int index, unsigned char* byte, double timeout);
-// Polls until the text has been received (1) or the time-out passes (0). A byte that breaks the
-// match restarts it at the text's first character without being compared with it.
+// Waits in the same way until the text has been received (1) or the time-out passes (0), also
+// while other bytes keep coming. A byte that breaks the match restarts it at the text's first
+// character without being compared with it.
 int serutilWaitString(int index, const char* text, double timeout);
 // Bytes waiting: the driver's input queue plus the unread bytes of the port's buffer.
 // Fails with "serutilRxCount failed on %s (%s)" or "serutilRxCount: COM%d is not open".
@@ -84,6 +86,10 @@ int serutilPortKind(int index, int useIni);
 // Waits up to seconds for input to arrive on the open port (1 at once when bytes are waiting),
 // without spinning: 1 when input is waiting afterwards, else 0 (also for a closed port).
 int serutilWaitInput(int index, double seconds);
+
+// Waits up to seconds for the bytes handed to the driver to have left the port (1), else 0 (also
+// for a closed port). An in-process test line carries them at once: 1.
+int serutilWaitSent(int index, double seconds);
 
 // Binds port index to an in-process test line (platform/testline.h), or unbinds it with null:
 // the next serutilOpen of the index opens the line instead of a device, with the line's kind

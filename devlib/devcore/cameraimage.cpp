@@ -19,6 +19,7 @@ constexpr int kImageHighSpeedBaud = 460800;
 constexpr double kShortTimeout = 0.05;
 constexpr double kImageTimeout = 6.0;
 constexpr double kProgramTimeout = 30.0;
+constexpr double kLastByteOut = 0.005;        // the last byte through the UART and the wire, with margin
 constexpr int kFirmwareBufferSize = 1000000;  // firmware files must be smaller
 
 constexpr uint16_t kOpGetImage = 92;
@@ -109,7 +110,13 @@ int currentImage(DeviceRecord* camera, const uint16_t* request, int bufferSize, 
             devcoreSetError("Failed to get image from %s (buffer full)", camera->name);
         }
     }
-    // Raised once, the speed comes back on every way out.
+    // Raised once, the speed comes back on every way out, but only after the transfer's last
+    // acknowledgement has left at the raised speed: changed under it, the camera would not hear
+    // it and would keep waiting in its transfer while the next request goes by.
+    if (raise) {
+        serutilWaitSent(port->index, kShortTimeout);
+        timeutilSleep(kLastByteOut);
+    }
     if (raise && !devcoreSetPortSpeed(port, earlierBaud)) {
         devcoreSetError("Failed to restore port speed for %s", camera->name);
         return 0;

@@ -236,7 +236,8 @@ void SimCamera::sendBlock(double, std::vector<OutgoingFrame>* out, bool corrupt)
 
 void SimCamera::rawHostBytes(const uint8_t* data, size_t n, double now, std::vector<OutgoingFrame>* out) {
     if (session_ == Session::Sending) {
-        const int lastBlock = static_cast<int>(sending_.size() / kBlock) + 1;
+        // A picture of whole blocks needs no block of fill after them.
+        const int lastBlock = static_cast<int>((sending_.size() + kBlock - 1) / kBlock);
         for (size_t i = 0; i < n; ++i) {
             const uint8_t b = data[i];
             if (b == CAN) {

@@ -80,12 +80,17 @@ void StationBus::hostBytes(const uint8_t* data, size_t n, double now, int hostBa
     // A device in a raw exchange (a camera's XMODEM transfer) takes every byte heard at its speed.
     for (const auto& d : devices_) {
         if (!d->rawActive()) continue;
-        if (d->baud() == hostBaud && listening(now)) {
-            std::vector<OutgoingFrame> out;
-            d->rawHostBytes(data, n, now, &out);
-            for (auto& f : out) schedule(now + f.delay, f.baud ? f.baud : d->baud(), std::move(f));
+        if (d->baud() != hostBaud || !listening(now)) return;
+        // Byte by byte: once the exchange has ended, the bytes after it are frames again.
+        std::vector<OutgoingFrame> out;
+        while (n > 0 && d->rawActive()) {
+            d->rawHostBytes(data, 1, now, &out);
+            ++data;
+            --n;
         }
-        return;
+        for (auto& f : out) schedule(now + f.delay, f.baud ? f.baud : d->baud(), std::move(f));
+        if (n == 0) return;
+        break;
     }
     // Bytes at another speed than the frame begun are noise to whoever listened before.
     if (hostBaud != parserBaud_) parser_.clear();

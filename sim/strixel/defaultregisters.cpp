@@ -80,6 +80,11 @@ bool isFactoryRegister(uint8_t reg) {
            (reg >= VSDP_REG_CAL_REVISION && reg <= VSDP_REG_HW_NUMBER) || reg == 158;
 }
 
+bool isTamblinLockedRegister(uint8_t reg) {
+    return (reg >= 4 && reg <= 7) || reg == 12 || reg == 13 || (reg >= 62 && reg <= 93) ||
+           (reg >= 144 && reg <= 151) || reg == 158;
+}
+
 bool takesEffectAfterPowerCycle(uint8_t reg) {
     return reg == VSDP_REG_HW_REVISION || reg == VSDP_REG_HW_NUMBER;
 }

@@ -16,6 +16,12 @@ bool isReadOnlyRegister(uint8_t reg);
 // The factory registers: the maker writes them once the unlock key has opened them.
 bool isFactoryRegister(uint8_t reg);
 
+// What a Tamblin (type 23) takes only while unlocked: its identity, maker letters, compass
+// calibration and records (4-7, 12-13, 62-93, 144-151, 158), and bits 28-31 of the custom
+// packet word (the high nibble of register 35).
+bool isTamblinLockedRegister(uint8_t reg);
+constexpr uint8_t kTamblinLockedCustomBits = 0xF0;  // of register 35
+
 // The hardware revision and number: a written value takes effect after a power cycle.
 bool takesEffectAfterPowerCycle(uint8_t reg);
 

@@ -179,11 +179,21 @@ void StrixelChip::setRegisterFromHost(uint8_t reg, uint8_t value, double) {
     if (reg >= VSDP_REG_UNLOCK_KEY && reg < VSDP_REG_UNLOCK_KEY + VSDP_UNLOCK_KEY_SIZE) {
         keyWritten_[reg - VSDP_REG_UNLOCK_KEY] = value;
         const DevcoreGuardCodes codes = devcoreGuardCodes();
-        if (std::memcmp(keyWritten_.data(), codes.unlockKey, VSDP_UNLOCK_KEY_SIZE) == 0)
+        const uint8_t* key = cfg_.unlockKey ? cfg_.unlockKey->data() : codes.unlockKey;
+        if (std::memcmp(keyWritten_.data(), key, VSDP_UNLOCK_KEY_SIZE) == 0)
             regs_[VSDP_REG_STATE_FLAGS] |= VSDP_STATE_FACTORY_UNLOCKED;
         return;
     }
     const bool unlocked = (regs_[VSDP_REG_STATE_FLAGS] & VSDP_STATE_FACTORY_UNLOCKED) != 0;
+    if (regs_[VSDP_REG_DEVICE_TYPE] == VSDP_DEVICE_TYPE_CHIP_DEVICE && !unlocked) {
+        if (isTamblinLockedRegister(reg)) {
+            ++writesRefused_;
+            return;
+        }
+        if (reg == VSDP_REG_CUSTOM_PACKET + 3)
+            value = static_cast<uint8_t>((value & ~kTamblinLockedCustomBits) |
+                                         (regs_[reg] & kTamblinLockedCustomBits));
+    }
     if (isReadOnlyRegister(reg) && !(unlocked && isFactoryRegister(reg))) {
         ++writesRefused_;
         return;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace sim {
@@ -89,6 +90,9 @@ struct StrixelConfig {
     uint32_t garbageSeed = 1;    // what a host at another speed hears instead of the chip's bytes
     int deviceType = -1;         // >= 0: register 0 (23 makes it a Tamblin)
     std::vector<uint8_t> nvram;  // NVRAM contents from address 0 (a station descriptor)
+    // The unlock key this chip opens its factory registers to; unset: the key in force
+    // (devlib/devcore/guardcodes.h). A test gives it another to see a wrong key unlock nothing.
+    std::optional<std::array<uint8_t, 16>> unlockKey;
 };
 
 }  // namespace sim

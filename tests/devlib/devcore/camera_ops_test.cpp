@@ -188,6 +188,156 @@ TEST_F(CameraOps_, APictureAsLargeAsTheBufferIsRefused) {
     EXPECT_EQ(lastError(), "Failed to get image from CAM1-0 (buffer full)");
 }
 
+TEST_F(CameraOps_, OldCamerasStreamThePictureBetweenMarks) {
+    struct Case {
+        const char* name;
+        int pictureLength;
+        bool endMark;
+        int result;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"whole", 5000, true, 1, ""},
+        {"no end", 3000, false, 0, "Failed to get image from CAM1-0 (3000 bytes received)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Station& s = camera(99);
+        Bytes picture(static_cast<size_t>(c.pictureLength));
+        for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i * 7 + 3);
+        withCamera(s, [&](sim::SimCamera& cam) {
+            cam.queuePicture(picture);
+            if (!c.endMark) cam.faults().cutAfterBlocks = 0;
+        });
+        Bytes buffer(40000);
+        int length = -7;
+        const double before = now();
+        EXPECT_EQ(ops.getImage(cam(), 1100, 8, 200, 160, 90, 1, 0, 40000, buffer.data(), &length), c.result)
+            << lastError();
+        if (c.result == 1) {
+            EXPECT_EQ(length, c.pictureLength);
+            EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + c.pictureLength), picture);
+            // Marks and bytes at line rate, then the 50 ms that shows nothing more comes.
+            EXPECT_NEAR(now() - before, (c.pictureLength + 20) * dctest::kCharTime + 0.05, 0.01);
+        } else {
+            EXPECT_EQ(lastError(), c.error);
+        }
+        const auto f = operationFrames(s);
+        ASSERT_EQ(f.size(), 1u);
+        EXPECT_EQ(operationWords(f[0], false), (std::vector<uint16_t>{0x2424, 0x1F40, 90, 0xFF02, 0xFF2A}))
+            << "quarters, the column clamped at 255";
+    }
+}
+
+TEST_F(CameraOps_, AnOldStreamLongerThanTheBufferIsCut) {
+    Station& s = camera(48);
+    withCamera(s, [](sim::SimCamera& cam) { cam.queuePicture(Bytes(2000, 0x55)); });
+    Bytes buffer(1000);
+    int length = 0;
+    EXPECT_EQ(ops.getImage(cam(), 0, 0, 40, 40, 90, 1, 0, 1000, buffer.data(), &length), 0);
+    EXPECT_EQ(lastError(), "Image buffer full at 1000 bytes");
+}
+
+TEST_F(CameraOps_, AnOldCameraThatSendsNothingIsGivenSixSeconds) {
+    Station& s = camera(99);
+    withCamera(s, [](sim::SimCamera& cam) { cam.faults().silentOp[0x2424] = true; });
+    Bytes buffer(1000);
+    int length = 0;
+    const double before = now();
+    EXPECT_EQ(ops.getImage(cam(), 0, 0, 40, 40, 90, 1, 0, 1000, buffer.data(), &length), 0);
+    EXPECT_EQ(lastError(), "Start of image from CAM1-0 not found");
+    EXPECT_NEAR(now() - before, 6.0, 0.01);
+}
+
+TEST_F(CameraOps_, ASilentImageRequestIsGivenSixSecondsAndTheSpeedIsNotTouched) {
+    Station& s = camera(103);
+    record()->camera.highSpeed = 1;
+    withCamera(s, [](sim::SimCamera& c) { c.faults().silentOp[92] = true; });
+    Bytes buffer(40000);
+    int length = 0;
+    const double before = now();
+    EXPECT_EQ(ops.getImage(cam(), 0, 0, 200, 160, 255, 1, 2, 40000, buffer.data(), &length), 0);
+    EXPECT_EQ(lastError().rfind("Unable to get image from CAM1-0", 0), 0u) << lastError();
+    EXPECT_NEAR(now() - before, 6.0, 0.05);
+    for (const auto& f : frames(s)) EXPECT_EQ(f.hostBaud, 115200) << "never raised";
+    EXPECT_EQ(port(0)->baud, 115200);
+}
+
+TEST_F(CameraOps_, XmodemWaitsForTheCameraAfterTheImageRequest) {
+    struct Case {
+        const char* name;
+        std::function<void(sim::CameraFaults&)> fault;
+        double seconds;  // from the request's reply to the failure
+        std::string error;
+    };
+    // Silent: eight 'C' and eight NAK requests a second apart, then a 250 ms quiet flush and the
+    // cancel. Cut after two blocks: the blocks at 460800, eight seconds for a next one, then the
+    // same. Around them the two speed changes settle for 50 ms each.
+    const Case cases[] = {
+        {"silent", [](sim::CameraFaults& f) { f.silentAfterImageRequest = true; }, 16.25,
+         "Failed to get image from CAM1-0 (error -2)"},
+        {"cut", [](sim::CameraFaults& f) { f.cutAfterBlocks = 2; }, 8.25 + 2 * 1029 * 10.0 / 460800,
+         "Failed to get image from CAM1-0 (error -2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Station& s = camera(103);
+        record()->camera.highSpeed = 1;
+        withCamera(s, [&](sim::SimCamera& cam) { c.fault(cam.faults()); });
+        Bytes buffer(40000);
+        int length = 0;
+        EXPECT_EQ(ops.getImage(cam(), 0, 0, 200, 160, 255, 1, 2, 40000, buffer.data(), &length), 0);
+        EXPECT_EQ(lastError(), c.error);
+        const double requestEnd = frames(s).front().time;  // operation 92
+        EXPECT_NEAR(now() - requestEnd, c.seconds + 2 * 0.05, 0.03);
+        EXPECT_EQ(port(0)->baud, 115200);
+    }
+}
+
+TEST_F(CameraOps_, EachSlotRefusesAnotherClassesHandleAndSendsNothing) {
+    Station& s = camera(103);
+    DeviceHandle* wrong = handle(CLASS_GENERICS, 0);
+    uint8_t bytes[2] = {};
+    Bytes buffer(100);
+    int length = 0;
+    CameraConfig config{};
+    CameraFactoryConfig factory{};
+    const std::string path = files_.path() + "/camera.ldr";
+    std::ofstream(path) << ":00000001FF\r\n";
+    struct Case {
+        const char* slot;
+        std::function<int()> call;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"getMemory", [&] { return ops.getMemory(wrong, 0x105, 2, bytes); },
+         "Can't get memory with supplied handle"},
+        {"setMemory", [&] { return ops.setMemory(wrong, 0x105, 2, bytes); },
+         "Can't set memory with supplied handle"},
+        {"getImage", [&] { return ops.getImage(wrong, 0, 0, 8, 8, 255, 1, 2, 100, buffer.data(), &length); },
+         "Can't get camera image with supplied handle"},
+        {"putImage", [&] { return ops.putImage(wrong, bytes, 2); }, "Invalid device handle"},
+        {"reprogram", [&] { return ops.reprogram(wrong, path.c_str()); },
+         "Can't reprogram camera with supplied handle"},
+        {"getConfig", [&] { return ops.getConfig(wrong, config); },
+         "Can't get camera config with supplied handle"},
+        {"setConfig", [&] { return ops.setConfig(wrong, config); },
+         "Can't set camera config with supplied handle"},
+        {"getFactoryConfig", [&] { return ops.getFactoryConfig(wrong, factory); },
+         "Can't get camera factory config with supplied handle"},
+        {"setFactoryConfig", [&] { return ops.setFactoryConfig(wrong, factory); },
+         "Can't set camera factory config with supplied handle"},
+        {"stop", [&] { return ops.stop(wrong); }, "Can't stop camera with supplied handle"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        s.bus.clearFrames();
+        EXPECT_EQ(c.call(), 0);
+        EXPECT_EQ(lastError().rfind(c.text, 0), 0u) << lastError();
+        EXPECT_TRUE(frames(s).empty()) << "nothing sent";
+    }
+}
+
 TEST_F(CameraOps_, PutImageSendsByModeAndThePingFollows) {
     for (bool highSpeed : {false, true}) {
         Station& s = camera(103);

@@ -2,6 +2,8 @@
 // reprogramming, on the test clock.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -108,6 +110,40 @@ TEST_F(PsecOps_, ASimplexPsecIsNeverAskedToAnswer) {
     EXPECT_EQ(lastError(), "Duplex operation not supported for PSEC1-1");
 }
 
+TEST_F(PsecOps_, EachSlotRefusesAnotherClassesHandleAndSendsNothing) {
+    Station& s = station(0);
+    s.bus.addDevice(psecDevice(1));
+    s.bus.addDevice(dctest::device(2));
+    psec(0, 1, 1, 1);
+    DeviceRecord* imu = record(0, 2, DEVCORE_TYPE_IMU);
+    devcoreAddToClass(&devcoreClass(CLASS_IMUS), imu);
+    devcoreAddHandle(&devcoreClass(CLASS_IMUS), nullptr, imu, DEVCORE_TYPE_IMU, 0, 0);
+    DeviceHandle* wrong = &devcoreClass(CLASS_IMUS).handles[0];
+    PsecOps ops;
+    devcoreGetPsecOps(ops);
+    uint8_t b[1] = {};
+    s.bus.clearFrames();
+    EXPECT_EQ(ops.getMemory(wrong, 4, 1, b), 0);
+    EXPECT_EQ(lastError().rfind("Can't get memory with supplied handle", 0), 0u) << lastError();
+    EXPECT_EQ(ops.setMemory(wrong, 4, 1, b), 0);
+    EXPECT_EQ(lastError().rfind("Can't set memory with supplied handle", 0), 0u) << lastError();
+    EXPECT_EQ(ops.setState(wrong, 3), 0);
+    EXPECT_EQ(lastError().rfind("Can't set PSEC state with supplied handle", 0), 0u) << lastError();
+    EXPECT_TRUE(frames(s).empty());
+}
+
+TEST_F(PsecOps_, ASilentDuplexPsecEndsTheStateChangeWithItsName) {
+    Station& s = station(0);
+    s.bus.addDevice(psecDevice(1));
+    psec(0, 1, 1, 1);
+    psec(0, 3, 1, 1);  // nobody at address 3
+    PsecOps ops;
+    devcoreGetPsecOps(ops);
+    EXPECT_NE(ops.setState(nullptr, 9), 1);
+    EXPECT_EQ(lastError().rfind("Failed to set PSEC state for PSEC1-3", 0), 0u) << lastError();
+    EXPECT_EQ(s.bus.psecStates(0), (std::vector<uint32_t>{9}));
+}
+
 // ---- the chip-based devices ----
 
 class VsdpOps_ : public dctest::DetectRig {
@@ -144,6 +180,68 @@ TEST_F(VsdpOps_, OnlyATamblinUnlocks) {
     c.chip.clearFramesReceived();
     ASSERT_EQ(devcoreUnlockVsdp(vsdp()), 1);
     EXPECT_EQ(c.chip.framesReceived().size(), 1u) << "already unlocked: the status read alone";
+}
+
+TEST_F(VsdpOps_, AWrongKeyUnlocksNothing) {
+    // The chip expects another key than the host's, and then the host another than the chip's.
+    const DevcoreGuardCodes inForce = devcoreGuardCodes();
+    std::array<uint8_t, 16> other{};
+    std::memcpy(other.data(), inForce.unlockKey, other.size());
+    other[0] ^= 0x80;
+    for (bool hostWrong : {false, true}) {
+        SCOPED_TRACE(hostWrong ? "the host's key wrong" : "the chip's key other");
+        startAfresh();
+        sim::StrixelConfig config = sim::vsdpChip(23, {});
+        if (hostWrong) {
+            // The chip keeps the key of the codes before; the host's codes change.
+            std::array<uint8_t, 16> kept{};
+            std::memcpy(kept.data(), inForce.unlockKey, kept.size());
+            config.unlockKey = kept;
+            DevcoreGuardCodes codes = inForce;
+            std::memcpy(codes.unlockKey, other.data(), other.size());
+            devcoreSetGuardCodes(codes);
+        } else {
+            config.unlockKey = other;
+        }
+        dctest::Chip& c = attachChip(0, config);
+        ASSERT_EQ(open(-1, 0), 1) << lastError();
+        devcoreGetVsdpOps(ops);
+        EXPECT_EQ(devcoreUnlockVsdp(vsdp()), 0);
+        EXPECT_EQ(lastError(), std::string("Failed to unlock ") + vsdp()->name);
+        EXPECT_FALSE(c.chip.registers()[VSDP_REG_STATE_FLAGS] & 0x40);
+        CompassCal cal{};
+        cal.bias[0] = 0.5;
+        EXPECT_EQ(ops.setCompassCal(vsdpHandle(), cal), 0);
+        EXPECT_EQ(lastError().rfind(std::string("Error unlocking ") + vsdp()->name, 0), 0u) << lastError();
+        EXPECT_EQ(c.chip.registers()[VSDP_REG_MAG_BIAS + 1], 0) << "the bias stays unwritten";
+        devcoreResetGuardCodes();
+    }
+}
+
+TEST_F(VsdpOps_, TheBootloaderIsAsked25TimesThenGivenUp) {
+    dctest::Chip& c = chipOf(23);
+    const std::string path = files_.path() + "/chip.vtf";
+    std::ofstream(path, std::ios::binary) << std::string(40, 'x');
+    c.chip.updateFaults([](sim::StrixelFaults& f) { f.silent = true; });
+    c.chip.clearFramesReceived();
+    const double before = now();
+    EXPECT_EQ(ops.reprogram(vsdpHandle(), path.c_str()), 0);
+    EXPECT_EQ(lastError(), std::string("Unable to set FW upgrade mode for ") + vsdp()->name);
+    int setMode = 0, getMode = 0, other = 0;
+    for (const auto& f : c.chip.framesReceived()) {
+        if (f.bytes[1] == 0x0F && f.bytes.size() == 7)
+            ++setMode;
+        else if (f.bytes[1] == 0x0F && f.bytes.size() == 5 && f.bytes[3] == VSDP_BOOT_GET_MODE)
+            ++getMode;
+        else
+            ++other;
+    }
+    EXPECT_EQ(setMode, 25);
+    EXPECT_EQ(getMode, 25);
+    EXPECT_EQ(other, 0) << "no packet without the bootloader";
+    // Each attempt: both requests' 10 ms time-outs, and little more.
+    EXPECT_GE(now() - before, 25 * 0.02);
+    EXPECT_LT(now() - before, 25 * 0.025);
 }
 
 TEST_F(VsdpOps_, CalibrationBlocksAreReadWholeAndUpdatedInPlace) {

@@ -3,6 +3,8 @@
 // and the compass and factory registers behind the unlock.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
 #include <vector>
 
 #include "devlib/devcore/devcore.h"
@@ -92,6 +94,29 @@ TEST_F(VsdpConfig_, BadConfigurationsAreRefusedBeforeAnythingIsWritten) {
         for (const auto& f : chip.chip.framesReceived())
             EXPECT_NE(f.bytes[1] & 0x0F, 2) << "no register written";
     }
+}
+
+TEST_F(VsdpConfig_, RawFieldsOfATamblinAreWrittenBehindTheUnlock) {
+    dctest::Chip& chip = chipOf(23);
+    VsdpConfig config{100, 0x10000403, 5, 0, 0};
+    ASSERT_EQ(ops.setConfig(vsdpHandle(), config), 1) << lastError();
+    EXPECT_TRUE(chip.chip.registers()[VSDP_REG_STATE_FLAGS] & VSDP_STATE_FACTORY_UNLOCKED);
+    EXPECT_EQ(chip.chip.registers()[VSDP_REG_CUSTOM_PACKET + 3], 0x10) << "bit 28 taken once unlocked";
+
+    // A chip that keeps another key: the unlock fails, nothing is written.
+    startAfresh();
+    sim::StrixelConfig other = sim::vsdpChip(23, {});
+    std::array<uint8_t, 16> key{};
+    key[3] = 1;
+    other.unlockKey = key;
+    dctest::Chip& locked = attachChip(0, other);
+    ASSERT_EQ(open(-1, 0), 1) << lastError();
+    devcoreGetVsdpOps(ops);
+    const auto before = locked.chip.registers();
+    VsdpConfig fast{100, 0x10000403, 2, 0, 0};
+    EXPECT_EQ(ops.setConfig(vsdpHandle(), fast), 0);
+    EXPECT_EQ(lastError().rfind(std::string("Error unlocking ") + vsdp()->name, 0), 0u) << lastError();
+    EXPECT_EQ(locked.chip.registers(), before);
 }
 
 TEST_F(VsdpConfig_, TheAhrsBitOfTheCompassStations) {

@@ -1,0 +1,90 @@
+// A 1 MiB picture fetched from a simulated camera on a pseudo-terminal at 460800 baud, the
+// camera sending at line rate, against what its bytes take on the line: the request and reply
+// at 115200, then the XMODEM exchange at 460800 (the 'C', 1024 blocks of 1029 bytes, an ACK for
+// each, the EOT and its ACK). Counters: "line_s" that time, "wall_s" one fetch, "ratio" the two
+// (the aim: at most 1.25).
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "devlib/devcore/devcore_internal.h"
+#include "devlib/osutil.h"
+#include "devlib/serutil.h"
+#include "devlib/timeutil.h"
+#include "platform/clock.h"
+#include "platform/linepeer.h"
+#include "sim/stations/camera.h"
+#include "sim/stations/personalities.h"
+#include "sim/stations/ptystation.h"
+#include "tests/support/envguard.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+constexpr int kPictureBytes = 1024 * 1024;
+constexpr int kBlocks = kPictureBytes / 1024;
+constexpr int kBlockBytes = 3 + 1024 + 2;  // STX, number, its complement, data, CRC
+constexpr int kRequestBytes = 19;          // operation 92 with its eight words
+constexpr int kReplyBytes = 14;            // echo, the five values' 12 bytes, checksum
+constexpr unsigned kLoadedMachine = 2u << 16;
+
+double lineSeconds(long long bytes, int baud) {
+    return bytes * 10.0 / baud;
+}
+
+void BM_DevcoreCameraGetImage1MiBAt460800(benchmark::State& state) {
+    tbtest::EnvGuard noLog("VT_NOLOG", "");
+    tbtest::TempDir work;
+    tbtest::CwdGuard cwd(work.path());
+    tbtest::EnvGuard ini("VTPORTS_INI_DIR", work.path());
+    tbtest::EnvGuard cache("XDG_CACHE_HOME", work.path());
+    tbtest::ComDir ports;
+    sim::PtyStation station;
+    station.bus().addDevice(sim::cameraDevice(0, 103));
+    ports.addPort(1, station.path());
+    serutilResetForTests();
+    devcoreResetForTests();
+    osutilResetForTests();
+    timeutilResetForTests();
+    int portStatus[DEVCORE_PORT_STATUS_COUNT] = {};
+    int stationStatus[DEVCORE_STATION_COUNT] = {};
+    if (devcoreOpen(0, DEVCORE_OPEN_NO_WAKE | kLoadedMachine, nullptr, portStatus, stationStatus) != 1 ||
+        devcoreClass(CLASS_CAMERAS).handleCount < 1) {
+        state.SkipWithError("no camera found");
+        return;
+    }
+    CameraOps ops;
+    devcoreGetCameraOps(ops);
+    DeviceHandle* camera = &devcoreClass(CLASS_CAMERAS).handles[0];
+    devcoreClass(CLASS_CAMERAS).devices[0]->camera.highSpeed = 1;
+    std::vector<uint8_t> picture(kPictureBytes);
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i * 13 + i / 1024);
+    std::vector<uint8_t> buffer(kPictureBytes + 1024);
+    double wall = 0;
+    for (auto _ : state) {
+        station.bus().withCamera(0, [&](sim::SimCamera& c) { c.queuePicture(picture); });
+        int length = 0;
+        const double start = platform::monotonicSeconds();
+        if (ops.getImage(camera, 0, 0, 1024, 1024, 255, 1, 2, static_cast<int>(buffer.size()), buffer.data(),
+                         &length) != 1 ||
+            length != kPictureBytes) {
+            state.SkipWithError(devcoreLastError());
+            break;
+        }
+        wall += platform::monotonicSeconds() - start;
+    }
+    const double line = lineSeconds(kRequestBytes + kReplyBytes, 115200) +
+                        lineSeconds(1 + static_cast<long long>(kBlocks) * (kBlockBytes + 1) + 2, 460800);
+    const double perFetch = wall / static_cast<double>(state.iterations());
+    state.counters["line_s"] = line;
+    state.counters["wall_s"] = perFetch;
+    state.counters["ratio"] = perFetch / line;
+    devcoreCloseAll();
+    serutilResetForTests();
+    devcoreResetForTests();
+    platform::resetLinePeers();
+}
+
+}  // namespace
+
+BENCHMARK(BM_DevcoreCameraGetImage1MiBAt460800)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
