@@ -1,5 +1,7 @@
 #include "sim/stations/imu_acquisition.h"
 
+#include "sim/stations/handheld.h"
+
 namespace sim {
 
 namespace {
@@ -27,6 +29,7 @@ std::vector<uint8_t> ImuAcquisition::sample(const std::array<uint8_t, 256>& regs
     const int readings = regs[6] >= 1 && regs[6] <= 16 ? regs[6] : 16;
     counter_ = static_cast<uint16_t>(counter_ + s_.ticksPerSample + s_.counterJump);
     s_.counterJump = 0;
+    if (s_.handheld) s_.handheld->nextSample();
     std::vector<uint8_t> out;
     for (uint16_t id : s_.items) {
         const int bit = itemBit(id);
@@ -40,7 +43,7 @@ std::vector<uint8_t> ImuAcquisition::sample(const std::array<uint8_t, 256>& regs
         } else if (id == 542) {
             put(out, id, counter_);
         } else {
-            put(out, id, 0);
+            put(out, id, s_.handheld ? s_.handheld->itemValue(id) : 0);
         }
     }
     return out;

@@ -2,9 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace sim {
+
+class HandheldInputs;
 
 // What an IMU measures, and the faults of its pushed replies.
 struct ImuScenario {
@@ -21,6 +24,8 @@ struct ImuScenario {
     uint16_t flightCounts[2] = {2500, 0};
     bool wrongStartCounter = false;
     int urmAuxLength = 0;  // aux bytes that follow a URM start
+    // Joystick and button-board items (sim/stations/handheld.h); none: they read 0.
+    std::shared_ptr<HandheldInputs> handheld;
 };
 
 // A URM start as the device heard it: window start, length, channels, and what followed.

@@ -64,6 +64,16 @@ sim::PtyStation& StationBench::addCamera(int comNumber, int build, const CalByte
     return *stations_.back();
 }
 
+sim::PtyStation& StationBench::addImuDevice(int comNumber, sim::StationDeviceConfig imu,
+                                            const CalBytes& image) {
+    std::fill(imu.nvram.begin(), imu.nvram.begin() + 512, 0);
+    std::copy(image.begin(), image.begin() + std::min<size_t>(image.size(), 512), imu.nvram.begin());
+    stations_.push_back(std::make_unique<sim::PtyStation>());
+    stations_.back()->bus().addDevice(imu);
+    ports_.addPort(comNumber, stations_.back()->path());
+    return *stations_.back();
+}
+
 sim::PtyStrixel& StationBench::addStrixel(int comNumber) {
     chips_.push_back(std::make_unique<sim::PtyStrixel>(sim::vsdpChip(22, sim::vsdpStationDescriptor(0))));
     chips_.back()->useAsLinePeer(true);

@@ -28,6 +28,9 @@ class StationBench {
     sim::PtyStation& addImu(int comNumber, int stationType, const CalBytes& calibrationImage);
     // A camera of the firmware build (103 or 104 speak the current protocol) with its block.
     sim::PtyStation& addCamera(int comNumber, int build, const CalBytes& calibrationBlock);
+    // A station of its own IMU device (its descriptor in its NVRAM), its calibration image at 0.
+    sim::PtyStation& addImuDevice(int comNumber, sim::StationDeviceConfig imu,
+                                  const CalBytes& calibrationImage);
     // A Strixel chip with a station descriptor, powered from DTR.
     sim::PtyStrixel& addStrixel(int comNumber);
 
