@@ -8,6 +8,7 @@
 namespace sim {
 
 class HandheldInputs;
+class UrmMicrophones;
 
 // What an IMU measures, and the faults of its pushed replies.
 struct ImuScenario {
@@ -26,6 +27,8 @@ struct ImuScenario {
     int urmAuxLength = 0;  // aux bytes that follow a URM start
     // Joystick and button-board items (sim/stations/handheld.h); none: they read 0.
     std::shared_ptr<HandheldInputs> handheld;
+    // A Corrin tracker's microphones (sim/stations/corrin_urm.h).
+    std::shared_ptr<UrmMicrophones> microphones;
 };
 
 // A URM start as the device heard it: window start, length, channels, and what followed.

@@ -25,6 +25,7 @@ int StationDevice::urmStartLength() const {
 
 bool StationDevice::handleAcquisition(int code, uint8_t echo, bool shortHeader, OutgoingFrame* out,
                                       bool* handled, const std::vector<uint8_t>& payload) {
+    if (type() == kCorrinTracker) return handleCorrinUrm(code, echo, shortHeader, out, handled, payload);
     ImuAcquisition& a = *acquisition_;
     if (urm(type())) {
         if (code == kUrmStart) {
