@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sim/stations/handheld.h"
+#include "sim/stations/live_imu_words.h"
 
 namespace sim {
 
@@ -33,6 +34,11 @@ std::vector<uint8_t> ImuAcquisition::sample(const std::array<uint8_t, 256>& regs
 
 std::vector<uint8_t> ImuAcquisition::sample(const std::array<uint8_t, 256>& regs, double now) {
     const ImuWords* script = scripted(now);
+    ImuWords liveWords;
+    if (s_.live) {
+        liveWords = s_.live->get();
+        script = &liveWords;
+    }
     const int readings = regs[6] >= 1 && regs[6] <= 16 ? regs[6] : 16;
     counter_ = static_cast<uint16_t>(counter_ + s_.ticksPerSample + s_.counterJump);
     s_.counterJump = 0;

@@ -10,6 +10,7 @@ namespace sim {
 
 class HandheldInputs;
 class UrmMicrophones;
+class LiveImuWords;
 
 // The words of one sample as the host reads them: the nine sensor words (items 529..537; 535..537
 // as two's complement, sent in excess-32768) and the temperature word (item 538), each the sum of
@@ -38,6 +39,9 @@ struct ImuScenario {
     std::shared_ptr<HandheldInputs> handheld;
     // A Corrin tracker's microphones (sim/stations/corrin_urm.h).
     std::shared_ptr<UrmMicrophones> microphones;
+    // Words a test moves while the station runs (sim/stations/live_imu_words.h), in place of the
+    // script below.
+    std::shared_ptr<LiveImuWords> live;
 
     // A sample script in place of reading and temperature. Timed steps, when there are any, hold
     // from their time (seconds after the device's first sample, ascending) on; else sample n
