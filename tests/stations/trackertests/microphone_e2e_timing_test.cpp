@@ -1,8 +1,10 @@
 // The microphone test run from the Corrin page over a simulated Corrin tracker with URM sub-units
 // 1 and 2, two microphones each: a clap heard by one microphone lights its own lamp. Each poll
 // hangs on the tracker answering its starts and reads in time, hence the timing label.
+#include <fstream>
 #include <memory>
 
+#include "app/shared/DriverErrorLog.h"
 #include "res/ResourceIds.h"
 #include "sim/stations/corrin_urm.h"
 #include "stations/trackertests/DLG_MIC_LIFE.h"
@@ -23,6 +25,15 @@ class MicrophonesFromThePage : public StationPageFixture {
         const uint64_t from = microphones->starts();
         ASSERT_TRUE(waitFor([&] { return microphones->starts() >= from + 4u * static_cast<uint64_t>(n); }));
         session.robot().settle();
+    }
+
+    // What the driver error log holds past its header (nothing when it was never written).
+    std::string driverErrors() {
+        std::ifstream in(work.file(kDriverErrorLogPath));
+        std::string line, errors;
+        for (int n = 0; std::getline(in, line); ++n)
+            if (n >= 3) errors += line + "\n";
+        return errors;
     }
 
     std::shared_ptr<sim::UrmMicrophones> microphones = std::make_shared<sim::UrmMicrophones>();
@@ -66,6 +77,7 @@ TEST_F(MicrophonesFromThePage, AClapAtSubUnit1Entry1LightsMicrophone1) {
     ASSERT_NE(tool<DLG_MIC_LIFE>(), nullptr);
     session.robot().click(*tool(), IDC_MIC_DONE);
     EXPECT_TRUE(waitFor([&] { return tool() == nullptr; }));
+    EXPECT_EQ(driverErrors(), "") << "every channel, window, start, read and heard byte answered";
 }
 
 }  // namespace
