@@ -91,6 +91,17 @@ TEST_F(JoystickFromThePage, EachEndOfTravelAndEachButtonTicksItsOwnIndicator) {
     EXPECT_FALSE(checked(IDC_JS_CENTER_ALL)) << "Escape resets";
     EXPECT_NE(tool<DLG_Joystick>(), nullptr) << "and does not close";
 
+    // With the ticks fed one by one: after RESET the stick stands at 126 until the next read.
+    inputs->setJoystick(0, 127, 127);
+    ASSERT_TRUE(waitFor([&] { return shows(0, 127, 127); }));
+    onUi([&] { tool()->killTimer(1); });
+    session.robot().click(*tool(), IDC_JS_RESET);
+    EXPECT_EQ(position().x, DLG_Joystick::kResetPosition);
+    EXPECT_EQ(position().y, DLG_Joystick::kResetPosition);
+    EXPECT_FALSE(checked(IDC_JS_CENTER_ALL));
+    onUi([&] { tool<DLG_Joystick>()->OnTimer(1); });
+    EXPECT_TRUE(checked(IDC_JS_CENTER_ALL)) << "the next read";
+
     session.robot().click(*tool(), IDC_JS_DONE);
     EXPECT_TRUE(waitFor([&] { return tool() == nullptr; }));
 }
@@ -140,6 +151,7 @@ TEST_P(JoystickOnCts, TheButtonIsPressedWhileCtsIsClear) {
         EXPECT_FALSE(checked(box));
     session.robot().click(*joystick, IDC_JS_DONE);
     EXPECT_TRUE(waitFor([&] { return tool() == nullptr; }));
+    session.robot().settle();  // the posted run has returned before the dialog goes
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, JoystickOnCts, ::testing::Values(60, 61));
