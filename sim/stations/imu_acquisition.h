@@ -2,9 +2,23 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace sim {
+
+class HandheldInputs;
+class UrmMicrophones;
+class LiveImuWords;
+
+// The words of one sample as the host reads them: the nine sensor words (items 529..537; 535..537
+// as two's complement, sent in excess-32768) and the temperature word (item 538), each the sum of
+// the readings register 6 asks for (with 16, what the host's record shows unchanged).
+struct ImuWords {
+    std::array<uint16_t, 9> sensors{};
+    uint16_t temperature = 0;
+};
 
 // What an IMU measures, and the faults of its pushed replies.
 struct ImuScenario {
@@ -21,6 +35,21 @@ struct ImuScenario {
     uint16_t flightCounts[2] = {2500, 0};
     bool wrongStartCounter = false;
     int urmAuxLength = 0;  // aux bytes that follow a URM start
+    // Joystick and button-board items (sim/stations/handheld.h); none: they read 0.
+    std::shared_ptr<HandheldInputs> handheld;
+    // A Corrin tracker's microphones (sim/stations/corrin_urm.h).
+    std::shared_ptr<UrmMicrophones> microphones;
+    // Words a test moves while the station runs (sim/stations/live_imu_words.h), in place of the
+    // script below.
+    std::shared_ptr<LiveImuWords> live;
+
+    // A sample script in place of reading and temperature. Timed steps, when there are any, hold
+    // from their time (seconds after the device's first sample, ascending) on; else sample n
+    // (counted from 0 over reads and pushes) takes perSample[n], the last one from then on.
+    std::vector<ImuWords> perSample;
+    std::vector<std::pair<double, ImuWords>> timed;
+    int pushLimit = 0;         // n > 0: the pushing of each start stops after n replies
+    int unansweredStarts = 0;  // the next n starts are heard but not answered (-1: every one)
 };
 
 // A URM start as the device heard it: window start, length, channels, and what followed.
@@ -35,8 +64,12 @@ class ImuAcquisition {
   public:
     explicit ImuAcquisition(const ImuScenario& scenario) : s_(scenario) {}
 
-    // The reply data of a read, and the counter ticking on.
+    // The reply data of a read, and the counter ticking on; now is the device's time (the
+    // script's timed steps).
     std::vector<uint8_t> sample(const std::array<uint8_t, 256>& regs);
+    std::vector<uint8_t> sample(const std::array<uint8_t, 256>& regs, double now);
+    // Whether the start about to be answered goes unanswered by the fault.
+    bool ignoreStart();
     // Whether the pushed reply about to go is dropped by the fault.
     bool dropNext();
 
@@ -55,6 +88,10 @@ class ImuAcquisition {
     uint64_t starts_ = 0;
     std::vector<UrmStart> urmStarts_;
     uint8_t startCounter_ = 0;
+    // The sample script's words for the sample about to go, or nullptr without a script.
+    const ImuWords* scripted(double now);
+    uint64_t samples_ = 0;
+    double firstSampleAt_ = -1;
 };
 
 }  // namespace sim

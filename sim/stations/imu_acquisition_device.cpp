@@ -9,6 +9,8 @@ constexpr int kStart = 5;
 constexpr int kRead = 6;
 constexpr int kKeepAlive = 14;  // an IMU's keep-alive; also a URM's read
 constexpr int kUrmStart = 15;
+constexpr int kRegisterWrite = 2;
+constexpr uint8_t kReadPeriodRegister = 5;
 constexpr int kUrmType = 2;
 constexpr int kSurmType = 4;
 
@@ -25,6 +27,7 @@ int StationDevice::urmStartLength() const {
 
 bool StationDevice::handleAcquisition(int code, uint8_t echo, bool shortHeader, OutgoingFrame* out,
                                       bool* handled, const std::vector<uint8_t>& payload) {
+    if (type() == kCorrinTracker) return handleCorrinUrm(code, echo, shortHeader, out, handled, payload);
     ImuAcquisition& a = *acquisition_;
     if (urm(type())) {
         if (code == kUrmStart) {
@@ -43,6 +46,10 @@ bool StationDevice::handleAcquisition(int code, uint8_t echo, bool shortHeader, 
         case kStart:
             a.countStart();
             lastKeepAlive_ = now_;
+            if (a.ignoreStart()) {
+                *handled = false;
+                return true;
+            }
             if (pushing_) {  // a keep-alive while pushing: no echo among the pushed replies
                 *handled = false;
                 return true;
@@ -51,7 +58,7 @@ bool StationDevice::handleAcquisition(int code, uint8_t echo, bool shortHeader, 
                 StationPush push;
                 push.period = period;
                 startPushing(now_, push);
-                pushesLeft_ = -1;
+                pushesLeft_ = a.scenario().pushLimit > 0 ? a.scenario().pushLimit : -1;
             } else if (regs_[5] != 0) {
                 syncArmed_ = regs_[7];
             }
@@ -59,7 +66,7 @@ bool StationDevice::handleAcquisition(int code, uint8_t echo, bool shortHeader, 
             return true;
         case kRead:
             if (pushing_) return *handled = false, true;
-            *handled = reply(echo, a.sample(regs_), shortHeader, out);
+            *handled = reply(echo, a.sample(regs_, now_), shortHeader, out);
             return true;
         case kKeepAlive:
             lastKeepAlive_ = now_;
@@ -68,6 +75,15 @@ bool StationDevice::handleAcquisition(int code, uint8_t echo, bool shortHeader, 
         case 0:
             pushesLeft_ = -1;
             syncArmed_ = 0;
+            return false;
+        case kRegisterWrite:
+            // A read period of 0 is the polled mode: a pushing IMU falls quiet (the write itself
+            // is the bus's).
+            if (payload.size() >= 2 && payload[0] == kReadPeriodRegister && payload[1] == 0) {
+                pushing_ = false;
+                pushesLeft_ = -1;
+                syncArmed_ = 0;
+            }
             return false;
         default:
             return false;
@@ -92,7 +108,7 @@ bool StationDevice::acquisitionFrame(OutgoingFrame* frame) {
         return false;
     }
     if (pushesLeft_ > 0 && --pushesLeft_ == 0) pushing_ = false;
-    const std::vector<uint8_t> data = a.sample(regs_);
+    const std::vector<uint8_t> data = a.sample(regs_, due);
     if (faults_.silent || a.dropNext()) return false;
     const uint8_t echo = static_cast<uint8_t>((address() << 4) | kRead);
     frame->bytes = frameBytes(echo, data, !linked(), config_.linkId);

@@ -80,7 +80,8 @@ int StationDevice::standardRequestLength(const uint8_t* frame, size_t have, bool
 }
 
 int StationDevice::requestLength(const uint8_t* frame, size_t have) const {
-    if (acquisition_ && have >= 2 && (frame[1] & 0x0F) == 15 && (type() == 2 || type() == 4))
+    if (acquisition_ && have >= 2 && (frame[1] & 0x0F) == 15 &&
+        (type() == 2 || type() == 4 || type() == kCorrinTracker))
         return urmStartLength();
     if (have >= 2 && (frame[1] & 0x0F) == 15) {
         if (camera_) return camera_->requestLength(frame, have);

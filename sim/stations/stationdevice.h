@@ -134,6 +134,10 @@ class StationDevice {
     bool handleAcquisition(int code, uint8_t echo, bool shortHeader, OutgoingFrame* out, bool* handled,
                            const std::vector<uint8_t>& payload);
     int urmStartLength() const;
+    // A Corrin tracker's URM start and read (corrin_urm.cpp); false for its other commands.
+    bool handleCorrinUrm(int code, uint8_t echo, bool shortHeader, OutgoingFrame* out, bool* handled,
+                         const std::vector<uint8_t>& payload);
+    static constexpr int kCorrinTracker = 12;
     bool acquisitionFrame(OutgoingFrame* frame);
     std::unique_ptr<ImuAcquisition> acquisition_;
     double now_ = 0;

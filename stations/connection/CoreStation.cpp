@@ -1,6 +1,39 @@
 #include "stations/connection/CoreStation.h"
 
 #include "app/connection/StationTables.h"
+#include "stations/selftest/ImuSampleRead.h"
+
+ImuData g_imuData{};
+ImuConfig g_imuConfigs[DEVCORE_STATION_COUNT]{};
+
+namespace {
+constexpr uint16_t kTestMode = 2;    // pushed: the IMU sends at its own rate
+constexpr uint16_t kNormalMode = 0;  // polled
+
+ImuSample sampleOf(const ImuData& data) {
+    ImuSample s;
+    for (int axis = 0; axis < kImuAxisCount; ++axis) s.counts[axis] = data.words[axis];
+    s.temperature = data.temperature;
+    return s;
+}
+
+bool hasAcquisition() {
+    return g_imuOps.start && g_imuOps.read && g_imuOps.getConfig && g_imuOps.setConfig;
+}
+
+// Writes each IMU's configuration with the mode; reads it first when asked.
+void setModes(uint16_t mode, bool readFirst) {
+    if (!hasAcquisition()) return;
+    for (int i = 0; i < ImuCount(); ++i) {
+        DeviceHandle* imu = ImuHandleAt(i);
+        ImuConfig& config = g_imuConfigs[i];
+        if (readFirst)
+            RetryUntilOk([&] { return g_imuOps.getConfig(imu, config); }, "IMU get config failure");
+        config.mode = mode;
+        RetryUntilOk([&] { return g_imuOps.setConfig(imu, config); }, "IMU set config failure");
+    }
+}
+}  // namespace
 
 int CoreStation::imuCount() const {
     return ImuCount();
@@ -13,6 +46,30 @@ int CoreStation::joystickCount() const {
 int CoreStation::imuFirmwareBuild() const {
     const ImuInfo* info = CurrentImuInfo();
     return info ? info->header.firmwareBuild : -1;
+}
+
+bool CoreStation::readImuSample(ImuSample& sample) {
+    const int index = g_currentStation.load();
+    DeviceHandle* imu = ImuHandleAt(index);
+    bool delivered = false;
+    if (imu && hasAcquisition()) {
+        const ImuReadSteps steps{[imu] { return g_imuOps.start(imu); },
+                                 [imu] {
+                                     ImuData* into[1] = {&g_imuData};
+                                     return g_imuOps.read(imu, into);
+                                 }};
+        delivered = ReadImuSampleWith(steps, g_imuStarted[index]);
+    }
+    sample = sampleOf(g_imuData);
+    return delivered;
+}
+
+void CoreStation::setImuTestConfig() {
+    setModes(kTestMode, true);
+}
+
+void CoreStation::restoreImuConfig() {
+    setModes(kNormalMode, false);
 }
 
 CalibrationFacts CoreStation::calibration() const {

@@ -11,6 +11,12 @@
 #include "stations/selftest/StaticCalibration.h"
 #include "stations/selftest/StationAccess.h"
 #include "stations/selftest/WarmupDisplay.h"
+#include "stations/trackertests/ConnectionDevices.h"
+#include "stations/trackertests/DLG_ExtButtonBoard.h"
+#include "stations/trackertests/DLG_InertialResponse.h"
+#include "stations/trackertests/DLG_Joystick.h"
+#include "stations/trackertests/DLG_Latency.h"
+#include "stations/trackertests/DLG_MIC_LIFE.h"
 #include "ui/MessageBox.h"
 
 namespace {
@@ -44,6 +50,10 @@ StationPageBase::StationPageBase(Traits traits)
     onCommand(m_traits.warmupId, &StationPageBase::OnWarmup);
     onCommand(m_traits.calibrationCheckId, &StationPageBase::OnCalibrationCheck);
     onCommand(IDC_STATION_INERTIAL_RESPONSE, &StationPageBase::OnInertialResponse);
+    onCommand(IDC_STATION_LATENCY_TESTS, &StationPageBase::OnLatencyTests);
+    if (m_traits.buttonBoardId) onCommand(m_traits.buttonBoardId, &StationPageBase::OnButtonBoard);
+    if (m_traits.microphoneId) onCommand(m_traits.microphoneId, &StationPageBase::OnMicrophones);
+    if (m_traits.joystickId) onCommand(m_traits.joystickId, &StationPageBase::OnJoystick);
     onTimer(&StationPageBase::OnTimer);
 }
 
@@ -138,6 +148,27 @@ void StationPageBase::OnCalibrationCheck() {
 
 void StationPageBase::OnInertialResponse() {
     g_imuPageActive = m_traits.imuPageActive;
+    DLG_InertialResponse dlg(ConnectionTrackerDevices(), this);
+    dlg.doModal();
+}
+
+void StationPageBase::OnLatencyTests() {
+    ::OnLatencyTests(this, ConnectionTrackerDevices());
+}
+
+void StationPageBase::OnButtonBoard() {
+    DLG_ExtButtonBoard dlg(ConnectionTrackerDevices(), this);
+    dlg.doModal();
+}
+
+void StationPageBase::OnMicrophones() {
+    DLG_MIC_LIFE dlg(ConnectionTrackerDevices(), this);
+    dlg.doModal();
+}
+
+void StationPageBase::OnJoystick() {
+    DLG_Joystick dlg(ConnectionTrackerDevices(), this);
+    dlg.doModal();
 }
 
 void StationPageBase::OnTimer(int id) {

@@ -20,6 +20,8 @@ class StationPageBase : public ui::PropertyPage {
         int warmupId = 0;
         int calibrationCheckId = 0;
         int joystickId = 0;                       // 0: the page has none
+        int buttonBoardId = 0;                    // 0: the page has none
+        int microphoneId = 0;                     // 0: the page has none
         std::vector<int> buttons;                 // every button, in the template's order
         unsigned selfTestTimerMs = 0;             // how often the page watches a self-test run
         int imuPageActive = 0;                    // g_imuPageActive while the page is shown
@@ -43,6 +45,11 @@ class StationPageBase : public ui::PropertyPage {
     void OnWarmup();
     void OnCalibrationCheck();
     void OnInertialResponse();
+    // The page's hands-on dialogs, each run modally over the connection's devices.
+    void OnLatencyTests();
+    void OnButtonBoard();
+    void OnMicrophones();
+    void OnJoystick();
     void OnTimer(int id);
 
     int m_pageMode = kIdleOrSelfTests;

@@ -13,6 +13,7 @@ constexpr const char* kStaticInstructions =
 StationPageBase::Traits brindleTraits() {
     StationPageBase::Traits t = TrackerPageTraits(IDD_BRINDLE, g_familyBrindle, kStaticInstructions);
     t.buttons.push_back(IDC_TRACKER_EXT_BUTTON_BOARD);
+    t.buttonBoardId = IDC_TRACKER_EXT_BUTTON_BOARD;
     return t;
 }
 }  // namespace

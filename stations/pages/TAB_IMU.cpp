@@ -25,6 +25,7 @@ StationPageBase::Traits imuTraits() {
     t.buttons = {IDC_STATION_SELF_TESTS,    IDC_IMU_STATIC_CALIBRATION,    IDC_IMU_WARMUP,
                  IDC_IMU_CALIBRATION_CHECK, IDC_STATION_INERTIAL_RESPONSE, IDC_STATION_LATENCY_TESTS,
                  IDC_IMU_EXT_BUTTON_BOARD};
+    t.buttonBoardId = IDC_IMU_EXT_BUTTON_BOARD;
     t.selfTestTimerMs = 100;
     t.imuPageActive = 1;
     t.selfTestInstructions = kInstructions;

@@ -17,6 +17,7 @@ StationPageBase::Traits TrackerPageTraits(int templateId, std::atomic<bool>& fam
     t.warmupId = IDC_TRACKER_WARMUP;
     t.calibrationCheckId = IDC_TRACKER_CALIBRATION_CHECK;
     t.joystickId = IDC_TRACKER_JOYSTICK;
+    t.microphoneId = IDC_TRACKER_MIC_LIFE;
     t.buttons = {IDC_STATION_SELF_TESTS, IDC_STATION_INERTIAL_RESPONSE, IDC_STATION_LATENCY_TESTS,
                  IDC_TRACKER_MIC_LIFE,   IDC_TRACKER_JOYSTICK,          IDC_TRACKER_STATIC_CALIBRATION,
                  IDC_TRACKER_WARMUP,     IDC_TRACKER_CALIBRATION_CHECK};

@@ -61,8 +61,7 @@ TEST_F(ConnectionTest, FourStationsAreListedAndEachGetsItsPageAndInformation) {
     EXPECT_EQ(line(7), "Station Type: TAMBLIN 3");
     EXPECT_EQ(line(9), "Port Number: 1");
     EXPECT_EQ(line(5), "Serial Number: 1111");
-    // The IMU's acquisition is not there to read (and a read is bounded).
-    EXPECT_EQ(line(10), "Temperature: IMU Read Failed");
+    EXPECT_EQ(line(10), "Temperature: 30 Degrees Celsius");
     EXPECT_EQ(g_connectionState.load(), 2);
 
     session.robot().click(*dlg, IDC_SELECT);

@@ -11,7 +11,9 @@
 #include "devlib/serutil.h"
 #include "platform/linepeer.h"
 #include "sim/stations/calimagebuilder.h"
+#include "sim/stations/descriptorbuilder.h"
 #include "sim/stations/personalities.h"
+#include "stations/connection/CoreStation.h"
 #include "stations/selftest/StationAccess.h"
 
 namespace tbtest {
@@ -20,6 +22,29 @@ namespace {
 // Where revision 12 keeps the serial number (after its packed date).
 constexpr int kSerialOffset = 12;
 constexpr int kCameraBlockBytes = 118;
+
+// The bench's IMUs: 16 readings a sample; a tick of 1e-5 s and a read-period unit of 1e-4 s (so
+// the pushed mode's 1/180 s fits the register); 1/16 degree a temperature count, no offset.
+constexpr int kReadingsPerSample = 16;
+constexpr double kReadPeriodUnit = 1e-4;
+constexpr uint16_t kTicksPerSample = 550;  // the 5.5 ms between pushed samples the register gives
+constexpr double kCountsPerDegree = 16;
+constexpr uint16_t kStillCount = 30000;
+const std::vector<int> kReplyItems = {0x211, 0x212, 0x213, 0x214, 0x215, 0x216,
+                                      0x217, 0x218, 0x219, 0x21A, 0x21E};
+
+sim::Bytes imuDescriptor(int stationType) {
+    Descriptor d;
+    d.header(0).stationType(stationType, "IMU Station 2.0");
+    d.entry(1, 0).start();
+    d.item16(19, {1000, 10000})  // tick, read-period unit (1e-8 s)
+        .item16(21, {0, 6250})   // temperature offset (0.1 degree) and scale (1e-5 degree)
+        .item(22, {kReadingsPerSample});
+    d.bytes({4});
+    for (int id : kReplyItems) d.u16(id);
+    d.bytes({255});
+    return sim::sealDescriptor(d.data());
+}
 }  // namespace
 
 StationBench::StationBench() : ini_("VTPORTS_INI_DIR", work_.path()), cache_("XDG_CACHE_HOME", work_.path()) {
@@ -40,18 +65,63 @@ void StationBench::resetAll() {
     for (int& s : g_stationStatus) s = 0;
     g_detectedStations = 0;
     g_imuTemperature = 0.0;
+    g_imuData = {};
+    for (ImuConfig& c : g_imuConfigs) c = {};
     BindStation(nullptr);
     ClearStatusLines(true);
 }
 
-sim::PtyStation& StationBench::addImu(int comNumber, int stationType, const CalBytes& image) {
-    sim::StationDeviceConfig imu = sim::imuDevice(0, sim::imuStationDescriptor(0, stationType));
+sim::PtyStation& StationBench::addImu(int comNumber, int stationType, const CalBytes& image,
+                                      const sim::ImuScenario& samples) {
+    sim::StationDeviceConfig imu = sim::imuDevice(0, imuDescriptor(stationType));
     std::fill(imu.nvram.begin(), imu.nvram.begin() + 512, 0);
     std::copy(image.begin(), image.begin() + std::min<size_t>(image.size(), 512), imu.nvram.begin());
+    imu.registers = {{6, kReadingsPerSample}, {9, 0x7F}};
+    imu.acquisition = true;
+    imu.scenario = samples;
+    imu.scenario.readPeriodUnit = kReadPeriodUnit;
+    imu.scenario.ticksPerSample = kTicksPerSample;
     stations_.push_back(std::make_unique<sim::PtyStation>());
     stations_.back()->bus().addDevice(imu);
     ports_.addPort(comNumber, stations_.back()->path());
+    imus_[comNumber] = stations_.back().get();
     return *stations_.back();
+}
+
+sim::ImuWords StationBench::stillWords(double celsius) {
+    sim::ImuWords w;
+    w.sensors.fill(kStillCount);
+    w.temperature = static_cast<uint16_t>(celsius * kCountsPerDegree);
+    return w;
+}
+
+sim::ImuScenario StationBench::stillImu(double celsius) {
+    return scripted({stillWords(celsius)});
+}
+
+sim::ImuScenario StationBench::scripted(std::vector<sim::ImuWords> samples) {
+    sim::ImuScenario s;
+    s.perSample = std::move(samples);
+    return s;
+}
+
+int StationBench::imuStarts(int comNumber) {
+    int starts = 0;
+    for (const sim::StationFrame& f : imus_.at(comNumber)->bus().frames())
+        if (f.bytes.size() == 3 && f.bytes[0] == 0xA5 && (f.bytes[1] & 0x0F) == 5) ++starts;
+    return starts;
+}
+
+uint64_t StationBench::imuPushedSamples(int comNumber) {
+    return imus_.at(comNumber)->bus().pushFramesSent(0);
+}
+
+bool StationBench::imuPushing(int comNumber) {
+    return imus_.at(comNumber)->bus().pushing(0);
+}
+
+int StationBench::imuReadPeriod(int comNumber) {
+    return imus_.at(comNumber)->bus().registers(0)[5];
 }
 
 sim::PtyStation& StationBench::addCamera(int comNumber, int build, const CalBytes& block) {
@@ -60,6 +130,16 @@ sim::PtyStation& StationBench::addCamera(int comNumber, int build, const CalByte
     std::copy(block.begin(), block.end(), camera.nvram.begin());
     stations_.push_back(std::make_unique<sim::PtyStation>());
     stations_.back()->bus().addDevice(camera);
+    ports_.addPort(comNumber, stations_.back()->path());
+    return *stations_.back();
+}
+
+sim::PtyStation& StationBench::addImuDevice(int comNumber, sim::StationDeviceConfig imu,
+                                            const CalBytes& image) {
+    std::fill(imu.nvram.begin(), imu.nvram.begin() + 512, 0);
+    std::copy(image.begin(), image.begin() + std::min<size_t>(image.size(), 512), imu.nvram.begin());
+    stations_.push_back(std::make_unique<sim::PtyStation>());
+    stations_.back()->bus().addDevice(imu);
     ports_.addPort(comNumber, stations_.back()->path());
     return *stations_.back();
 }

@@ -185,6 +185,21 @@ class PageFixture : public ::testing::Test {
         session.robot().settle();
     }
     void click(int id) { session.robot().click(page, id); }
+    // The template of the dialog a tool button runs over the page; 0 when none is up.
+    int toolTemplate() {
+        return session.onUi([this] {
+            auto* dlg = dynamic_cast<ui::Dialog*>(session.context().innermostModalWindow());
+            return dlg && dlg != &host ? dlg->templateId() : 0;
+        });
+    }
+    // Clicks the button that closes the tool dialog up, and waits until it is gone.
+    void closeTool(int closeId) {
+        auto* dlg = session.onUi(
+            [this] { return dynamic_cast<ui::Dialog*>(session.context().innermostModalWindow()); });
+        ASSERT_TRUE(dlg && dlg != &host);
+        session.robot().click(*dlg, closeId);
+        ASSERT_TRUE(session.robot().waitUntil([this] { return toolTemplate() == 0; }));
+    }
     // One tick of the page's timer, when it still runs (its own ticks come too).
     void tick() {
         session.onUi([this] {

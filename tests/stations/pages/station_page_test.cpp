@@ -9,11 +9,17 @@
 #include "stations/pages/TAB_CORRIN.h"
 #include "stations/pages/TAB_IMU.h"
 #include "stations/selftest/WarmupDisplay.h"
+#include "stations/trackertests/DLG_InertialResponse.h"
 #include "tests/stations/pages/PageFixture.h"
 
 namespace {
 
 using Message = RecordingHost::Message;
+
+// A tool button, the dialog it runs and the button that closes that dialog.
+struct ToolDialog {
+    int button, dialog, close;
+};
 
 // What sets each page apart, as its description gives it.
 template <class P>
@@ -29,6 +35,11 @@ struct Facts<TAB_IMU> {
                 IDC_IMU_CALIBRATION_CHECK};
     }
     static std::atomic<bool>* family() { return nullptr; }
+    static std::vector<ToolDialog> tools() {
+        return {{IDC_IMU_EXT_BUTTON_BOARD, IDD_EXT_BUTTON_BOARD, IDC_BB_CLOSE},
+                {IDC_STATION_INERTIAL_RESPONSE, IDD_INERTIAL_RESPONSE, IDC_IR_DONE},
+                {IDC_STATION_LATENCY_TESTS, IDD_LATENCY, IDC_LT_DONE}};
+    }
     static constexpr const char* selfTestText =
         "1. Place the sensor on a level surface.\n2. Make sure that the cube is upright (z-axis "
         "perpendicular to "
@@ -58,6 +69,12 @@ struct Facts<TAB_CORRIN> : TrackerFacts {
                 IDC_TRACKER_WARMUP,     IDC_TRACKER_CALIBRATION_CHECK};
     }
     static std::atomic<bool>* family() { return &g_familyCorrin; }
+    static std::vector<ToolDialog> tools() {
+        return {{IDC_STATION_INERTIAL_RESPONSE, IDD_INERTIAL_RESPONSE, IDC_IR_DONE},
+                {IDC_STATION_LATENCY_TESTS, IDD_LATENCY, IDC_LT_DONE},
+                {IDC_TRACKER_MIC_LIFE, IDD_MIC_LIFE, IDC_MIC_DONE},
+                {IDC_TRACKER_JOYSTICK, IDD_JOYSTICK, IDC_JS_DONE}};
+    }
     static constexpr const char* staticText =
         "1. Place the sensor on a level surface.\n2. Make sure that the device is upright (S/N is readable, "
         "Z-Axis "
@@ -72,6 +89,11 @@ struct Facts<TAB_BRINDLE> : TrackerFacts {
         return b;
     }
     static std::atomic<bool>* family() { return &g_familyBrindle; }
+    static std::vector<ToolDialog> tools() {
+        std::vector<ToolDialog> t = Facts<TAB_CORRIN>::tools();
+        t.push_back({IDC_TRACKER_EXT_BUTTON_BOARD, IDD_EXT_BUTTON_BOARD, IDC_BB_CLOSE});
+        return t;
+    }
     static constexpr const char* staticText =
         "1. Place the sensor on a level surface.\n2. Make sure that the device is upright (S/N is readable, "
         "Z-Axis "
@@ -276,6 +298,19 @@ TYPED_TEST(StationPageTest, InertialResponseTellsWhichPageOpenedIt) {
     g_imuPageActive = 1 - TestFixture::F::imuPageActive;
     this->click(IDC_STATION_INERTIAL_RESPONSE);
     EXPECT_EQ(g_imuPageActive.load(), TestFixture::F::imuPageActive);
+    this->closeTool(IDC_IR_DONE);
+}
+
+TYPED_TEST(StationPageTest, EachToolButtonRunsItsDialogModally) {
+    this->station->joysticks = 1;
+    this->open();
+    for (const ToolDialog& tool : TestFixture::F::tools()) {
+        SCOPED_TRACE(tool.button);
+        this->click(tool.button);
+        EXPECT_EQ(this->toolTemplate(), tool.dialog);
+        this->closeTool(tool.close);
+        EXPECT_EQ(this->toolTemplate(), 0) << "closed";
+    }
 }
 
 TYPED_TEST(StationPageTest, TheProgressBarStepsAndStartsOverWhenFull) {

@@ -1,0 +1,105 @@
+// A button board whose kind of sample never changes, on a simulated IMU station on a
+// pseudo-terminal: ReadBoard waits out its 1.5 s reading the board. The CPU of the waiting
+// thread and of the whole process (simulated station and the library's timer thread included)
+// against the wall time of the wait (the aim: at most 0.1).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <time.h>
+
+#include <chrono>
+#include <memory>
+
+#include "app/shared/AppGlobals.h"
+#include "devlib/devcore/devcore.h"
+#include "devlib/serutil.h"
+#include "devlib/timeutil.h"
+#include "platform/linepeer.h"
+#include "sim/stations/handheld.h"
+#include "sim/stations/ptystation.h"
+#include "stations/trackertests/DLG_ExtButtonBoard.h"
+#include "tests/support/envguard.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+double threadCpu() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double processCpu() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto s = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return s(u.ru_utime) + s(u.ru_stime);
+}
+
+void BM_ButtonBoardWaitingForAKindThatNeverComes(benchmark::State& state) {
+    tbtest::EnvGuard noLog("VT_NOLOG", "");
+    tbtest::TempDir work;
+    tbtest::CwdGuard cwd{work.path()};
+    tbtest::EnvGuard ini{"VTPORTS_INI_DIR", work.path()};
+    tbtest::EnvGuard cache{"XDG_CACHE_HOME", work.path()};
+    tbtest::ComDir ports;
+    ResetAppGlobalsForTests();
+    serutilResetForTests();
+    devcoreResetForTests();
+    timeutilResetForTests();
+    auto inputs = std::make_shared<sim::HandheldInputs>();
+    inputs->setStuckKind(0);
+    double wall = 0, thread = 0, process = 0;
+    bool failedInTime = true;
+    {
+        sim::PtyStation station;
+        station.bus().addDevice(sim::handheldImuDevice(0, 55, inputs));
+        ports.addPort(1, station.path());
+        int portStatus[32] = {}, stationStatus[160] = {};
+        ImuOps imuOps{};
+        JoystickOps joystickOps{};
+        DeviceHandle* imuHandles[8] = {};
+        DeviceHandle* joystickHandles[8] = {};
+        if (devcoreOpen(-1, 0, nullptr, portStatus, stationStatus) != 1 ||
+            devcoreGetImuOps(imuOps).count != 1 || devcoreGetJoystickOps(joystickOps).count != 1) {
+            devcoreCloseAll();
+            return state.SkipWithError("the station was not found");
+        }
+        imuOps.getHandles(imuHandles);
+        joystickOps.getHandles(joystickHandles);
+        TrackerTestDevices devices;
+        devices.imuOps = &imuOps;
+        devices.imuHandles = imuHandles;
+        devices.joystickOps = &joystickOps;
+        devices.joystickHandles = joystickHandles;
+        for (auto _ : state) {
+            DLG_ExtButtonBoard board(devices);
+            const auto t0 = std::chrono::steady_clock::now();
+            const double c0 = threadCpu(), p0 = processCpu();
+            const bool read = board.ReadBoard();
+            thread += threadCpu() - c0;
+            process += processCpu() - p0;
+            const double waited =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            wall += waited;
+            failedInTime = failedInTime && !read && waited >= DLG_ExtButtonBoard::kOtherKindSeconds;
+        }
+        devcoreCloseAll();
+    }
+    serutilResetForTests();
+    devcoreResetForTests();
+    timeutilResetForTests();
+    platform::resetLinePeers();
+    if (!failedInTime) return state.SkipWithError("the wait ended early: a read failed or the kind changed");
+    state.counters["wait_s"] = wall / static_cast<double>(state.iterations());
+    state.counters["thread_cpu_to_wall"] = thread / wall;    // aim <= 0.1
+    state.counters["process_cpu_to_wall"] = process / wall;  // aim <= 0.1
+    state.counters["board_reads_per_s"] = static_cast<double>(inputs->samples()) / wall;
+}
+BENCHMARK(BM_ButtonBoardWaitingForAKindThatNeverComes)
+    ->Iterations(4)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+}  // namespace
