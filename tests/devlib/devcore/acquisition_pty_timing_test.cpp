@@ -296,6 +296,50 @@ TEST_F(AcquisitionPty, AHubConfigurationReachesRegisters11To14) {
     EXPECT_EQ(back.volume, 3);
 }
 
+TEST_F(AcquisitionPty, AUrmStartSelectsItsBeaconFirstOrAfterByTheHubFlag) {
+    sim::PtyStation& s = station(0);
+    sim::StationDeviceConfig hubConfig = sim::hubDevice(0);
+    hubConfig.registers.push_back({8, 0x01});  // newer beacons present
+    s.bus().addDevice(hubConfig);
+    sim::StationDeviceConfig urmConfig = dctest::device(1, DEVCORE_TYPE_URM);
+    urmConfig.acquisition = true;
+    s.bus().addDevice(urmConfig);
+    DeviceRecord* hub = record(0, 0, DEVCORE_TYPE_HUB);
+    hub->build = 80;
+    devcoreAddToClass(&devcoreClass(CLASS_HUBS), hub);
+    ASSERT_EQ(devcoreSetupHub(hub), 1) << lastError();  // no receiver: absolute beacon IDs
+    DeviceRecord* urm = record(0, 1, DEVCORE_TYPE_URM);
+    const uint16_t urmItems[] = {550, 551, 297};
+    ASSERT_EQ(devcoreSetupMap(urm, MAP_URM, urmItems, 3), 1);
+    ClassList& urms = devcoreClass(CLASS_URMS);
+    devcoreAddToClass(&urms, urm);
+    devcoreAddHandle(&urms, nullptr, urm, DEVCORE_TYPE_URM, 0, 0);
+    devcoreSummariseModes(&urms);
+    // The order in which the hub's selection and the URM's start reached the line.
+    auto order = [&] {
+        std::string seen;
+        for (const auto& f : s.bus().frames())
+            if (f.bytes[0] == 0xA5 && (f.bytes[1] & 0x0F) == 15) seen += (f.bytes[1] >> 4) == 0 ? "hub " : "urm ";
+        return seen;
+    };
+    for (int after : {0, 1}) {
+        if (after) devcoreClass(CLASS_HUBS).flags |= 0x80;
+        s.bus().clearFrames();
+        ASSERT_EQ(devcoreUrmStart(nullptr, 10111), 1) << lastError();
+        EXPECT_EQ(order(), after ? "urm hub " : "hub urm ");
+        UrmData out{};
+        UrmData* places[1] = {&out};
+        int result = DEV_PENDING;
+        const double end = timeutilNow() + 1.0;
+        while (result == DEV_PENDING && timeutilNow() < end) result = devcoreUrmRead(nullptr, places);
+        EXPECT_EQ(result, 1) << lastError();
+    }
+    const auto selections = s.bus().selections(0);
+    ASSERT_EQ(selections.size(), 2u);
+    EXPECT_EQ(selections[0], selections[1]) << "the same beacon both times";
+    EXPECT_NE(selections[0], Bytes(3, 0)) << "beacon 11 of the hub selected";
+}
+
 TEST_F(AcquisitionPty, ACameraIsBusyInsideItsTimeOutKeepsWorkingStatusPendingAndReadsOldCode17AsFinal) {
     sim::PtyStation& s = station(0);
     sim::StationDeviceConfig c = sim::cameraDevice(1, 99);
