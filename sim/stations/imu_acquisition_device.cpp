@@ -41,21 +41,8 @@ bool StationDevice::handleAcquisition(int code, uint8_t echo, bool shortHeader, 
     const double period = regs_[5] * a.scenario().readPeriodUnit;
     switch (code) {
         case kStart:
-            a.countStart();
-            lastKeepAlive_ = now_;
-            if (pushing_) {  // a keep-alive while pushing: no echo among the pushed replies
-                *handled = false;
-                return true;
-            }
-            if (regs_[5] != 0 && regs_[7] == 0) {
-                StationPush push;
-                push.period = period;
-                startPushing(now_, push);
-                pushesLeft_ = -1;
-            } else if (regs_[5] != 0) {
-                syncArmed_ = regs_[7];
-            }
-            *handled = reply(echo, {}, shortHeader, out);
+            // A keep-alive while pushing: no echo among the pushed replies.
+            *handled = takeStart(now_, period, period) && reply(echo, {}, shortHeader, out);
             return true;
         case kRead:
             if (pushing_) return *handled = false, true;
@@ -72,6 +59,47 @@ bool StationDevice::handleAcquisition(int code, uint8_t echo, bool shortHeader, 
         default:
             return false;
     }
+}
+
+bool StationDevice::takeStart(double now, double period, double firstAt) {
+    acquisition_->countStart();
+    lastKeepAlive_ = now;
+    if (pushing_) return false;
+    if (regs_[5] != 0 && regs_[7] == 0) {
+        StationPush push;
+        push.period = period;
+        startPushing(now, push);
+        nextPush_ = now + firstAt;
+        pushesLeft_ = -1;
+    } else if (regs_[5] != 0) {
+        syncArmed_ = regs_[7];
+    }
+    return true;
+}
+
+void StationDevice::relayedStart(double now, const StationDevice* scheduler) {
+    if (!acquisition_ || urm(type())) return;
+    now_ = now;
+    if (scheduler == nullptr) {
+        const double own = regs_[5] * acquisition_->scenario().readPeriodUnit;
+        takeStart(now, own, own);
+        return;
+    }
+    // The transmitter sends on its own schedule, in its slot, whatever the device's registers ask.
+    const double period = scheduler->scheduledPeriod();
+    acquisition_->countStart();
+    lastKeepAlive_ = now;
+    if (pushing_) return;
+    StationPush push;
+    push.period = period;
+    startPushing(now, push);
+    nextPush_ = now + scheduler->scheduledSlot() + period;
+    pushesLeft_ = -1;
+    syncArmed_ = 0;
+}
+
+void StationDevice::relayedUrmStart(const std::vector<uint8_t>& entry) {
+    if (acquisition_) acquisition_->urmStart(entry);
 }
 
 void StationDevice::triggerEdge(double now) {
