@@ -21,6 +21,9 @@ struct ImuScenario {
     uint16_t flightCounts[2] = {2500, 0};
     bool wrongStartCounter = false;
     int urmAuxLength = 0;  // aux bytes that follow a URM start
+    // Items of a URM read's reply: the two time-of-flight counts (550, 551) and the start
+    // counter (297), in this order.
+    std::vector<uint16_t> urmItems{550, 551, 297};
 };
 
 // A URM start as the device heard it: window start, length, channels, and what followed.

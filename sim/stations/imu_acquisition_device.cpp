@@ -11,6 +11,13 @@ constexpr int kKeepAlive = 14;  // an IMU's keep-alive; also a URM's read
 constexpr int kUrmStart = 15;
 constexpr int kUrmType = 2;
 constexpr int kSurmType = 4;
+// A Corrin tracker: an IMU part started by 11 (or 5) and read by 13, a URM part started by 15
+// and read by 14. Its 11 and 13 are one-byte commands: the 16-bit register commands of those
+// codes belong to the radio devices (11 and 10 transmitters, 12 and 13 receivers).
+constexpr int kCorrinType = 12;
+constexpr int kCorrinStart = 11;
+constexpr int kCorrinImuRead = 13;
+constexpr uint8_t kCorrinImuEcho = 0x0D;  // low nibble of a pushed IMU sample's echo
 
 bool urm(int type) {
     return type == kUrmType || type == kSurmType;
@@ -23,9 +30,46 @@ int StationDevice::urmStartLength() const {
     return 2 + 3 + (linked() ? 1 : 0) + config_.scenario.urmAuxLength + 1;
 }
 
+int StationDevice::acquisitionRequestLength(int code) const {
+    if (code == kUrmStart && (urm(type()) || type() == kCorrinType)) return urmStartLength();
+    if (type() == kCorrinType && (code == kCorrinStart || code == kCorrinImuRead || code == kKeepAlive))
+        return 3;
+    return 0;
+}
+
+bool StationDevice::handleCorrin(int code, uint8_t echo, bool shortHeader, OutgoingFrame* out, bool* handled,
+                                 const std::vector<uint8_t>& payload) {
+    ImuAcquisition& a = *acquisition_;
+    const double period = regs_[5] * a.scenario().readPeriodUnit;
+    switch (code) {
+        case kStart:
+        case kCorrinStart:
+            *handled = takeStart(now_, period, period) && reply(echo, {}, shortHeader, out);
+            return true;
+        case kCorrinImuRead:
+            *handled = !pushing_ && reply(echo, a.sample(regs_), shortHeader, out);
+            return true;
+        case kUrmStart:
+            a.urmStart(payload);
+            *handled = reply(echo, {}, shortHeader, out);
+            return true;
+        case kKeepAlive:  // the URM read, or a keep-alive while pushing
+            lastKeepAlive_ = now_;
+            *handled = !pushing_ && reply(echo, a.urmSample(), shortHeader, out);
+            return true;
+        case 0:
+            pushesLeft_ = -1;
+            syncArmed_ = 0;
+            return false;
+        default:
+            return false;
+    }
+}
+
 bool StationDevice::handleAcquisition(int code, uint8_t echo, bool shortHeader, OutgoingFrame* out,
                                       bool* handled, const std::vector<uint8_t>& payload) {
     ImuAcquisition& a = *acquisition_;
+    if (type() == kCorrinType) return handleCorrin(code, echo, shortHeader, out, handled, payload);
     if (urm(type())) {
         if (code == kUrmStart) {
             a.urmStart(payload);
@@ -122,7 +166,8 @@ bool StationDevice::acquisitionFrame(OutgoingFrame* frame) {
     if (pushesLeft_ > 0 && --pushesLeft_ == 0) pushing_ = false;
     const std::vector<uint8_t> data = a.sample(regs_);
     if (faults_.silent || a.dropNext()) return false;
-    const uint8_t echo = static_cast<uint8_t>((address() << 4) | kRead);
+    const uint8_t code = type() == kCorrinType ? kCorrinImuEcho : kRead;
+    const uint8_t echo = static_cast<uint8_t>((address() << 4) | code);
     frame->bytes = frameBytes(echo, data, !linked(), config_.linkId);
     frame->delay = 0;
     frame->splitAt = 0;

@@ -80,8 +80,10 @@ int StationDevice::standardRequestLength(const uint8_t* frame, size_t have, bool
 }
 
 int StationDevice::requestLength(const uint8_t* frame, size_t have) const {
-    if (acquisition_ && have >= 2 && (frame[1] & 0x0F) == 15 && (type() == 2 || type() == 4))
-        return urmStartLength();
+    if (acquisition_ && have >= 2) {
+        const int length = acquisitionRequestLength(frame[1] & 0x0F);
+        if (length > 0) return length;
+    }
     if (have >= 2 && (frame[1] & 0x0F) == 15) {
         if (camera_) return camera_->requestLength(frame, have);
         if (type() == kPsec) return 2 + 4 + 1;

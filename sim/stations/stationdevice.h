@@ -148,6 +148,11 @@ class StationDevice {
     bool handleAcquisition(int code, uint8_t echo, bool shortHeader, OutgoingFrame* out, bool* handled,
                            const std::vector<uint8_t>& payload);
     int urmStartLength() const;
+    // The frame length of an acquisition command this device takes differently from the
+    // standard table (a URM start; a Corrin tracker's one-byte start and reads); 0 otherwise.
+    int acquisitionRequestLength(int code) const;
+    bool handleCorrin(int code, uint8_t echo, bool shortHeader, OutgoingFrame* out, bool* handled,
+                      const std::vector<uint8_t>& payload);
     bool acquisitionFrame(OutgoingFrame* frame);
     std::unique_ptr<ImuAcquisition> acquisition_;
     double now_ = 0;

@@ -319,7 +319,8 @@ TEST_F(AcquisitionPty, AUrmStartSelectsItsBeaconFirstOrAfterByTheHubFlag) {
     auto order = [&] {
         std::string seen;
         for (const auto& f : s.bus().frames())
-            if (f.bytes[0] == 0xA5 && (f.bytes[1] & 0x0F) == 15) seen += (f.bytes[1] >> 4) == 0 ? "hub " : "urm ";
+            if (f.bytes[0] == 0xA5 && (f.bytes[1] & 0x0F) == 15)
+                seen += (f.bytes[1] >> 4) == 0 ? "hub " : "urm ";
         return seen;
     };
     for (int after : {0, 1}) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "sim/stations/personalities.h"
 #include "sim/stations/radiodevice.h"
 #include "tests/devlib/devcore/detectrig.h"
 
@@ -149,6 +150,69 @@ TEST_F(AcquisitionRadio, ASynchronousRequestOnTheSharedPortWritesTheRestoreTable
                                                           {dev, 9, imu->acq.channelSelect},
                                                           {dev, 4, imu->acq.control}};
     EXPECT_EQ(rrt, expected);
+}
+
+}  // namespace
+}  // namespace dctest
+
+namespace dctest {
+namespace {
+
+// Corrin trackers behind transmitters 2, 4 and 6 of one receiver.
+class CorrinRadio : public DetectRig {
+  protected:
+    void SetUp() override {
+        DetectRig::SetUp();
+        std::vector<sim::StationDeviceConfig> devices = {sim::receiverDevice(0)};
+        for (uint8_t address : {2, 4, 6}) {
+            const uint16_t linkId = static_cast<uint16_t>(700 + address);
+            devices.push_back(sim::transmitterDevice(address, linkId));
+            sim::StationDeviceConfig c = sim::corrinDevice(static_cast<uint8_t>(address + 1),
+                                                           sim::corrinStationDescriptor(address + 1));
+            c.linkKind = DEVCORE_RADIO_2048;
+            c.linkId = linkId;
+            c.acquisition = true;
+            c.scenario.items = {529, 530, 531, 532, 533, 534, 535, 536, 537};
+            c.scenario.urmItems = {550, 551, 297};
+            c.scenario.readPeriodUnit = kReadPeriodUnit;
+            devices.push_back(c);
+        }
+        s_ = &attach(0, devices);
+        ASSERT_EQ(open(0, DEVCORE_OPEN_NO_WAKE), 1) << lastError();
+        ASSERT_EQ(list(CLASS_CORRIN).deviceCount, 3);
+        for (int i = 0; i < g_devcore.deviceCount; ++i)
+            g_devcore.records[i].imu.readPeriodUnit = kReadPeriodUnit;
+    }
+    Station* s_ = nullptr;
+};
+
+TEST_F(CorrinRadio, AGlobalUrmStartPacksTheEntriesOfTransmitters2And4AndStarts6ByItself) {
+    ImuConfig c{};
+    c.mode = 3;
+    c.sampleCount = 16;
+    c.channelSelect = 0x01FF;
+    c.rate = 0;  // the mode's default period
+    ASSERT_EQ(devcoreImuSetConfig(nullptr, c), 1) << lastError();
+    ASSERT_EQ(list(CLASS_URMS).outputMode, DEVCORE_MODE_SYNC_PUSH);
+    s_->bus.clearFrames();
+    ASSERT_EQ(devcoreUrmStart(nullptr, 0), 1) << lastError();
+    std::vector<Bytes> global, alone;
+    for (const auto& f : frames(*s_)) {
+        if (f.bytes[0] != 0xB4 || (f.bytes[2] & 0x0F) != 15) continue;
+        if ((f.bytes[2] >> 4) == 15) global.push_back(f.bytes);
+        if ((f.bytes[2] >> 4) == 7) alone.push_back(f.bytes);
+    }
+    ASSERT_EQ(global.size(), 1u);
+    const Bytes& g = global[0];
+    // 0xB4, length, 0xFF, then an entry of 7 bytes for each of the first two transmitters.
+    ASSERT_EQ(g.size(), 3u + 14u + 1u);
+    for (int k = 0; k < 2; ++k) {
+        const uint8_t* e = g.data() + 3 + 7 * k;
+        EXPECT_EQ(e[0], 7);
+        EXPECT_EQ(e[4], 1) << "the first start counter";
+        EXPECT_EQ((e[5] << 8) | e[6], 702 + 2 * k) << "the link ID of the tracker behind";
+    }
+    EXPECT_EQ(alone.size(), 1u) << "the third tracker started by itself";
 }
 
 }  // namespace
