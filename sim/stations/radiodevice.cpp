@@ -23,6 +23,8 @@ constexpr int kBatteryStatus = 40;
 constexpr int kBatteryRaw = 41;
 constexpr uint8_t kBroadcast = 15;
 constexpr int kStart = 5;
+constexpr int kBatteryCommand = 12;
+constexpr double kBatteryEvery = 1.0;
 constexpr int kWake = 15;  // also a keep-alive, and a global URM start with entries
 constexpr int kReceiverReadCount = 14;
 constexpr uint8_t kRelaysTrigger = 0x04;  // receiver control register
@@ -163,6 +165,26 @@ bool StationDevice::handleRadio(int code, const std::vector<uint8_t>& p, uint8_t
     }
 }
 
+void StationDevice::startBatteryReports(double now) {
+    if (pushing_) return;
+    StationPush push;
+    push.period = kBatteryEvery;
+    push.code = kBatteryCommand;
+    push.dataBytes = 2;
+    startPushing(now, push);
+}
+
+bool StationDevice::batteryFrame(OutgoingFrame* frame) {
+    nextPush_ += push_.period;
+    if (faults_.silent || asleep_) return false;
+    const uint8_t echo = static_cast<uint8_t>((address() << 4) | kBatteryCommand);
+    frame->bytes = frameBytes(echo, {regs_[kBatteryStatus], regs_[kBatteryRaw]}, false, config_.linkId);
+    frame->delay = 0;
+    frame->splitAt = 0;
+    ++pushFramesSent_;
+    return true;
+}
+
 double StationDevice::scheduledPeriod() const {
     const int counts = (regs_[kReadPeriodRegister] << 8) | regs_[kReadPeriodRegister + 1];
     return counts * resolution() * kReadPeriodScale;
@@ -266,6 +288,8 @@ bool relayRadioFrame(const std::vector<std::unique_ptr<StationDevice>>& devices,
         if (behind == nullptr) return false;
         if (code == kStart) {
             startBehind(devices, *t, behind, now);
+            // Without a schedule of its own the transmitter reports its battery among the replies.
+            if (scheduler(devices, *t) == nullptr) t->startBatteryReports(now);
             return false;  // the transmitter answers it
         }
         // A keep-alive for a pushing device goes on to it unanswered; otherwise it is a wake.

@@ -301,6 +301,7 @@ bool StationDevice::handle(const std::vector<uint8_t>& frame, bool linkedFrame, 
 bool StationDevice::takePushFrame(OutgoingFrame* frame) {
     if (!pushing_) return false;
     if (acquisition_) return acquisitionFrame(frame);
+    if (isTransmitter()) return batteryFrame(frame);
     nextPush_ += push_.period;
     if (faults_.silent) return false;
     std::vector<uint8_t> data(static_cast<size_t>(push_.dataBytes));

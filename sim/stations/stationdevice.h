@@ -115,6 +115,9 @@ class StationDevice {
     double scheduledPeriod() const;
     double scheduledSlot() const;
     double resolution() const;  // of a transmitter's timer, seconds per count
+    // A transmitter armed by a start it passed on reports its battery (command 12's reply) each
+    // second until a ping stops it.
+    void startBatteryReports(double now);
     static constexpr int kRadioReceiver = 14;
     static constexpr int kRadioTransmitter = 16;
 
@@ -128,6 +131,7 @@ class StationDevice {
     bool handleRadio(int code, const std::vector<uint8_t>& p, uint8_t echo, bool shortHeader,
                      OutgoingFrame* out, bool* sent);
     int radioRequestPayload(int code) const;  // -1: not a radio or hub command
+    bool batteryFrame(OutgoingFrame* frame);
 
     StationDeviceConfig config_;
     StationFaults faults_;

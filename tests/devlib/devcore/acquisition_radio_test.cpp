@@ -129,6 +129,36 @@ TEST_F(AcquisitionRadio, AutomaticModeSchedulesTheTransmittersAndStartsThroughTh
     EXPECT_GE(samples[1], 6);
 }
 
+TEST_F(AcquisitionRadio, AsynchronousPushThroughTheTransmittersCarriesTheirBatteryReports) {
+    ImuConfig c = config(2, 180);
+    ASSERT_EQ(devcoreImuSetConfig(nullptr, c), 1) << lastError();
+    EXPECT_EQ(word(s_->bus.registers(1), 15), 0) << "no schedule of its own";
+    s_->bus.clearFrames();
+    ASSERT_EQ(devcoreImuStart(nullptr), 1) << lastError();
+    EXPECT_EQ(linkedCommands(2, 5), 1) << "the start goes to the IMU's transmitter";
+    EXPECT_EQ(linkedCommands(4, 5), 1);
+    const double until = now() + 1.2;
+    int samples = 0;
+    while (now() < until) {
+        ImuData out[2] = {};
+        ASSERT_NE(readAll(out, 2), 0) << lastError();
+        if (out[0].words[0] == 100 * 16) ++samples;
+    }
+    EXPECT_GT(samples, 150) << "180 a second";
+    DeviceHandle* link = nullptr;
+    ClassList& links = list(CLASS_LINKS);
+    for (int i = 0; i < links.handleCount; ++i)
+        if (links.handles[i].linkSlot == 2 && links.handles[i].record) link = &links.handles[i];
+    ASSERT_NE(link, nullptr);
+    s_->bus.clearFrames();
+    int battery = 0;
+    double voltage = 0;
+    ASSERT_EQ(devcoreGetBattery(link, &battery, &voltage), 1) << lastError();
+    EXPECT_EQ(battery, 2) << "status byte 0";
+    EXPECT_GT(voltage, 0);
+    EXPECT_EQ(linkedCommands(2, 12), 0) << "taken from the pushed report, nothing asked";
+}
+
 TEST_F(AcquisitionRadio, ASynchronousRequestOnTheSharedPortWritesTheRestoreTable) {
     ImuConfig c = config(3, 60);
     ASSERT_EQ(devcoreImuSetConfig(nullptr, c), 1) << lastError();
