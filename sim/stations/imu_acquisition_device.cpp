@@ -23,6 +23,7 @@ bool urm(int type) {
     return type == kUrmType || type == kSurmType;
 }
 constexpr uint8_t kAcknowledge = 0x20;
+constexpr double kLinkedSampleDelay = 0.008;  // the readings of a sample, then the radio
 
 }  // namespace
 
@@ -87,6 +88,14 @@ bool StationDevice::handleAcquisition(int code, uint8_t echo, bool shortHeader, 
         case kStart:
             // A keep-alive while pushing: no echo among the pushed replies.
             *handled = takeStart(now_, period, period) && reply(echo, {}, shortHeader, out);
+            // Behind a radio link a polled IMU sends its sample once it has it, unasked.
+            if (*handled && linked() && regs_[5] == 0) {
+                OutgoingFrame sample;
+                if (reply(static_cast<uint8_t>((address() << 4) | kRead), a.sample(regs_), false, &sample)) {
+                    sample.delay += kLinkedSampleDelay;
+                    followUps_.push_back(std::move(sample));
+                }
+            }
             return true;
         case kRead:
             if (pushing_) return *handled = false, true;

@@ -73,6 +73,28 @@ class AcquisitionRadio : public DetectRig {
     Station* s_ = nullptr;
 };
 
+TEST_F(AcquisitionRadio, APolledReadOfALinkedImuWaitsForTheSampleItSendsUnasked) {
+    ASSERT_EQ(list(CLASS_IMUS).outputMode, DEVCORE_MODE_POLLED);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        ASSERT_EQ(devcoreImuStart(nullptr), 1) << lastError();
+        ImuData out[2] = {};
+        ASSERT_EQ(readAll(out, 2), 1) << cycle << " " << lastError();
+        EXPECT_EQ(out[0].words[0], 100 * 16);
+        EXPECT_EQ(out[1].words[0], 100 * 16);
+    }
+    EXPECT_EQ(linkedCommands(3, 5), 3);
+    EXPECT_EQ(linkedCommands(3, 6) + linkedCommands(5, 6), 0) << "no read command over the radio";
+
+    // A sample lost on the way is asked for on the retry.
+    s_->bus.updateFaults(2, [](sim::StationFaults& f) { f.dropReply = 2; });
+    s_->bus.clearFrames();
+    ASSERT_EQ(devcoreImuStart(nullptr), 1) << lastError();
+    ImuData out[2] = {};
+    ASSERT_EQ(readAll(out, 2), 1) << lastError();
+    EXPECT_EQ(linkedCommands(3, 6), 1);
+    EXPECT_EQ(out[0].words[0], 100 * 16);
+}
+
 TEST_F(AcquisitionRadio, ASynchronousStartGoesOnceThroughTheReceiverToBothTransmitters) {
     ImuConfig c = config(3, 60);
     ASSERT_EQ(devcoreImuSetConfig(nullptr, c), 1) << lastError();
