@@ -317,11 +317,17 @@ bool devcoreCorrinOfKind(int kind) {
 }
 
 double devcoreSlotTime(double delay) {
-    const bool tx2048 = anyDevice([](const DeviceRecord& d) {
-        return d.frame.type == DEVCORE_TYPE_TRANSMITTER && d.frame.linkKind == DEVCORE_RADIO_2048;
-    });
-    if (devcoreReceiverOfKind(DEVCORE_RADIO_2048) && tx2048) return 0.003;
-    if (devcoreReceiverOfKind(DEVCORE_RADIO_4096)) return 0.0015;
+    // The newer radios need a receiver and a transmitter of the kind: a receiver alone schedules
+    // no sending slots.
+    auto transmitterOfKind = [](int kind) {
+        for (int i = 0; i < g_devcore.deviceCount; ++i) {
+            const DeviceRecord& d = g_devcore.records[i];
+            if (d.frame.type == DEVCORE_TYPE_TRANSMITTER && d.frame.linkKind == kind) return true;
+        }
+        return false;
+    };
+    if (devcoreReceiverOfKind(DEVCORE_RADIO_2048) && transmitterOfKind(DEVCORE_RADIO_2048)) return 0.003;
+    if (devcoreReceiverOfKind(DEVCORE_RADIO_4096) && transmitterOfKind(DEVCORE_RADIO_4096)) return 0.0015;
     if (devcoreReceiverOfKind(DEVCORE_RADIO_1024)) return 0.001;
     return delay;
 }

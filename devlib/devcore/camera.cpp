@@ -13,14 +13,6 @@ constexpr int kMaxStartWords = 20;  // the parameters and the two leading words
 constexpr double kAcquireTimeout = 2.0;
 constexpr double kTrackTimeout = 0.2;
 
-DeviceRecord* checkedCamera(DeviceHandle* handle, const char* failure) {
-    if (!devcoreCheckHandle(handle, DEVCORE_TYPE_CAMERA)) {
-        devcoreSetError("%s", failure);
-        return nullptr;
-    }
-    return devcoreHandleRecord(handle);
-}
-
 bool trackingTarget(int t) {
     return t == 10 || t == 11 || t == 20;
 }
@@ -245,7 +237,8 @@ int devcoreCameraTransfer(int mode, DeviceRecord* camera, const uint8_t* data, i
 
 int devcoreCameraStart(DeviceHandle* handle, int acquire, int targetType, int count, const uint16_t* words) {
     devcoreClearError();
-    DeviceRecord* r = checkedCamera(handle, "Can't start camera with supplied handle");
+    DeviceRecord* r =
+        devcoreSlotRecord(handle, DEVCORE_TYPE_CAMERA, 0, "Can't start camera with supplied handle");
     if (r == nullptr) return 0;
     if (count < 0 || count + 2 >= kMaxStartWords || (count > 0 && words == nullptr)) {
         devcoreSetError("Can't start %s - too many parameters", r->name);
@@ -280,7 +273,8 @@ int devcoreCameraStart(DeviceHandle* handle, int acquire, int targetType, int co
 
 int devcoreCameraRead(DeviceHandle* handle, CameraData& data) {
     devcoreClearError();
-    DeviceRecord* r = checkedCamera(handle, "Can't read camera with supplied handle");
+    DeviceRecord* r =
+        devcoreSlotRecord(handle, DEVCORE_TYPE_CAMERA, 0, "Can't read camera with supplied handle");
     if (r == nullptr) return 0;
     if (!r->push.readPending) {
         devcoreSetError("No read pending for %s", r->name);

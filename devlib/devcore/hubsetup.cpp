@@ -10,12 +10,6 @@
 
 namespace {
 
-constexpr int kChirpRegister = 11;  // two bytes
-constexpr int kTimerRegister = 13;
-constexpr int kVolumeRegister = 14;
-constexpr uint8_t kDefaultChirp[2] = {0x04, 0xC2};
-constexpr uint8_t kDefaultVolume = 3;
-constexpr uint8_t kBeaconTimer = 210;
 constexpr int kBeaconCountRegister = 8;  // type 15: one byte; type 9: three status bytes
 
 constexpr int kTdelCountRegister = 4;       // two bytes, little-endian
@@ -23,12 +17,13 @@ constexpr int kTdelResolutionRegister = 6;  // four bytes, picoseconds
 constexpr int kTdelOwnDelayRegister = 10;   // two bytes, units of 10 ns
 constexpr int kTdelCountLimit = 0xFFFF;
 
-// The default chirp pattern and volume, and the fixed beacon timer.
+// The default chirp pattern and volume, without power boost.
 int applyDefaultHubConfig(DeviceRecord* hub) {
-    int result = devcoreSetMemoryBlock(hub, kChirpRegister, 2, kDefaultChirp);
-    if (result == 1) result = devcoreSetMemoryBlock(hub, kVolumeRegister, 1, &kDefaultVolume);
-    if (result == 1) result = devcoreSetMemoryBlock(hub, kTimerRegister, 1, &kBeaconTimer);
-    return result;
+    HubConfig config{};
+    config.chirp[0] = 0x04;
+    config.chirp[1] = 0xC2;
+    config.volume = 3;
+    return devcoreSetHubConfig(config, hub);
 }
 
 template <typename Match>
@@ -45,26 +40,6 @@ DeviceRecord* hubReceiver(const DeviceRecord* hub) {
         const int kind = devcoreRadioKind(&r);
         return kind != DEVCORE_RADIO_2048 && kind != DEVCORE_RADIO_4096;
     });
-}
-
-bool radioPairExists(int kind) {
-    const bool receiver = firstRecord([kind](const DeviceRecord& r) {
-                              return r.frame.type == DEVCORE_TYPE_RECEIVER && devcoreRadioKind(&r) == kind;
-                          }) != nullptr;
-    return receiver && firstRecord([kind](const DeviceRecord& r) {
-                           return r.frame.type == DEVCORE_TYPE_TRANSMITTER && r.frame.linkKind == kind;
-                       }) != nullptr;
-}
-
-// The trigger delay every port is brought to: the radio's slot time, else the slowest timer.
-double targetDelay(double largestOwnDelay) {
-    if (radioPairExists(DEVCORE_RADIO_2048)) return 0.003;
-    if (radioPairExists(DEVCORE_RADIO_4096)) return 0.0015;
-    if (firstRecord([](const DeviceRecord& r) {
-            return r.frame.type == DEVCORE_TYPE_RECEIVER && devcoreRadioKind(&r) == DEVCORE_RADIO_1024;
-        }))
-        return 0.001;
-    return largestOwnDelay;
 }
 
 int failDelayTimer(DeviceRecord* tdel, int result) {
@@ -167,7 +142,8 @@ int devcoreSetupDelayTimers() {
     }
     if (count == 0) return 1;
 
-    const double target = targetDelay(largestOwnDelay);
+    // Every port is brought to the radio's slot time, else to the slowest timer.
+    const double target = devcoreSlotTime(largestOwnDelay);
     double sum = 0;
     for (int i = 0; i < count; ++i) {
         const DelayTimer& t = timers[i];

@@ -46,8 +46,9 @@ void armStarted(DeviceRecord* r, DeviceRecord* target) {
     for (int i = 0; i < g_devcore.deviceCount; ++i) {
         DeviceRecord& d = g_devcore.records[i];
         if (&d == r) continue;
-        const bool sameTarget =
-            devcoreRadioReceiver(&d) == target && target != r && devcoreActiveReply(d).state != READ_ASLEEP;
+        const bool throughTarget = devcoreRadioReceiver(&d) == target || devcoreTransmitterOf(d) == target;
+        const bool sameTarget = throughTarget && target != r && d.frame.type != DEVCORE_TYPE_TRANSMITTER &&
+                                devcoreActiveReply(d).state != READ_ASLEEP;
         const bool transmitter = d.frame.type == DEVCORE_TYPE_TRANSMITTER && r->stationNumber >= 0 &&
                                  d.stationNumber == r->stationNumber;
         if (transmitter) d.sendEnd = timeutilNow();
@@ -64,8 +65,10 @@ int startDevice(DeviceRecord* r, ClassList* list, bool* pulse) {
             devcoreSetError("Failed to restore TX registers for %s", t->name);
             return 0;
         }
+        // On a port several devices share, the start goes to the device's transmitter, which
+        // passes it on in its own sending slot.
         if (r->port->shared) {
-            target = devcoreRadioReceiver(r);
+            target = t;
             if (target == nullptr) {
                 devcoreSetError("No receiver associated with %s", r->name);
                 return 0;

@@ -6,11 +6,8 @@
 namespace sim {
 
 namespace {
-constexpr int kUrmStart = 15;
-constexpr int kUrmRead = 14;
 constexpr uint8_t kHeardRegister[2] = {18, 19};
 constexpr int kChannelsAt = 2;   // in the start's payload: window start, length, channels
-constexpr int kFlightBytes = 4;  // the two sub-units' words of the read
 }  // namespace
 
 void UrmMicrophones::setHeard(int subUnit, int channel, uint8_t value) {
@@ -46,30 +43,17 @@ StationDeviceConfig corrinTrackerDevice(uint8_t address, std::shared_ptr<UrmMicr
     StationDeviceConfig c = corrinDevice(address, corrinStationDescriptor(address, stationType));
     c.acquisition = true;
     c.scenario.microphones = std::move(microphones);
+    c.scenario.urmItems = {550, 551};  // the two sub-units' words of the read
     return c;
 }
 
-bool StationDevice::handleCorrinUrm(int code, uint8_t echo, bool shortHeader, OutgoingFrame* out,
-                                    bool* handled, const std::vector<uint8_t>& payload) {
-    ImuAcquisition& a = *acquisition_;
-    if (code == kUrmStart) {
-        a.urmStart(payload);
-        const uint8_t channels = payload.size() > kChannelsAt ? payload[kChannelsAt] : 0;
-        if (const auto& mics = a.scenario().microphones) {
-            mics->noteStart(channels);
-            regs_[kHeardRegister[0]] = mics->heard(1, channels >> 4);
-            regs_[kHeardRegister[1]] = mics->heard(2, channels & 0x0F);
-        }
-        *handled = reply(echo, {}, shortHeader, out);
-        return true;
-    }
-    if (code == kUrmRead) {
-        std::vector<uint8_t> words = a.urmSample();
-        words.resize(kFlightBytes);
-        *handled = reply(echo, words, shortHeader, out);
-        return true;
-    }
-    return false;
+void StationDevice::noteMicrophones(const std::vector<uint8_t>& payload) {
+    const auto& mics = acquisition_->scenario().microphones;
+    if (!mics) return;
+    const uint8_t channels = payload.size() > kChannelsAt ? payload[kChannelsAt] : 0;
+    mics->noteStart(channels);
+    regs_[kHeardRegister[0]] = mics->heard(1, channels >> 4);
+    regs_[kHeardRegister[1]] = mics->heard(2, channels & 0x0F);
 }
 
 }  // namespace sim

@@ -69,11 +69,15 @@ void ImuAcquisition::urmStart(const std::vector<uint8_t>& payload) {
 
 std::vector<uint8_t> ImuAcquisition::urmSample() const {
     std::vector<uint8_t> out;
-    for (uint16_t count : s_.flightCounts) {
-        out.push_back(static_cast<uint8_t>(count & 0xFF));
-        out.push_back(static_cast<uint8_t>(count >> 8));
+    for (uint16_t id : s_.urmItems) {
+        if (id == 550 || id == 551) {
+            put(out, id, s_.flightCounts[id - 550]);
+        } else if (id == 297) {
+            put(out, id, static_cast<uint8_t>(s_.wrongStartCounter ? startCounter_ + 1 : startCounter_));
+        } else {
+            put(out, id, 0);
+        }
     }
-    out.push_back(static_cast<uint8_t>(s_.wrongStartCounter ? startCounter_ + 1 : startCounter_));
     return out;
 }
 

@@ -50,6 +50,9 @@ struct ImuScenario {
     std::vector<std::pair<double, ImuWords>> timed;
     int pushLimit = 0;         // n > 0: the pushing of each start stops after n replies
     int unansweredStarts = 0;  // the next n starts are heard but not answered (-1: every one)
+    // Items of a URM read's reply: the two time-of-flight counts (550, 551) and the start
+    // counter (297), in this order.
+    std::vector<uint16_t> urmItems{550, 551, 297};
 };
 
 // A URM start as the device heard it: window start, length, channels, and what followed.

@@ -22,6 +22,19 @@ constexpr int kResolutionHigh = 12;
 constexpr int kBatteryStatus = 40;
 constexpr int kBatteryRaw = 41;
 constexpr uint8_t kBroadcast = 15;
+constexpr int kStart = 5;
+constexpr int kBatteryCommand = 12;
+constexpr double kBatteryEvery = 1.0;
+constexpr int kWake = 15;  // also a keep-alive, and a global URM start with entries
+constexpr int kReceiverReadCount = 14;
+constexpr uint8_t kRelaysTrigger = 0x04;  // receiver control register
+constexpr int kReadPeriodRegister = 15;   // two bytes, high first
+constexpr int kSlotTimeRegister = 17;     // two bytes, high first
+constexpr int kTxResolutionHigh = 19;     // two bytes, high first, 32 ns units
+constexpr int kRrtIndexRegister = 31;
+constexpr int kRrtEntryRegister = 32;  // three bytes
+constexpr double kResolutionUnit = 32e-9;
+constexpr double kReadPeriodScale = 1.217;  // the host divides the period by it
 
 // The standard speed nearest to what a divider gives.
 int nearestSpeed(double baud) {
@@ -108,6 +121,9 @@ bool StationDevice::handleRadio(int code, const std::vector<uint8_t>& p, uint8_t
         return true;
     }
     switch (code) {
+        case kStart:  // passed on to the device behind by the bus
+            *sent = reply(echo, {}, shortHeader, out);
+            return true;
         case 7: {
             const DevcoreGuardCodes codes = devcoreGuardCodes();
             bool match = p.size() >= 4;
@@ -127,6 +143,14 @@ bool StationDevice::handleRadio(int code, const std::vector<uint8_t>& p, uint8_t
             *sent = reply(echo, {}, shortHeader, out);
             return true;
         case 2:
+            if (p.size() >= 2 && p[0] >= kRrtEntryRegister && p[0] < kRrtEntryRegister + 3) {
+                regs_[p[0]] = p[1];
+                const int index = regs_[kRrtIndexRegister];
+                if (index < static_cast<int>(rrt_.size()))
+                    rrt_[static_cast<size_t>(index)][static_cast<size_t>(p[0] - kRrtEntryRegister)] = p[1];
+                *sent = reply(echo, {}, shortHeader, out);
+                return true;
+            }
             if (p.size() < 2 || p[0] != kAddressRegister) return false;
             if (!(regs_[kControlRegister] & kWriteEnable)) {
                 *sent = false;
@@ -139,6 +163,147 @@ bool StationDevice::handleRadio(int code, const std::vector<uint8_t>& p, uint8_t
         default:
             return false;
     }
+}
+
+void StationDevice::startBatteryReports(double now) {
+    if (pushing_) return;
+    StationPush push;
+    push.period = kBatteryEvery;
+    push.code = kBatteryCommand;
+    push.dataBytes = 2;
+    startPushing(now, push);
+}
+
+bool StationDevice::batteryFrame(OutgoingFrame* frame) {
+    nextPush_ += push_.period;
+    if (faults_.silent || asleep_) return false;
+    const uint8_t echo = static_cast<uint8_t>((address() << 4) | kBatteryCommand);
+    frame->bytes = frameBytes(echo, {regs_[kBatteryStatus], regs_[kBatteryRaw]}, false, config_.linkId);
+    frame->delay = 0;
+    frame->splitAt = 0;
+    ++pushFramesSent_;
+    return true;
+}
+
+double StationDevice::scheduledPeriod() const {
+    const int counts = (regs_[kReadPeriodRegister] << 8) | regs_[kReadPeriodRegister + 1];
+    return counts * resolution() * kReadPeriodScale;
+}
+
+double StationDevice::scheduledSlot() const {
+    return ((regs_[kSlotTimeRegister] << 8) | regs_[kSlotTimeRegister + 1]) * resolution();
+}
+
+double StationDevice::resolution() const {
+    return ((regs_[kTxResolutionHigh] << 8) | regs_[kTxResolutionHigh + 1]) * kResolutionUnit;
+}
+
+namespace {
+
+StationDevice* deviceBehind(const std::vector<std::unique_ptr<StationDevice>>& devices,
+                            const StationDevice& transmitter) {
+    for (const auto& d : devices)
+        if (d->linked() && !d->isTransmitter() && d->address() == transmitter.address() + 1 &&
+            d->linkId() == transmitter.linkId())
+            return d.get();
+    return nullptr;
+}
+
+// The transmitter when it sends on a schedule of its own: the receiver then runs the cycles
+// (its read count, register 14, is set) and the transmitter has a read period.
+const StationDevice* receiverOf(const std::vector<std::unique_ptr<StationDevice>>& devices) {
+    for (const auto& d : devices)
+        if (!d->linked() && d->type() == StationDevice::kRadioReceiver) return d.get();
+    return nullptr;
+}
+
+const StationDevice* scheduler(const std::vector<std::unique_ptr<StationDevice>>& devices,
+                               const StationDevice& transmitter) {
+    const StationDevice* rx = receiverOf(devices);
+    return rx && rx->registers()[kReceiverReadCount] != 0 && transmitter.scheduledPeriod() > 0 ? &transmitter
+                                                                                               : nullptr;
+}
+
+// A start through the transmitter reaches the device behind it; when the receiver does not relay
+// the host's trigger line (control register without bit 0x04), the start is the cycle's edge.
+void startBehind(const std::vector<std::unique_ptr<StationDevice>>& devices, const StationDevice& transmitter,
+                 StationDevice* behind, double now) {
+    behind->relayedStart(now, scheduler(devices, transmitter));
+    const StationDevice* rx = receiverOf(devices);
+    if (rx && !(rx->registers()[kControlRegister] & kRelaysTrigger)) behind->triggerEdge(now);
+}
+
+// The entries of a global URM start, one per transmitter slot: {length, window start, window
+// length, channels, start counter, aux bytes, link ID high, link ID low}; each goes to the device
+// of its link ID as a start {window start, window length, channels, start counter, aux}.
+void relayUrmEntries(const std::vector<std::unique_ptr<StationDevice>>& devices,
+                     const std::vector<uint8_t>& frame) {
+    size_t at = 3;
+    const size_t end = frame.size() - 1;
+    while (at < end && frame[at] >= 3 && at + frame[at] <= end) {
+        const size_t length = frame[at];
+        const uint16_t linkId = static_cast<uint16_t>((frame[at + length - 2] << 8) | frame[at + length - 1]);
+        const std::vector<uint8_t> start(frame.begin() + static_cast<long>(at + 1),
+                                         frame.begin() + static_cast<long>(at + length - 2));
+        for (const auto& d : devices)
+            if (d->linked() && !d->isTransmitter() && d->linkId() == linkId && radioReaches(devices, *d))
+                d->relayedUrmStart(start);
+        at += length;
+    }
+}
+
+}  // namespace
+
+bool relayRadioFrame(const std::vector<std::unique_ptr<StationDevice>>& devices,
+                     const std::vector<uint8_t>& frame, double now, OutgoingFrame* answer, bool* answered) {
+    *answered = false;
+    if (frame.size() < 4) return false;
+    const uint8_t addressCommand = frame[2];
+    const int code = addressCommand & 0x0F;
+    if ((addressCommand >> 4) == kBroadcast) {
+        const bool globalUrm = code == kWake && frame.size() > 4;
+        if (code != kStart && !globalUrm) return false;
+        if (globalUrm) {
+            relayUrmEntries(devices, frame);
+        } else {
+            for (const auto& t : devices) {
+                if (!t->isTransmitter() || t->asleep() || !radioReaches(devices, *t)) continue;
+                if (StationDevice* behind = deviceBehind(devices, *t)) startBehind(devices, *t, behind, now);
+            }
+        }
+        // The receiver answers a global start once for the port, with the short echo.
+        answer->bytes = {addressCommand};
+        answer->delay = 0;
+        answer->splitAt = 0;
+        *answered = true;
+        return true;
+    }
+    if (code != kStart && code != kWake) return false;
+    const uint16_t linkId = static_cast<uint16_t>((frame[frame.size() - 3] << 8) | frame[frame.size() - 2]);
+    for (const auto& t : devices) {
+        if (!t->isTransmitter() || t->asleep() || !t->addressedBy(addressCommand) ||
+            !t->acceptsLinkId(linkId) || !radioReaches(devices, *t))
+            continue;
+        StationDevice* behind = deviceBehind(devices, *t);
+        if (behind == nullptr) return false;
+        if (code == kStart) {
+            startBehind(devices, *t, behind, now);
+            // Without a schedule of its own the transmitter reports its battery among the replies.
+            if (scheduler(devices, *t) == nullptr) t->startBatteryReports(now);
+            return false;  // the transmitter answers it
+        }
+        // A keep-alive for a pushing device goes on to it unanswered; otherwise it is a wake.
+        if (!behind->pushing()) return false;
+        behind->relayedKeepAlive(now);
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::array<uint8_t, 3>> StationBus::restoreTable(int index) const {
+    std::lock_guard<std::mutex> lock(m_);
+    const auto& table = device(index).restoreTable();
+    return {table.begin(), table.end()};
 }
 
 int radioSpeed(const std::vector<std::unique_ptr<StationDevice>>& devices, const StationDevice& device) {

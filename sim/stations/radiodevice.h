@@ -35,4 +35,12 @@ StationDeviceConfig linkedDevice(uint8_t address, uint16_t linkId, int kind = 20
 // The speed a device is heard at: a linked device's is that of the receiver, when there is one.
 int radioSpeed(const std::vector<std::unique_ptr<StationDevice>>& devices, const StationDevice& device);
 
+// What the transmitters pass on of a linked frame before any device takes it: a start (5) goes
+// to the device behind the transmitter, which answers it itself; a keep-alive (15) to a pushing
+// device behind goes on unanswered; a global start to the broadcast address (5, or 15 with
+// entries) reaches the devices behind every transmitter on the receiver's channel and is answered
+// once for the port (*answered, answer). True when the frame goes to no device itself.
+bool relayRadioFrame(const std::vector<std::unique_ptr<StationDevice>>& devices,
+                     const std::vector<uint8_t>& frame, double now, OutgoingFrame* answer, bool* answered);
+
 }  // namespace sim

@@ -168,6 +168,13 @@ void StationBus::dispatch(const std::vector<uint8_t>& frame, bool linked, double
     const bool carriesLinkId = linked && (addressCommand & 0x0F) != 0 && (addressCommand >> 4) != 15;
     if (carriesLinkId && frame.size() >= 6)
         linkId = static_cast<uint16_t>((frame[frame.size() - 3] << 8) | frame[frame.size() - 2]);
+    if (linked) {
+        OutgoingFrame answer;
+        bool answered = false;
+        const bool taken = relayRadioFrame(devices_, frame, now, &answer, &answered);
+        if (answered) schedule(now, parserBaud_, std::move(answer));
+        if (taken) return;
+    }
     for (const auto& d : devices_) {
         // A linked device speaks through the port's radio receiver, at the receiver's speed.
         const int speed = linked ? radioSpeed(devices_, *d) : d->baud();
@@ -248,7 +255,9 @@ void StationBus::advance(double now, std::vector<uint8_t>& out) {
         if (std::min(pushDue, pendingDue) > now) break;
         if (pushDue < pendingDue) {
             OutgoingFrame frame;
-            if (pusher->takePushFrame(&frame)) schedule(pushDue, pusher->baud(), std::move(frame));
+            // A linked device is heard through the receiver, at its speed, while its radio reaches it.
+            if (pusher->takePushFrame(&frame) && (!pusher->linked() || radioReaches(devices_, *pusher)))
+                schedule(pushDue, radioSpeed(devices_, *pusher), std::move(frame));
             continue;
         }
         putOnWire(pending_.front());

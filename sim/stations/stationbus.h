@@ -79,6 +79,7 @@ class StationBus : public SerialPeer {
     bool asleep(int device) const;
     uint8_t address(int device) const;
     std::vector<std::vector<uint8_t>> selections(int device) const;
+    std::vector<std::array<uint8_t, 3>> restoreTable(int device) const;  // a transmitter's RRT
 
     // Cameras and PSECs. use runs under the bus's lock on the device's camera (none: not run); it
     // must not call the bus.

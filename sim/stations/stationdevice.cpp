@@ -80,9 +80,10 @@ int StationDevice::standardRequestLength(const uint8_t* frame, size_t have, bool
 }
 
 int StationDevice::requestLength(const uint8_t* frame, size_t have) const {
-    if (acquisition_ && have >= 2 && (frame[1] & 0x0F) == 15 &&
-        (type() == 2 || type() == 4 || type() == kCorrinTracker))
-        return urmStartLength();
+    if (acquisition_ && have >= 2) {
+        const int length = acquisitionRequestLength(frame[1] & 0x0F);
+        if (length > 0) return length;
+    }
     if (have >= 2 && (frame[1] & 0x0F) == 15) {
         if (camera_) return camera_->requestLength(frame, have);
         if (type() == kPsec) return 2 + 4 + 1;
@@ -300,6 +301,7 @@ bool StationDevice::handle(const std::vector<uint8_t>& frame, bool linkedFrame, 
 bool StationDevice::takePushFrame(OutgoingFrame* frame) {
     if (!pushing_) return false;
     if (acquisition_) return acquisitionFrame(frame);
+    if (isTransmitter()) return batteryFrame(frame);
     nextPush_ += push_.period;
     if (faults_.silent) return false;
     std::vector<uint8_t> data(static_cast<size_t>(push_.dataBytes));

@@ -71,6 +71,13 @@ class StationDevice {
     void noteTime(double now) { now_ = now; }
     void triggerEdge(double now);
     ImuAcquisition* acquisition() { return acquisition_.get(); }
+    // A start or a keep-alive that came through the transmitter in front of this device; with a
+    // scheduling transmitter the device's pushed replies go at the transmitter's read period, in
+    // its slot (its scheduling registers), else as the device's own registers say. A URM start
+    // taken from a global start's entry.
+    void relayedStart(double now, const StationDevice* scheduler);
+    void relayedKeepAlive(double now) { lastKeepAlive_ = now; }
+    void relayedUrmStart(const std::vector<uint8_t>& entry);
 
     // Cameras and PSECs: operations (command 15), and the camera's raw XMODEM sessions.
     SimCamera* camera() { return camera_.get(); }
@@ -101,6 +108,16 @@ class StationDevice {
     const std::vector<std::vector<uint8_t>>& selections() const { return selections_; }
     uint16_t linkId() const { return config_.linkId; }
     void setRegister(uint8_t reg, uint8_t value) { regs_[reg] = value; }
+    // A transmitter's register restore table as written (registers 30..34): entry i is
+    // {target type, register, value}, all zero until written.
+    const std::array<std::array<uint8_t, 3>, 11>& restoreTable() const { return rrt_; }
+    // A transmitter's scheduling registers: read period and slot time in seconds (0: none).
+    double scheduledPeriod() const;
+    double scheduledSlot() const;
+    double resolution() const;  // of a transmitter's timer, seconds per count
+    // A transmitter armed by a start it passed on reports its battery (command 12's reply) each
+    // second until a ping stops it.
+    void startBatteryReports(double now);
     static constexpr int kRadioReceiver = 14;
     static constexpr int kRadioTransmitter = 16;
 
@@ -114,6 +131,7 @@ class StationDevice {
     bool handleRadio(int code, const std::vector<uint8_t>& p, uint8_t echo, bool shortHeader,
                      OutgoingFrame* out, bool* sent);
     int radioRequestPayload(int code) const;  // -1: not a radio or hub command
+    bool batteryFrame(OutgoingFrame* frame);
 
     StationDeviceConfig config_;
     StationFaults faults_;
@@ -134,20 +152,28 @@ class StationDevice {
     bool handleAcquisition(int code, uint8_t echo, bool shortHeader, OutgoingFrame* out, bool* handled,
                            const std::vector<uint8_t>& payload);
     int urmStartLength() const;
-    // A Corrin tracker's URM start and read (corrin_urm.cpp); false for its other commands.
-    bool handleCorrinUrm(int code, uint8_t echo, bool shortHeader, OutgoingFrame* out, bool* handled,
-                         const std::vector<uint8_t>& payload);
-    static constexpr int kCorrinTracker = 12;
+    // The frame length of an acquisition command this device takes differently from the
+    // standard table (a URM start; a Corrin tracker's one-byte start and reads); 0 otherwise.
+    int acquisitionRequestLength(int code) const;
+    bool handleCorrin(int code, uint8_t echo, bool shortHeader, OutgoingFrame* out, bool* handled,
+                      const std::vector<uint8_t>& payload);
+    // What a Corrin tracker's microphones heard for the channels a URM start selects
+    // (corrin_urm.cpp): the heard bytes land in registers 18 and 19.
+    void noteMicrophones(const std::vector<uint8_t>& payload);
     bool acquisitionFrame(OutgoingFrame* frame);
     std::unique_ptr<ImuAcquisition> acquisition_;
     double now_ = 0;
     int pushesLeft_ = -1;  // pushed replies still to send; -1 no limit
     int syncArmed_ = 0;    // replies a trigger edge starts
     double lastKeepAlive_ = 0;
+    // A start heard: pushing begins (asynchronous) or is armed for the trigger edge (synchronous);
+    // false when the device was pushing already (the start is a keep-alive).
+    bool takeStart(double now, double period, double firstAt);
 
     // Radio.
     bool asleep_ = false;
     std::vector<std::vector<uint8_t>> selections_;
+    std::array<std::array<uint8_t, 3>, 11> rrt_{};
     uint8_t selectedMask_[3] = {};
 
     // Cameras and PSECs.
