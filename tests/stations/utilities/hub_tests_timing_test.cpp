@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/connection/StationTables.h"
+#include "app/shared/AppGlobals.h"
 #include "app/shared/DriverErrorLog.h"
 #include "tests/stations/utilities/UtilitiesMainFixture.h"
 
@@ -88,7 +89,8 @@ TEST_F(HubTests, FivePassesOfHubAndTrackersThenTheEnd) {
             << pass;
         EXPECT_EQ(l[10], "TRACKER 1 SERIAL NUMBER: " + std::to_string(kSerialA));
         EXPECT_EQ(l[11], "TRACKER 2 SERIAL NUMBER: " + std::to_string(kSerialB));
-        EXPECT_EQ(l[13], "TOTAL DEVICES DETECTED (HUB + TRACKERS): " + std::to_string(GenericCount()));
+        // The count is the core's generic one: a station handle per tracker, none for the hub.
+        EXPECT_EQ(l[13], "TOTAL DEVICES DETECTED (HUB + TRACKERS): 2");
         EXPECT_EQ(l[14], "TRACKERS DETECTED: 2");
         EXPECT_EQ(l[15], "BEACONS DETECTED: 2");
         EXPECT_EQ(l[16], "");
@@ -107,6 +109,19 @@ TEST_F(HubTests, FivePassesOfHubAndTrackersThenTheEnd) {
     EXPECT_TRUE(pageEnabled());
     EXPECT_TRUE(portClosed(1, s));
     EXPECT_EQ(onUi([&] { return page().m_hubMemoryAddress.load(); }), 6);
+}
+
+TEST_F(HubTests, AStaleCancelDoesNotEndANewRun) {
+    hubWithTwoTrackers();
+    open();
+    g_cancelTests = true;
+    g_testRunEnded = true;
+    click(IDC_UT_DESK_LINE_TESTS);
+    linesOfPass(1);
+    tick();
+    EXPECT_TRUE(session.robot().waitUntil([&] { return passFinished(2); }, std::chrono::milliseconds(30000)))
+        << "a second pass follows the first";
+    EXPECT_TRUE(pageTimer());
 }
 
 struct Fault {
