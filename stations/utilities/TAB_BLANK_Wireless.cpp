@@ -1,7 +1,5 @@
 // The utilities page's wireless signal test: a second open of the device library with tables of
 // its own, one receiver's links read every 500 ms on the user-interface thread.
-#include <cstdio>
-
 #include "app/shared/AppGlobals.h"
 #include "app/shared/AppMessages.h"
 #include "app/shared/StatusLines.h"

@@ -111,6 +111,17 @@ TEST_F(HubTests, FivePassesOfHubAndTrackersThenTheEnd) {
     EXPECT_EQ(onUi([&] { return page().m_hubMemoryAddress.load(); }), 6);
 }
 
+TEST_F(HubTests, ATypeFifteenHubGivesItsBeaconCount) {
+    sim::PtyStation& s = hubWithTwoTrackers(15);
+    s.bus().setRegister(0, 8, 3);
+    start();
+    const auto l = linesOfPass(1);
+    EXPECT_EQ(l[3], "DESKLINE HUB DETECTED: 1");
+    EXPECT_EQ(l[7], "HUB MEMORY READ TEST: PASSED");
+    EXPECT_EQ(l[15], "BEACONS DETECTED: 3");
+    EXPECT_EQ(s.bus().registers(0)[4], 1) << "LED mode 1 on the hub";
+}
+
 TEST_F(HubTests, AStaleCancelDoesNotEndANewRun) {
     hubWithTwoTrackers();
     open();
