@@ -16,10 +16,11 @@ constexpr TitleCode kTitleCodes[] = {
     {"DESK LINE HUB TESTS", 1, 0, -1},
     {"VT-310 SYSTEM SELF-TEST", -1, 0, 0},
     {"IMU WARMUP DISPLAY", 1, -1, -1},
-    {"WIRELESS SIGNAL STRENGTH TEST", 1, -1, -1},
+    // The wireless test holds the device library: no search beside it.
+    {"WIRELESS SIGNAL STRENGTH TEST", 1, 0, -1},
     {"STATIC CALIBRATION BIAS TESTS", 1, -1, -1},
     {"IMU CALIBRATION DATA CHECK", -1, -1, -1},
-    {nullptr, 0, -1, -1},
+    {nullptr, 0, 1, -1},
 };
 }  // namespace
 

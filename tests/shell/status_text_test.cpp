@@ -57,10 +57,10 @@ TEST_F(StatusTextTest, TitleCodesPutTheirTitleAndSetTheButtons) {
         {1, "DESK LINE HUB TESTS", 1, 0, -1},
         {2, "VT-310 SYSTEM SELF-TEST", -1, 0, 0},
         {3, "IMU WARMUP DISPLAY", 1, -1, -1},
-        {4, "WIRELESS SIGNAL STRENGTH TEST", 1, -1, -1},
+        {4, "WIRELESS SIGNAL STRENGTH TEST", 1, 0, -1},
         {5, "STATIC CALIBRATION BIAS TESTS", 1, -1, -1},
         {6, "IMU CALIBRATION DATA CHECK", -1, -1, -1},
-        {7, nullptr, 0, -1, -1},
+        {7, nullptr, 0, 1, -1},
         {8, nullptr, -1, -1, -1},
         {-3, nullptr, -1, -1, -1},
     };

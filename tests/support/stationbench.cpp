@@ -14,6 +14,7 @@
 #include "sim/stations/descriptorbuilder.h"
 #include "sim/stations/personalities.h"
 #include "stations/connection/CoreStation.h"
+#include "sim/stations/radiodevice.h"
 #include "stations/selftest/StationAccess.h"
 
 namespace tbtest {
@@ -149,6 +150,44 @@ sim::PtyStrixel& StationBench::addStrixel(int comNumber) {
     chips_.back()->useAsLinePeer(true);
     ports_.addPort(comNumber, chips_.back()->path());
     return *chips_.back();
+}
+
+sim::PtyStation& StationBench::addHubStation(int comNumber, int hubType, const std::vector<CalBytes>& images,
+                                             int baud) {
+    stations_.push_back(std::make_unique<sim::PtyStation>());
+    sim::StationBus& bus = stations_.back()->bus();
+    sim::StationDeviceConfig hub = sim::hubDevice(0, hubType);
+    hub.baud = baud;
+    bus.addDevice(hub);
+    for (size_t k = 0; k < images.size(); ++k) {
+        const auto address = static_cast<uint8_t>(k + 1);
+        sim::StationDeviceConfig imu = sim::imuDevice(address, sim::imuStationDescriptor(address));
+        std::fill(imu.nvram.begin(), imu.nvram.begin() + 512, 0);
+        std::copy(images[k].begin(), images[k].begin() + std::min<size_t>(images[k].size(), 512),
+                  imu.nvram.begin());
+        imu.baud = baud;
+        bus.addDevice(imu);
+    }
+    ports_.addPort(comNumber, stations_.back()->path());
+    return *stations_.back();
+}
+
+sim::PtyStation& StationBench::addReceiverStation(int comNumber, int version, int links) {
+    stations_.push_back(std::make_unique<sim::PtyStation>());
+    sim::StationBus& bus = stations_.back()->bus();
+    bus.addDevice(sim::receiverDevice(0, version));
+    if (version == 31) {
+        bus.addDevice(sim::linkedDevice(0, 77, 1024));
+    } else {
+        for (int k = 1; k <= links; ++k) {
+            const auto address = static_cast<uint8_t>(2 * k);
+            const auto linkId = static_cast<uint16_t>(600 + k);
+            bus.addDevice(sim::transmitterDevice(address, linkId));
+            bus.addDevice(sim::linkedDevice(static_cast<uint8_t>(address + 1), linkId));
+        }
+    }
+    ports_.addPort(comNumber, stations_.back()->path());
+    return *stations_.back();
 }
 
 CalBytes StationBench::imuImage(int revision, uint32_t serial) {

@@ -53,6 +53,16 @@ class StationBench {
     bool imuPushing(int comNumber);
     int imuReadPeriod(int comNumber);
 
+    // A Desk Line hub (type 9 or 15, device 0) on COM comNumber with a tracker IMU behind it for
+    // each image (device k at address k, its image at NVRAM 0), all at the speed.
+    sim::PtyStation& addHubStation(int comNumber, int hubType, const std::vector<CalBytes>& trackerImages,
+                                   int baud = 115200);
+    // A radio receiver of the version (128: kind 2048, 31: kind 1024) at address 0 on COM
+    // comNumber; for kind 2048 a transmitter at 2, 4, ... (link IDs 601, 602, ...) with an IMU
+    // behind each, one per link given; for kind 1024 its partner IMU at address 0. The receiver
+    // is device 0, transmitter k device 2k - 1 and the IMU behind it device 2k.
+    sim::PtyStation& addReceiverStation(int comNumber, int version, int links);
+
     // A calibration image of the revision with the serial number where revision 12 keeps it.
     static CalBytes imuImage(int revision, uint32_t serial);
     // Sixteen bytes that no revision starts with: the IMU has no image (size 0).

@@ -1,12 +1,14 @@
 // The utilities page and the processor pass-through as the technician sees them on the live
-// windows, in the standard mode's main dialog: screenshots of both, and the command shown whole
-// in its large font.
+// windows, in the standard mode's main dialog: screenshots of both, the command shown whole in
+// its large font, and the Desk Line hub tests run to their end over a simulated hub.
 #include <QApplication>
 #include <QLabel>
 
+#include "app/shared/AppGlobals.h"
 #include "res/ResourceIds.h"
 #include "shell/DLG_tollbenchDlg.h"
 #include "tests/support/ptypair.h"
+#include "tests/support/stationbench.h"
 #include "tests/ui/qt/QtFixture.h"
 
 namespace {
@@ -50,6 +52,31 @@ TEST_F(UtilitiesLook, ThePageAndThePassThroughDialog) {
                 QCoreApplication::sendEvent(top, &escape);
             });
             EXPECT_TRUE(waitUntil([] { return topLevel(IDD_PASS_THRU) == nullptr; }));
+        });
+}
+
+TEST_F(UtilitiesLook, TheHubTestsRunToTheirEndOnTheLiveWindows) {
+    tbtest::StationBench bench;
+    bench.addHubStation(
+        1, 9, {tbtest::StationBench::imuImage(12, 41001), tbtest::StationBench::imuImage(12, 52002)});
+    DLG_tollbenchDlg dlg(0);
+    // The search's wider reply windows keep what it finds independent of the machine's load.
+    g_sxSlowMode = true;
+    run([&] { dlg.doModal(); },
+        [&] {
+            ASSERT_TRUE(waitUntil([&] { return dlg.isCreated() && backend->widgetOf(dlg.m_blankPage); }));
+            clickButton(dlg.m_blankPage, IDC_UT_DESK_LINE_TESTS);
+            ASSERT_TRUE(waitUntil([&] { return dlg.m_blankPage.hasTimer(1); }));
+            EXPECT_FALSE(ui::onUi([&] { return dlg.m_blankPage.isWindowEnabled(); }));
+            ASSERT_TRUE(waitUntil([&] { return !dlg.m_blankPage.hasTimer(1); }, std::chrono::seconds(60)));
+            ui::onUi([&] {
+                EXPECT_EQ(dlg.m_statusText[17], "[ TESTS COMPLETE ]");
+                EXPECT_TRUE(dlg.control(IDC_CONNECT).isEnabled());
+                EXPECT_FALSE(dlg.control(IDC_CANCEL_TESTS).isEnabled());
+                EXPECT_TRUE(dlg.m_blankPage.isWindowEnabled());
+            });
+            const QImage shot = screenshot(dlg, "utilities_hub_tests.png");
+            EXPECT_GT(colourCount(shot), 2u);
         });
 }
 
