@@ -7,7 +7,7 @@ namespace sim {
 
 namespace {
 constexpr uint8_t kHeardRegister[2] = {18, 19};
-constexpr int kChannelsAt = 2;   // in the start's payload: window start, length, channels
+constexpr int kChannelsAt = 2;  // in the start's payload: window start, length, channels
 }  // namespace
 
 void UrmMicrophones::setHeard(int subUnit, int channel, uint8_t value) {

@@ -94,7 +94,8 @@ bool StationDevice::handleAcquisition(int code, uint8_t echo, bool shortHeader, 
             // Behind a radio link a polled IMU sends its sample once it has it, unasked.
             if (*handled && linked() && regs_[5] == 0) {
                 OutgoingFrame sample;
-                if (reply(static_cast<uint8_t>((address() << 4) | kRead), a.sample(regs_, now_), false, &sample)) {
+                if (reply(static_cast<uint8_t>((address() << 4) | kRead), a.sample(regs_, now_), false,
+                          &sample)) {
                     sample.delay += kLinkedSampleDelay;
                     followUps_.push_back(std::move(sample));
                 }

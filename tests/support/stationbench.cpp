@@ -13,8 +13,8 @@
 #include "sim/stations/calimagebuilder.h"
 #include "sim/stations/descriptorbuilder.h"
 #include "sim/stations/personalities.h"
-#include "stations/connection/CoreStation.h"
 #include "sim/stations/radiodevice.h"
+#include "stations/connection/CoreStation.h"
 #include "stations/selftest/StationAccess.h"
 
 namespace tbtest {
