@@ -7,7 +7,6 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 
-#include "shell/DLG_tollbenchDlg.h"
 #include "chiptools/common/ChipGlobals.h"
 #include "chiptools/extcal/DLG_SX_ExtCal.h"
 #include "chiptools/registers/DLG_ConfigRegisters.h"
@@ -15,6 +14,7 @@
 #include "chiptools/viewer/DLG_SerialViewer.h"
 #include "devlib/serutil.h"
 #include "res/ResourceIds.h"
+#include "shell/DLG_tollbenchDlg.h"
 #include "sim/strixel/ptystrixel.h"
 #include "tests/support/tempdir.h"
 #include "tests/ui/qt/ChipQtFixture.h"
@@ -160,6 +160,16 @@ TEST_F(ChipDialogsLook, EveryRegisterRowsNameIsReadWholeAtTheDefaultSize) {
                 }
                 return true;
             }));
+            // A scroll bar shown while the columns were still narrow goes once the view settles;
+            // one that stays is a name that does not fit.
+            waitUntil(
+                [&] {
+                    for (int id : lists)
+                        if (controlWidget<QTreeWidget>(dlg, id)->horizontalScrollBar()->isVisible())
+                            return false;
+                    return true;
+                },
+                std::chrono::seconds(2));
             screenshot(dlg, "register_view.png");
             for (int id : lists) {
                 ui::onUi([&] {
