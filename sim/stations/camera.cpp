@@ -269,7 +269,11 @@ void SimCamera::rawHostBytes(const uint8_t* data, size_t n, double now, std::vec
                 if (block_ == lastBlock) {
                     eotSent_ = true;
                     out->push_back(bytesAt({EOT}, 0, baud_));
-                    continue;
+                    // The camera is done once its EOT is out: the host's last ACK may come after
+                    // the host has already gone back to its own speed, where the camera would
+                    // never hear it, and its next request must not be taken as transfer bytes.
+                    endSession();
+                    return;
                 }
                 ++block_;
                 const bool corrupt = faults_.badBlock == block_;
