@@ -7,6 +7,7 @@
 #include <map>
 
 #include "app/shared/StatusLines.h"
+#include "cameratools/focus/DLG_LUMO2_Focus.h"
 #include "cameratools/imager/DLG_imagerRegisters.h"
 #include "cameratools/imager/ImagerRegister.h"
 #include "cameratools/noise/DLG_ImageNoiseTests.h"
@@ -256,4 +257,76 @@ TEST_F(CameraStationTest, TheLatencyButtonTimesTheCamera) {
     EXPECT_GT(std::atoi(onUi([&] { return latency->control(IDC_LT_CAMERA_FIRST + 3).text(); }).c_str()), 0);
     session.robot().click(*latency, IDC_LT_DONE);
     EXPECT_EQ(onUi([&] { return session.context().innermostModalWindow(); }), dlg.get());
+}
+
+class FocusOverTheCamera : public CameraStationTest {
+  protected:
+    // Opens the focusing tool through its disabled button and starts the procedure.
+    DLG_LUMO2_Focus* startProcedure(const std::vector<sim::CameraReplyValues>& measurement, int radio) {
+        camera([&](sim::SimCamera& s) {
+            s.queueMeasurement(measurement);
+            return 0;
+        });
+        EXPECT_THROW(session.robot().click(page(), IDC_L2_LENS_FOCUSING), ui::headless::RobotError);
+        dispatch(page(), IDC_L2_LENS_FOCUSING);
+        DLG_LUMO2_Focus* focus = modal<DLG_LUMO2_Focus>();
+        if (focus) session.robot().click(*focus, radio);
+        return focus;
+    }
+    std::string text(ui::Window& w, int id) {
+        return onUi([&] { return w.control(id).text(); });
+    }
+    bool showsStatus(ui::Window& w, const std::string& status) {
+        return session.robot().waitUntil([&] { return text(w, IDC_FT_STATUS) == status; },
+                                         std::chrono::seconds(20));
+    }
+    // The starts the camera heard: their words after the code, as many as each carried.
+    std::vector<std::vector<uint16_t>> starts() {
+        return camera([](sim::SimCamera& s) {
+            std::vector<std::vector<uint16_t>> out;
+            for (const sim::CameraOperation& op : s.operations())
+                if (op.words[0] == 6) out.emplace_back(op.words.begin() + 1, op.words.begin() + op.wordCount);
+            return out;
+        });
+    }
+    void done(DLG_LUMO2_Focus& focus) {
+        session.robot().click(focus, IDC_FT_DONE);
+        EXPECT_EQ(onUi([&] { return session.context().innermostModalWindow(); }), dlg.get());
+    }
+};
+
+TEST_F(FocusOverTheCamera, TheVisibleProcedureCountsTheTargetsTheCameraSees) {
+    connectCamera();
+    // One final record: 22 targets, gain 14 and shutter 2 ms (x 1000).
+    DLG_LUMO2_Focus* focus = startProcedure({{0, 22, 0, 14000, 2000}}, IDC_FT_VISIBLE);
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(showsStatus(*focus, "100% Of Targets Specified Seen."));
+    EXPECT_EQ(text(*focus, IDC_FT_TARGET_COUNT), "TARGET COUNT: 22");
+    EXPECT_EQ(text(*focus, IDC_FT_GAIN), "GAIN: 14.0");
+    EXPECT_EQ(text(*focus, IDC_FT_SHUTTER), "SHUTTER SPEED: 2.0");
+    EXPECT_EQ(text(*focus, IDC_FT_EXPOSURE_TYPE), "EXPOSURE TYPE: 2 (Auto)");
+    done(*focus);
+    const auto s = starts();
+    ASSERT_FALSE(s.empty());
+    for (const auto& words : s) EXPECT_EQ(words, (std::vector<uint16_t>{10}));
+}
+
+TEST_F(FocusOverTheCamera, TheIrProcedureAveragesTheAreasAfterTheFirstRead) {
+    connectCamera();
+    // Working records with one area each (the first read's is not counted), then the final
+    // record with twice the two targets.
+    DLG_LUMO2_Focus* focus = startProcedure(
+        {{101, 0, 0, 0, 50}, {101, 0, 0, 0, 11}, {101, 0, 0, 0, 13}, {0, 4, 0, 1000, 3000}}, IDC_FT_IR);
+    ASSERT_NE(focus, nullptr);
+    ASSERT_TRUE(session.robot().waitUntil([&] { return text(*focus, IDC_FT_AVG_AREA) == "AVG AREA: 12.00"; },
+                                          std::chrono::seconds(20)))
+        << text(*focus, IDC_FT_AVG_AREA);
+    EXPECT_TRUE(showsStatus(*focus, "FOCUS CAMERA NOW"));
+    EXPECT_EQ(text(*focus, IDC_FT_TARGET_COUNT), "TARGET COUNT: 2");
+    EXPECT_EQ(text(*focus, IDC_FT_EXPOSURE_TYPE), "EXPOSURE TYPE: 10 (Manual)");
+    EXPECT_EQ(text(*focus, IDC_FT_TARGETS_IN_GRID), "VALID TARGETS IN GRID: 20");
+    done(*focus);
+    const auto s = starts();
+    ASSERT_FALSE(s.empty());
+    for (const auto& words : s) EXPECT_EQ(words, (std::vector<uint16_t>{40, 1}));
 }
