@@ -58,6 +58,12 @@ class CameraStationFixture : public StandardModeFixture {
         });
     }
 
+    // Whether the tool's dialog has ended and the main dialog is the innermost modal window again.
+    bool backOnMainDialog() {
+        return session.robot().waitUntil(
+            [&] { return onUi([&] { return session.context().innermostModalWindow(); }) == dlg.get(); });
+    }
+
     std::string file(const std::string& name) { return work.read(name); }
     std::vector<std::string> boxTexts() {
         std::vector<std::string> texts;

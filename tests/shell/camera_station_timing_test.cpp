@@ -178,7 +178,7 @@ TEST_F(CameraStationTest, TheViewerShowsOneJpegFrameScaledForDisplay) {
     EXPECT_NEAR(shown->pixel(245, 128).r, 200, 8);
 
     session.robot().click(*viewer, IDC_IV_CLOSE);
-    EXPECT_EQ(onUi([&] { return session.context().innermostModalWindow(); }), dlg.get());
+    EXPECT_TRUE(backOnMainDialog());
 }
 
 TEST_F(CameraStationTest, TheNoiseRunComparesTwoFramesAndEndsOnTheMainDialog) {
@@ -243,7 +243,7 @@ TEST_F(CameraStationTest, TheImagerRegistersAreReadInTheirOrder) {
     EXPECT_EQ(onUi([&] { return registers->control(kImagerRegisterEditIds[7]).text(); }), "0x0000");
 
     session.robot().click(*registers, IDC_IR_CLOSE);
-    EXPECT_EQ(onUi([&] { return session.context().innermostModalWindow(); }), dlg.get());
+    EXPECT_TRUE(backOnMainDialog());
 }
 
 TEST_F(CameraStationTest, TheLatencyButtonTimesTheCamera) {
@@ -256,7 +256,7 @@ TEST_F(CameraStationTest, TheLatencyButtonTimesTheCamera) {
     EXPECT_EQ(onUi([&] { return latency->control(IDC_LT_CAMERA_FIRST + 4).text(); }), "0");
     EXPECT_GT(std::atoi(onUi([&] { return latency->control(IDC_LT_CAMERA_FIRST + 3).text(); }).c_str()), 0);
     session.robot().click(*latency, IDC_LT_DONE);
-    EXPECT_EQ(onUi([&] { return session.context().innermostModalWindow(); }), dlg.get());
+    EXPECT_TRUE(backOnMainDialog());
 }
 
 class FocusOverTheCamera : public CameraStationTest {
@@ -289,9 +289,10 @@ class FocusOverTheCamera : public CameraStationTest {
             return out;
         });
     }
+    // DONE: the tool ends once its worker has (the click returns while it waits, serving).
     void done(DLG_LUMO2_Focus& focus) {
         session.robot().click(focus, IDC_FT_DONE);
-        EXPECT_EQ(onUi([&] { return session.context().innermostModalWindow(); }), dlg.get());
+        EXPECT_TRUE(backOnMainDialog());
     }
 };
 
