@@ -112,6 +112,37 @@ TEST_F(CameraStationTest, TheSelfTestSeesThePatternPassAndKeepsThePicture) {
     EXPECT_FALSE(enabled(IDC_L2_IMAGER_REGISTERS, page()));
 }
 
+TEST_F(CameraStationTest, ADifferingPixelOrNoPictureFailsTheSelfTest) {
+    connectCamera();
+    // The pattern with one pixel of the top row changed (the file's last row): its blue, green
+    // and red in the display's format. The comparison covers as many bytes of that format as the
+    // camera sent, from the top.
+    std::vector<uint8_t> changed = sim::SimCamera::bitmap(200, 160, 1, kPattern);
+    changed[1078 + 159 * 200 + 50] = 100;
+    camera([&](sim::SimCamera& s) {
+        s.queuePicture(changed);
+        return 0;
+    });
+    EXPECT_EQ(runSelfTests(), "FINAL RESULT: TESTS FAILED - CLICK 'TEST LOG' FOR DETAILS");
+    EXPECT_EQ(g_statusLines.get(5), "CAMERA SELF-TESTS FAILED");
+    EXPECT_TRUE(contains(file("Data/SelfTestReport.txt"), ">>Total Invalid Bytes = [3]\n"));
+    ASSERT_TRUE(pageIdle());
+
+    // The camera refuses the picture: nothing received.
+    camera([](sim::SimCamera& s) {
+        s.faults().errorFor[92] = 4;
+        return 0;
+    });
+    EXPECT_EQ(runSelfTests(), "FINAL RESULT: TESTS FAILED - CLICK 'TEST LOG' FOR DETAILS");
+    EXPECT_TRUE(contains(file("Data/SelfTestReport.txt"), ">>Total Invalid Bytes = [999]\n"));
+    EXPECT_EQ(g_statusLines.get(10), "Errors Were Generated (See DriverErrorLog.txt)");
+    EXPECT_TRUE(contains(file("Data/DriverErrorLog.txt"), "Unable to get image from"));
+    // The pattern went off again on both runs.
+    const auto writes = operations(70);
+    ASSERT_EQ(writes.size(), 8u);
+    EXPECT_EQ(writes[6][1], 0x0002);
+}
+
 TEST_F(CameraStationTest, ASuccessfulProgrammingLeavesTheFileInTheCameraAndReconnects) {
     connectCamera();
     const std::string path = work.write("camera.ldr", kFirmware);
