@@ -212,6 +212,41 @@ TEST_F(CameraStationTest, TheViewerShowsOneJpegFrameScaledForDisplay) {
     EXPECT_TRUE(backOnMainDialog());
 }
 
+TEST_F(CameraStationTest, TheViewerKeepsFetchingUntilStoppedAndClosesMidFetch) {
+    connectCamera();
+    const std::string jpeg = fixture("halves_grey.jpg");
+    camera([&](sim::SimCamera& s) {
+        for (int i = 0; i < 40; ++i) s.queuePicture(std::vector<uint8_t>(jpeg.begin(), jpeg.end()));
+        return 0;
+    });
+    session.robot().click(page(), IDC_L2_IMAGE_VIEWER);
+    DLG_ImageViewer* viewer = modal<DLG_ImageViewer>();
+    ASSERT_NE(viewer, nullptr);
+    auto pictures = [&] { return onUi([&] { return viewer->control(IDC_IV_PICTURE).bitmapCount(); }); };
+    session.robot().type(*viewer, IDC_IV_SHUTTER, "5");
+    session.robot().click(*viewer, IDC_IV_CONTINUOUS);
+    ASSERT_TRUE(session.robot().waitUntil([&] { return pictures() >= 3; }, std::chrono::seconds(30)));
+    session.robot().click(*viewer, IDC_IV_CONTINUOUS);  // stop; the timer finishes it
+    EXPECT_TRUE(session.robot().waitUntil(
+        [&] { return onUi([&] { return viewer->m_statusText; }) == ":: SYSTEM IS IDLE ::"; },
+        std::chrono::seconds(20)));
+    const std::size_t fetched = operations(92).size();
+    EXPECT_TRUE(enabled(IDC_IV_SINGLE, *viewer));
+
+    // Again, and Close while the worker is inside a fetch: the dialog ends after the worker.
+    session.robot().click(*viewer, IDC_IV_CONTINUOUS);
+    ASSERT_TRUE(session.robot().waitUntil([&] { return operations(92).size() > fetched; }));
+    session.robot().click(*viewer, IDC_IV_CLOSE);
+    EXPECT_TRUE(backOnMainDialog());
+    // The camera still answers the page afterwards.
+    session.robot().click(page(), IDC_L2_IMAGE_VIEWER);
+    viewer = modal<DLG_ImageViewer>();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(onUi([&] { return viewer->m_statusText; }), ":: SYSTEM IS IDLE ::");
+    session.robot().click(*viewer, IDC_IV_CLOSE);
+    EXPECT_TRUE(backOnMainDialog());
+}
+
 TEST_F(CameraStationTest, TheNoiseRunComparesTwoFramesAndEndsOnTheMainDialog) {
     connectCamera();
     const std::vector<uint8_t> one = noiseFrame();
