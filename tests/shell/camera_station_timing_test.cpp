@@ -112,6 +112,25 @@ TEST_F(CameraStationTest, TheSelfTestSeesThePatternPassAndKeepsThePicture) {
     EXPECT_FALSE(enabled(IDC_L2_IMAGER_REGISTERS, page()));
 }
 
+TEST_F(CameraStationTest, TheSelfTestChecksTheExpectedVersions) {
+    connectCamera();
+    // The simulated camera: firmware version (its sub-build) 17, device version 104.
+    struct Case {
+        int firmware, version;
+        const char* status;
+    };
+    for (const Case& c : {Case{17, 104, "CAMERA SELF-TESTS PASSED"},
+                          Case{5, -1, "CAMERA SELF-TESTS FAILED: Camera firmware revision does not match"},
+                          Case{-1, 103, "CAMERA SELF-TESTS FAILED: Camera device version does not match"}}) {
+        g_expectedCameraFirmware = c.firmware;
+        g_expectedCameraVersion = c.version;
+        runSelfTests();
+        EXPECT_EQ(g_statusLines.get(5), c.status) << c.firmware << " " << c.version;
+        EXPECT_TRUE(contains(file("Data/SelfTestReport.txt"), std::string(">>") + c.status + "\n"));
+        ASSERT_TRUE(pageIdle());
+    }
+}
+
 TEST_F(CameraStationTest, ADifferingPixelOrNoPictureFailsTheSelfTest) {
     connectCamera();
     // The pattern with one pixel of the top row changed (the file's last row): its blue, green
@@ -307,6 +326,22 @@ TEST_F(CameraStationTest, TheImagerRegistersAreReadInTheirOrder) {
     EXPECT_EQ(onUi([&] { return registers->control(kImagerRegisterEditIds[0]).text(); }), "0x0AB1");
     EXPECT_EQ(onUi([&] { return registers->control(kImagerRegisterEditIds[26]).text(); }), "0x0001");
     EXPECT_EQ(onUi([&] { return registers->control(kImagerRegisterEditIds[7]).text(); }), "0x0000");
+
+    // Escape reads them again; a read the camera refuses keeps the value shown.
+    camera([](sim::SimCamera& s) {
+        s.setImagerRegister(0x00, 0x1234);
+        s.faults().errorFor[71] = 3;
+        return 0;
+    });
+    session.robot().pressEscape(*registers);
+    EXPECT_EQ(operations(71).size(), 54u);
+    EXPECT_EQ(onUi([&] { return registers->control(kImagerRegisterEditIds[0]).text(); }), "0x0AB1");
+    camera([](sim::SimCamera& s) {
+        s.faults().errorFor.clear();
+        return 0;
+    });
+    session.robot().closeBox(*registers);
+    EXPECT_EQ(onUi([&] { return registers->control(kImagerRegisterEditIds[0]).text(); }), "0x1234");
 
     session.robot().click(*registers, IDC_IR_CLOSE);
     EXPECT_TRUE(backOnMainDialog());
