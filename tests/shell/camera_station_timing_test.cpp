@@ -306,6 +306,28 @@ TEST_F(CameraStationTest, TheNoiseRunComparesTwoFramesAndEndsOnTheMainDialog) {
     EXPECT_TRUE(pageIdle());
 }
 
+TEST_F(CameraStationTest, CancelDuringTheFirstFrameEndsTheNoiseRunBeforeAnythingIsStored) {
+    connectCamera();
+    // A frame long enough on the line (about 90 KB) to press Cancel while it comes.
+    camera([&](sim::SimCamera& s) {
+        s.queuePicture(sim::SimCamera::bitmap(300, 300, 1, kPattern));
+        s.queuePicture(noiseFrame());
+        return 0;
+    });
+    session.robot().click(page(), IDC_L2_IMAGE_NOISE_TESTS);
+    DLG_ImageNoiseTests* noise = modal<DLG_ImageNoiseTests>();
+    ASSERT_NE(noise, nullptr);
+    session.robot().click(*noise, IDC_NT_RUN_TESTS);
+    ASSERT_TRUE(session.robot().waitUntil([&] { return !operations(92).empty(); }));
+    session.robot().click(*dlg, IDC_CANCEL_TESTS);
+    ASSERT_TRUE(session.robot().waitUntil([&] { return state() == 1; }, std::chrono::seconds(60)));
+    session.robot().settle();
+    EXPECT_EQ(line(3), "TESTS CANCELLED BY USER");
+    EXPECT_EQ(operations(92).size(), 1u);  // no second frame
+    EXPECT_FALSE(std::filesystem::exists(work.file("Data/Images/Image001.bmp")));
+    EXPECT_TRUE(pageIdle());
+}
+
 TEST_F(CameraStationTest, TheImagerRegistersAreReadInTheirOrder) {
     connectCamera();
     camera([](sim::SimCamera& s) {
