@@ -306,6 +306,55 @@ TEST_F(CameraStationTest, TheNoiseRunComparesTwoFramesAndEndsOnTheMainDialog) {
     EXPECT_TRUE(pageIdle());
 }
 
+TEST_F(CameraStationTest, ASingleFrameRunStoresOneFrameAndComparesNothing) {
+    connectCamera();
+    camera([&](sim::SimCamera& s) {
+        s.queuePicture(noiseFrame());
+        return 0;
+    });
+    session.robot().click(page(), IDC_L2_IMAGE_NOISE_TESTS);
+    DLG_ImageNoiseTests* noise = modal<DLG_ImageNoiseTests>();
+    ASSERT_NE(noise, nullptr);
+    session.robot().click(*noise, IDC_NT_TAKE_SINGLE);
+    session.robot().click(*noise, IDC_NT_RUN_TESTS);
+    ASSERT_TRUE(session.robot().waitUntil([&] { return state() == 1; }, std::chrono::seconds(60)));
+    session.robot().settle();
+    EXPECT_EQ(g_testStatus.load(), 2);
+    EXPECT_EQ(g_failureCount.load(), 0);
+    EXPECT_EQ(line(3), "TESTS COMPLETE");
+    EXPECT_EQ(line(17), "");
+    EXPECT_TRUE(heldAsSent(file("Data/Images/Image001.bmp"), bytesText(noiseFrame())));
+    EXPECT_FALSE(std::filesystem::exists(work.file("Data/Images/Image002.bmp")));
+    EXPECT_FALSE(std::filesystem::exists(work.file("Data/Images/imgNoiseResults.txt")));
+    EXPECT_EQ(operations(92).size(), 1u);
+}
+
+TEST_F(CameraStationTest, FramesABlockApartInLengthEndTheNoiseRunFailed) {
+    connectCamera();
+    // The transfer hands on whole blocks: lengths differ by 1024 bytes, more than 1000.
+    camera([&](sim::SimCamera& s) {
+        s.queuePicture(noiseFrame());
+        s.queuePicture(sim::SimCamera::bitmap(64, 48, 1, kPattern));
+        return 0;
+    });
+    session.robot().click(page(), IDC_L2_IMAGE_NOISE_TESTS);
+    DLG_ImageNoiseTests* noise = modal<DLG_ImageNoiseTests>();
+    ASSERT_NE(noise, nullptr);
+    session.robot().click(*noise, IDC_NT_COMPARE_THREE);
+    session.robot().click(*noise, IDC_NT_RUN_TESTS);
+    ASSERT_TRUE(session.robot().waitUntil([&] { return state() == 1; }, std::chrono::seconds(60)));
+    session.robot().settle();
+    EXPECT_EQ(line(10), "Images Different Sizes.");
+    EXPECT_EQ(line(11), "Sizes Very Different Aborting Further Tests...");
+    EXPECT_EQ(line(17), "TESTS FAILED");
+    EXPECT_EQ(g_testStatus.load(), 0);
+    EXPECT_EQ(g_failureCount.load(), 1);
+    EXPECT_EQ(operations(92).size(), 2u);  // no third frame
+    EXPECT_TRUE(std::filesystem::exists(work.file("Data/Images/Image001.bmp")));
+    EXPECT_FALSE(std::filesystem::exists(work.file("Data/Images/Image002.bmp")));
+    EXPECT_FALSE(std::filesystem::exists(work.file("Data/Images/imgNoiseResults.txt")));
+}
+
 TEST_F(CameraStationTest, CancelDuringTheFirstFrameEndsTheNoiseRunBeforeAnythingIsStored) {
     connectCamera();
     // A frame long enough on the line (about 90 KB) to press Cancel while it comes.
