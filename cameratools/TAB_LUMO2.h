@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "res/ResourceIds.h"
 #include "ui/PropertyPage.h"
@@ -16,6 +17,9 @@ class TAB_LUMO2 : public ui::PropertyPage {
     enum Phase { kTestPhase = 1, kProgrammingPhase = 2 };
     // Where the self test's report lines go (the self-test report's line writer).
     using ReportLineWriter = std::function<void(const std::string&)>;
+    // "Data Latency Tests": the stations' shared latency test, which the main dialog hands in (the
+    // camera tools do not reach the stations' dialogs). It runs modally over the page.
+    using LatencyTests = std::function<void(ui::Window* page)>;
 
     static constexpr unsigned kSelfTestTimerMs = 600;
     static constexpr unsigned kNoiseTestTimerMs = 400;
@@ -34,6 +38,8 @@ class TAB_LUMO2 : public ui::PropertyPage {
     void DisableButtons();
     void OnRunSelfTests();
     void OnImageNoiseTests();
+    void SetLatencyTests(LatencyTests run) { m_latencyTests = std::move(run); }
+    void OnLatencyTests();
     void OnImageViewer();
     void OnImagerRegisters();
     void OnLensFocusingTool();
@@ -55,6 +61,7 @@ class TAB_LUMO2 : public ui::PropertyPage {
     std::string m_firmwarePath;
 
   private:
+    LatencyTests m_latencyTests;
     void SendToMain(unsigned message, int wParam, int lParam);
     void StepProgress();
     void EndProgramming();

@@ -43,7 +43,8 @@ class DLG_tollbenchDlg : public ui::Dialog {
     void StartSelfTests();
     // Single-pass loop mode; Show Info, Cancel and Test Log off while a run or a search goes on.
     void LockButtonsForTest();
-    // The run's worker: the IMU test runner on a page object of its own, then g_testRunEnded.
+    // The run's worker: the camera self test and the IMU test runner on page objects of its own,
+    // then g_testRunEnded.
     void SelfTestSingleThreadProc();
     // The timer in the states other than 1 and -1: the end of a run, the image noise tests'
     // progress (state 3) and the camera warm-up display (state 4).

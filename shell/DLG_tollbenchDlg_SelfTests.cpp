@@ -5,6 +5,8 @@
 #include "app/connection/StationTables.h"
 #include "app/shared/AppGlobals.h"
 #include "app/shared/TestSettings.h"
+#include "cameratools/TAB_LUMO2.h"
+#include "cameratools/noise/DLG_ImageNoiseTests.h"
 #include "devlib/osutil.h"
 #include "res/ResourceIds.h"
 #include "shell/DLG_tollbenchDlg.h"
@@ -97,13 +99,14 @@ void DLG_tollbenchDlg::StartSelfTests() {
 }
 
 void DLG_tollbenchDlg::SelfTestSingleThreadProc() {
-    // A page object of the run's own, never shown: only its test code runs. The camera step
-    // comes with the camera tools.
+    // Page objects of the run's own, never shown: only their test code runs.
+    TAB_LUMO2 cameraTests;
     TAB_IMU imuTests;
     g_cancelTests = false;
     g_testLoopEnded = false;
     g_testRunEnded = false;
     g_statusLines.format(3, "Iteration [%d]", g_iteration.load());
+    if (g_familyCamera.load()) cameraTests.RunCameraSelfTest(WriteSelfTestReportLine);
     if (anyImuFamily()) imuTests.RunImuTests();
     g_testRunEnded = true;
 }
@@ -166,10 +169,21 @@ ui::LResult DLG_tollbenchDlg::OnImageNoiseTests(ui::WParam, ui::LParam) {
     g_failureCount = 0;
     ClearStatusLines(false);
     for (int i = 0; i <= 25; ++i) m_statusText[i].clear();
-    // The noise tests' dialog comes with the camera tools; until then no run starts, and the
-    // next tick ends the state.
-    g_statusLines.set(3, "TESTS ABORTED...");
-    g_testRunEnded = true;
+    {
+        DLG_ImageNoiseTests noiseTests(this);
+        noiseTests.doModal();
+    }
+    if (g_noiseTestsStarted.load() == 1) {
+        button(IDC_CONNECT).enable(false);
+        LockButtonsForTest();
+        m_statusText[2] = "IMAGE NOISE TESTS";
+        g_statusLines.set(3, "RUNNING TESTS...");
+        button(IDC_CANCEL_TESTS).enable(true);
+    } else {
+        // Nothing runs: the next tick ends the state.
+        g_statusLines.set(3, "TESTS ABORTED...");
+        g_testRunEnded = true;
+    }
     setTimer(1, kNoiseTickMs);
     RefreshStatusText();
     updateData(false);

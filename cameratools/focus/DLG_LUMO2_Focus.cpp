@@ -191,8 +191,16 @@ void DLG_LUMO2_Focus::FocusThreadProc() {
         } else {
             double areaSum = 0;
             result = g_cameraOps.read ? g_cameraOps.read(h, g_cameraData) : 0;
+            // The first record to arrive is not counted. A read still pending leaves the last
+            // record in place: only a record that came is counted, once.
+            bool firstRecord = result != DEV_OK;
             while (result == DEV_PENDING || (result == DEV_OK && g_cameraData.status > 100)) {
                 result = g_cameraOps.read(h, g_cameraData);
+                if (result != DEV_OK) continue;
+                if (firstRecord) {
+                    firstRecord = false;
+                    continue;
+                }
                 // Each working record of this request carries one target's area in its shutter field.
                 if (g_cameraData.status > 100) areaSum += g_cameraData.shutter;
             }

@@ -27,6 +27,7 @@ constexpr int kEnabledButtons[] = {IDC_L2_RUN_SELF_TESTS, IDC_L2_IMAGE_VIEWER, I
 TAB_LUMO2::TAB_LUMO2() : ui::PropertyPage(IDD_LUMO2) {
     onCommand(IDC_L2_RUN_SELF_TESTS, &TAB_LUMO2::OnRunSelfTests);
     onCommand(IDC_L2_IMAGE_NOISE_TESTS, &TAB_LUMO2::OnImageNoiseTests);
+    onCommand(IDC_L2_LATENCY_TESTS, &TAB_LUMO2::OnLatencyTests);
     onCommand(IDC_L2_IMAGE_VIEWER, &TAB_LUMO2::OnImageViewer);
     onCommand(IDC_L2_REPROGRAM_FIRMWARE, &TAB_LUMO2::OnReprogramFirmware);
     onCommand(IDC_L2_IMAGER_REGISTERS, &TAB_LUMO2::OnImagerRegisters);
@@ -84,6 +85,10 @@ void TAB_LUMO2::OnImageNoiseTests() {
     SendToMain(WM_APP_IMAGE_NOISE_TESTS, 0, 0);
     m_phase = kTestPhase;
     setTimer(1, kNoiseTestTimerMs);
+}
+
+void TAB_LUMO2::OnLatencyTests() {
+    if (m_latencyTests) m_latencyTests(this);
 }
 
 void TAB_LUMO2::OnImageViewer() {

@@ -122,8 +122,10 @@ bool SimCamera::operation(const std::vector<uint8_t>& p, double now, int hostBau
         for (size_t i = 0; i + 1 < p.size(); i += 2)
             w.push_back(static_cast<uint16_t>(p[i] | (p[i + 1] << 8)));
     }
+    const int wordCount = static_cast<int>(w.size());
     w.resize(std::max<size_t>(w.size(), 8), 0);
     operations_.push_back({w, now, hostBaud});
+    operations_.back().wordCount = wordCount;
     const int op = w[0];
     if (faults_.silentOp.count(op) && faults_.silentOp[op]) return false;
     *values = {0, 0, 0, 0, 0};
@@ -194,10 +196,32 @@ bool SimCamera::operation(const std::vector<uint8_t>& p, double now, int hostBau
         case 81:
             if (faults_.newBuild > 0) regs_[1] = static_cast<uint8_t>(faults_.newBuild);
             break;
+        case 6:
+            return startMeasurement(values);
         default:
             (*values)[0] = 1;  // an operation this camera does not know
             break;
     }
+    return true;
+}
+
+void SimCamera::queueMeasurement(std::vector<CameraReplyValues> replies) {
+    measurements_.push_back(std::move(replies));
+}
+
+std::vector<CameraReplyValues> SimCamera::takeMeasurementFollowUps() {
+    std::vector<CameraReplyValues> out;
+    out.swap(measurementFollowUps_);
+    return out;
+}
+
+bool SimCamera::startMeasurement(std::array<int, 5>* values) {
+    if (measurements_.empty()) return true;  // status 0, nothing seen
+    std::vector<CameraReplyValues> script = measurements_.front();
+    if (measurements_.size() > 1) measurements_.pop_front();
+    if (script.empty()) return true;
+    *values = script.front();
+    measurementFollowUps_.assign(script.begin() + 1, script.end());
     return true;
 }
 
@@ -270,7 +294,11 @@ void SimCamera::rawHostBytes(const uint8_t* data, size_t n, double now, std::vec
                 if (block_ == lastBlock) {
                     eotSent_ = true;
                     out->push_back(bytesAt({EOT}, 0, baud_));
-                    continue;
+                    // The camera is done once its EOT is out: the host's last ACK may come after
+                    // the host has already gone back to its own speed, where the camera would
+                    // never hear it, and its next request must not be taken as transfer bytes.
+                    endSession();
+                    return;
                 }
                 ++block_;
                 const bool corrupt = faults_.badBlock == block_;

@@ -29,7 +29,13 @@ struct CameraOperation {
     std::vector<uint16_t> words;
     double time;   // the request's last byte
     int hostBaud;  // the host's speed then
+    // The words the request carried (words is padded to 8).
+    int wordCount = 0;
 };
+
+// The five values of one camera reply: status, then the four others (a measurement's target
+// count second, gain x 1000 fourth, shutter x 1000 or one target's area fifth).
+using CameraReplyValues = std::array<int, 5>;
 
 // The camera's side of operations (command 15): five-value replies, imager registers (70, 71),
 // configuration registers (55-59, the factory ones too), the old stop, pictures by XMODEM (92)
@@ -66,6 +72,14 @@ class SimCamera {
     static std::vector<uint8_t> bitmap(int width, int height, uint32_t seed,
                                        const std::map<int, uint16_t>& imager);
 
+    // Measurements: each start (operation 6) takes the next script, the last one staying for the
+    // starts after it. A script's first values answer the start; the rest follow it, one reply
+    // each (a target's area while working, status above 100, then the final one). Without a
+    // script a start is answered with status 0 and no targets.
+    void queueMeasurement(std::vector<CameraReplyValues> replies);
+    // The replies that follow the last start's answer (taken by the device).
+    std::vector<CameraReplyValues> takeMeasurementFollowUps();
+
   private:
     enum class Session { None, Sending, Receiving };
     bool current() const { return regs_[1] >= 102; }
@@ -94,6 +108,10 @@ class SimCamera {
     int blocksSent_ = 0;
     std::vector<uint8_t> inbox_;  // host bytes of a block not complete yet
     int expectedBlock_ = 1;
+
+    bool startMeasurement(std::array<int, 5>* values);
+    std::deque<std::vector<CameraReplyValues>> measurements_;
+    std::vector<CameraReplyValues> measurementFollowUps_;
 };
 
 }  // namespace sim

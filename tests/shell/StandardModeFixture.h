@@ -65,19 +65,22 @@ class StandardModeFixture : public ::testing::Test {
         return onUi([&] { return dlg->m_operationState; });
     }
 
-    // The station chooser once it is up (a search can take some seconds over the port scan).
-    DLG_DeviceSelection* chooser(std::chrono::milliseconds bound = std::chrono::milliseconds(30000)) {
-        DLG_DeviceSelection* found = nullptr;
+    // The dialog of the type once it is the innermost modal window; nullptr when none came.
+    template <class D>
+    D* modal(std::chrono::milliseconds bound = std::chrono::milliseconds(30000)) {
+        D* found = nullptr;
         session.robot().waitUntil(
             [&] {
-                found = onUi([&] {
-                    return dynamic_cast<DLG_DeviceSelection*>(session.context().innermostModalWindow());
-                });
+                found = onUi([&] { return dynamic_cast<D*>(session.context().innermostModalWindow()); });
                 return found != nullptr;
             },
             bound);
         if (found) session.robot().settle();
         return found;
+    }
+    // The station chooser once it is up (a search can take some seconds over the port scan).
+    DLG_DeviceSelection* chooser(std::chrono::milliseconds bound = std::chrono::milliseconds(30000)) {
+        return modal<DLG_DeviceSelection>(bound);
     }
     std::vector<std::string> chooserRows(DLG_DeviceSelection& c) {
         return onUi([&] {

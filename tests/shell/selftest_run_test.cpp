@@ -2,6 +2,7 @@
 // the page's static calibration test and its end; the noise tests' and camera warm-up's states.
 #include <filesystem>
 
+#include "cameratools/noise/DLG_ImageNoiseTests.h"
 #include "stations/selftest/SelfTestReport.h"
 #include "tests/shell/SelfTestRunFixture.h"
 
@@ -85,7 +86,12 @@ TEST_F(SelfTestRunTest, CancellingTheStaticTestGivesConnectAndShowInfoBack) {
 
 TEST_F(SelfTestRunTest, NoiseTestsWithoutARunEndAtTheNextTick) {
     connect();
-    onUi([&] { dlg->OnImageNoiseTests(0, 0); });
+    session.context().post([&] { dlg->OnImageNoiseTests(0, 0); });
+    DLG_ImageNoiseTests* noise = modal<DLG_ImageNoiseTests>();
+    ASSERT_NE(noise, nullptr);
+    session.robot().click(*noise, ui::IDCANCEL);
+    session.robot().settle();
+    EXPECT_EQ(g_noiseTestsStarted.load(), 0);
     EXPECT_EQ(line(3), "TESTS ABORTED...");
     EXPECT_EQ(state(), 3);
     session.robot().fireTimer(*dlg, 1);

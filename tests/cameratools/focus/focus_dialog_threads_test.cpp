@@ -155,6 +155,20 @@ TEST_F(FocusTool, IrAverageAreaOf12AgainstGoal10MarksAt343) {
     EXPECT_EQ(config.reg121, 4000);
 }
 
+TEST_F(FocusTool, IrReadsStillPendingCountNoAreaAgain) {
+    // The camera takes a while between its records: the reads in between leave the last record
+    // in place, and the first record to arrive is the one not counted.
+    for (int area : {99, 11, 13}) {
+        camera.queueRead(DEV_PENDING, {});
+        camera.queueRead(DEV_OK, Area(area));
+        camera.queueRead(DEV_PENDING, {});
+    }
+    camera.queueRead(DEV_OK, Final(4));
+    open();
+    measure(IDC_FT_IR, "TARGET COUNT: 2");
+    EXPECT_EQ(text(IDC_FT_AVG_AREA), "AVG AREA: 12.00");
+}
+
 TEST_F(FocusTool, IrAreaBetterThanTheGoalHalts) {
     for (int area : {0, 10, 9}) camera.queueRead(DEV_OK, Area(area));
     camera.queueRead(DEV_OK, Final(4));
