@@ -10,9 +10,9 @@
 #include "app/shared/ELog.h"
 #include "platform/folders.h"
 #include "res/ResourceIds.h"
-#include "shell/ConnectedDevices.h"
 #include "shell/DeviceLibrary.h"
 #include "stations/selftest/TestThresholds.h"
+#include "stations/trackertests/ConnectionDevices.h"
 #include "stations/trackertests/DLG_Latency.h"
 
 namespace {
@@ -50,7 +50,7 @@ DLG_tollbenchDlg::DLG_tollbenchDlg(int appMode) : ui::Dialog(IDD_TOLLBENCH_DIALO
     onDeltaPos(IDC_MODE_SPIN, &DLG_tollbenchDlg::OnModeSpin);
     onTimer(&DLG_tollbenchDlg::OnTimer);
     // The camera page's latency button opens the stations' latency test over this connection.
-    m_lumo2Page.SetLatencyTests([](ui::Window* page) { OnLatencyTests(page, ConnectedTrackerDevices()); });
+    m_lumo2Page.SetLatencyTests([](ui::Window* page) { OnLatencyTests(page, ConnectionTrackerDevices()); });
     onMessage(WM_APP_RUN_SELF_TESTS, &DLG_tollbenchDlg::OnRunSelfTests);
     onMessage(WM_APP_CAMERA_WARMUP, &DLG_tollbenchDlg::OnCameraWarmup);
     onMessage(WM_APP_IMAGE_NOISE_TESTS, &DLG_tollbenchDlg::OnImageNoiseTests);
