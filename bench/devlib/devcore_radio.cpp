@@ -80,7 +80,8 @@ void BM_DevcoreScanFreeChannels4096(benchmark::State& state) {
     devcoreResetForTests();
 }
 
-// Seconds to select 32 indexes on each of the hubs, one type-15 hub per port.
+// Seconds to select 32 indexes on each of the hubs, one type-15 hub per port. The records carry
+// build 0, old firmware: each command waits out the hub's gap after the reply before it.
 double selectOnHubs(int hubs) {
     if (!openPorts(hubs)) return -1;
     std::vector<int> ids;
