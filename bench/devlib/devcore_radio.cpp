@@ -3,7 +3,9 @@
 // costs, and 32 beacon indexes on each of four type-15 hubs on four ports against one hub.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include "devlib/devcore/devcore_internal.h"
@@ -78,7 +80,8 @@ void BM_DevcoreScanFreeChannels4096(benchmark::State& state) {
     devcoreResetForTests();
 }
 
-// Seconds to select 32 indexes on each of the hubs, one type-15 hub per port.
+// Seconds to select 32 indexes on each of the hubs, one type-15 hub per port. The records carry
+// build 0, old firmware: each command waits out the hub's gap after the reply before it.
 double selectOnHubs(int hubs) {
     if (!openPorts(hubs)) return -1;
     std::vector<int> ids;
@@ -86,10 +89,19 @@ double selectOnHubs(int hubs) {
         devcoreAddToClass(&devcoreClass(CLASS_HUBS), recordOn(p, 1, DEVCORE_TYPE_HUB2));
         for (int i = 0; i < kIndexesPerHub; ++i) ids.push_back(1000 * (p + 1) + i);
     }
+    // A simulated station notices the host's open only at its next look at the line (every
+    // 2 ms), and a frame sent before then times out: one selection first, untimed.
+    if (devcoreSetBeaconIds(ids.data(), static_cast<int>(ids.size())) != 1) return -1;
     const double start = platform::monotonicSeconds();
     const int result = devcoreSetBeaconIds(ids.data(), static_cast<int>(ids.size()));
     const double wall = platform::monotonicSeconds() - start;
     return result == 1 ? wall : -1;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 void BM_DevcoreBeaconIndexesFourHubs(benchmark::State& state) {
@@ -101,7 +113,8 @@ void BM_DevcoreBeaconIndexesFourHubs(benchmark::State& state) {
         stations.back()->bus().addDevice(sim::hubDevice(1, DEVCORE_TYPE_HUB2));
         ports.addPort(p + 1, stations.back()->path());
     }
-    double one = 0, four = 0;
+    // Taken in turns, so that a load that comes and goes on the machine falls on both alike.
+    std::vector<double> one, four;
     for (auto _ : state) {
         const double a = selectOnHubs(1);
         const double b = selectOnHubs(4);
@@ -109,13 +122,18 @@ void BM_DevcoreBeaconIndexesFourHubs(benchmark::State& state) {
             state.SkipWithError(devcoreLastError());
             break;
         }
-        one += a;
-        four += b;
+        one.push_back(a);
+        four.push_back(b);
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["one_hub_ms"] = one / n * 1e3;
-    state.counters["four_hubs_ms"] = four / n * 1e3;
-    state.counters["ratio"] = four / one;  // the aim: at most 1.25
+    if (!one.empty()) {
+        const double sumOne = std::accumulate(one.begin(), one.end(), 0.0);
+        const double sumFour = std::accumulate(four.begin(), four.end(), 0.0);
+        const double n = static_cast<double>(one.size());
+        state.counters["one_hub_ms"] = sumOne / n * 1e3;
+        state.counters["four_hubs_ms"] = sumFour / n * 1e3;
+        state.counters["ratio"] = sumFour / sumOne;                   // the aim: at most 1.25
+        state.counters["median_ratio"] = median(four) / median(one);  // spikes of load left out
+    }
     serutilResetForTests();
     devcoreResetForTests();
 }
@@ -123,4 +141,4 @@ void BM_DevcoreBeaconIndexesFourHubs(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_DevcoreScanFreeChannels4096)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_DevcoreBeaconIndexesFourHubs)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DevcoreBeaconIndexesFourHubs)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();

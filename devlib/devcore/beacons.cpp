@@ -19,6 +19,7 @@ constexpr uint8_t kQueryCommand = 14;
 constexpr double kSelectTimeout = 0.003;
 constexpr double kQueryTimeout = 0.05;
 constexpr double kAfterTrigger = 0.005;
+constexpr double kPassWait = 0.0001;  // longest wait for a reply between passes
 constexpr int kLedModeRegister = 4;
 constexpr int kBeaconRegister = 8;
 constexpr int kFlagNoReceiver = 0x1;
@@ -90,7 +91,8 @@ int sendRequest(BeaconRequest& r) {
     } else {
         std::memcpy(command + 1, r.mask, 3);
     }
-    return devcoreSendCommand(r.hub, command, n, 0, kSelectTimeout);
+    // One command outstanding per port: the frames of several ports go out together.
+    return devcoreSendCommandNoWait(r.hub, command, n, 0, kSelectTimeout);
 }
 
 bool portBusy(const RequestList& list, const BeaconRequest& r) {
@@ -101,9 +103,37 @@ bool portBusy(const RequestList& list, const BeaconRequest& r) {
     return false;
 }
 
+// A due request goes once its port has no reply outstanding and its hub's gap after its last
+// reply is over, so that no send sleeps through one hub's gap while the other ports wait.
+bool mayGo(const RequestList& list, const BeaconRequest& r, double now) {
+    return r.state == REQUEST_DUE && !portBusy(list, r) && devcoreSendAllowedAt(r.hub) <= now;
+}
+
+// Between passes: no wait while a request may go; else until the reply due first comes in or a
+// hub's gap is over, at most kPassWait.
+void awaitNextPass(const RequestList& list) {
+    const double now = timeutilNow();
+    double wait = kPassWait;
+    const DeviceRecord* awaited = nullptr;
+    const DeviceRecord* gapped = nullptr;
+    for (int i = 0; i < list.count; ++i) {
+        const BeaconRequest& r = list.items[i];
+        if (r.state == REQUEST_SENT && (awaited == nullptr || r.hub->sendEnd < awaited->sendEnd))
+            awaited = r.hub;
+        if (r.state != REQUEST_DUE || portBusy(list, r)) continue;
+        const double left = devcoreSendAllowedAt(r.hub) - now;
+        if (left <= 0) return;
+        if (left < wait) wait = left;
+        gapped = r.hub;
+    }
+    // With no reply awaited, the gapped hub's own port, silent since its reply, times the gap.
+    const DeviceRecord* watched = awaited ? awaited : gapped;
+    if (watched) serutilWaitInput(watched->port->index, wait);
+}
+
 void stepRequest(RequestList& list, BeaconRequest& r) {
     DeviceRecord* hub = r.hub;
-    if (r.state == REQUEST_DUE && !portBusy(list, r)) {
+    if (mayGo(list, r, timeutilNow())) {
         ++hub->attempts;
         if (sendRequest(r) == 1) {
             r.state = REQUEST_SENT;
@@ -142,7 +172,7 @@ int sendRequests(RequestList& list) {
             if (r.state != REQUEST_DONE) again = true;
         }
         if (!again) return result;
-        serutilWaitInput(list.items[0].hub->port->index, 0.0001);
+        awaitNextPass(list);
     }
 }
 

@@ -674,6 +674,13 @@ const char* devcoreSerialError();
 // "Failed to flush %s (%s)" or "Write failed on %s (%s)" (nothing sent in the first four), or when
 // the trigger lines could not be driven low (the command is sent then).
 int devcoreSendCommand(DeviceRecord* record, const uint8_t* command, int n, int d, double timeout);
+// devcoreSendCommand that returns once the port's driver holds the frame, without waiting for it
+// to leave: a caller with one command outstanding on each of several ports lets their frames go
+// out together. The same checks, frame, time-out and failures.
+int devcoreSendCommandNoWait(DeviceRecord* record, const uint8_t* command, int n, int d, double timeout);
+// The time from which a command goes to the record without a sleep first: the end of the gap
+// that old firmware needs after its last reply; 0 for every other device.
+double devcoreSendAllowedAt(const DeviceRecord* record);
 // Marks the reply pending: the port's flag and the record's, echo, d, time-out as stored (0.1 s
 // without the precise time base; below 1 s x20 on Bluetooth, then x the timing multiplier).
 void devcoreSetReplyPending(DeviceRecord* record, uint8_t echo, int d, double timeout, double sendEnd);

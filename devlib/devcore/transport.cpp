@@ -61,26 +61,9 @@ void traceFailedReply(const DeviceRecord& r, const DevcoreFrameTarget& layout, i
     devcoreTrace("SERREP ", "%s", line.c_str());
 }
 
-}  // namespace
-
-void devcoreSetReplyPending(DeviceRecord* record, uint8_t echo, int d, double timeout, double sendEnd) {
-    const DevcoreSwitches& sw = g_devcore.switches;
-    record->port->replyPending = 1;
-    record->replyPending = 1;
-    record->expectedEcho = echo;
-    record->expectedLength = d;
-    record->sendEnd = sendEnd;
-    double stored = timeout;
-    if (!sw.highResTime) {
-        stored = kPlainTimeout;
-    } else if (timeout < 1.0) {
-        if (record->port->kind == DEVCORE_PORT_BLUETOOTH) stored *= 20;
-        stored *= sw.timingMultiplier;
-    }
-    record->replyTimeout = stored;
-}
-
-int devcoreSendCommand(DeviceRecord* record, const uint8_t* command, int n, int d, double timeout) {
+// The send of devcoreSendCommand and devcoreSendCommandNoWait: with waitForLine the frame has
+// left the port when it returns.
+int sendFrame(DeviceRecord* record, const uint8_t* command, int n, int d, double timeout, int waitForLine) {
     if (command == nullptr || n < 1 || n > DEVCORE_MAX_COMMAND) {
         devcoreSetError("Command length out of range");
         return 0;
@@ -119,20 +102,50 @@ int devcoreSendCommand(DeviceRecord* record, const uint8_t* command, int n, int 
     int frameLength = 0;
     uint8_t echo = 0;
     devcoreBuildFrame(record->frame, command, n, port.tx, sizeof port.tx, &frameLength, &echo);
-    if (needsGap(*record)) {
-        const double wait = record->receiveTime + kGapSeconds - timeutilNow();
-        if (wait > 0) timeutilSleep(wait);
-    }
+    const double gap = devcoreSendAllowedAt(record) - timeutilNow();
+    if (gap > 0) timeutilSleep(gap);
     if (!port.queued && !devcoreFlushPort(&port)) return 0;
-    if (!serutilSendBuffer(port.index, port.tx, frameLength, 1)) {
+    if (!serutilSendBuffer(port.index, port.tx, frameLength, waitForLine)) {
         ++port.writeErrors;
         if (port.kind != DEVCORE_PORT_BLUETOOTH || (g_devcore.texts.traceFlags & DEVCORE_TRACE_TIMEOUTS))
             devcoreSetError("Write failed on %s (%s)", port.name, devcoreSerialError());
         return 0;
     }
+    // The reply's time-out runs from the estimated end of the frame on the line.
     if (d != -1)
         devcoreSetReplyPending(record, echo, d, timeout, timeutilNow() + frameLength * port.charTime);
     return result;
+}
+
+}  // namespace
+
+void devcoreSetReplyPending(DeviceRecord* record, uint8_t echo, int d, double timeout, double sendEnd) {
+    const DevcoreSwitches& sw = g_devcore.switches;
+    record->port->replyPending = 1;
+    record->replyPending = 1;
+    record->expectedEcho = echo;
+    record->expectedLength = d;
+    record->sendEnd = sendEnd;
+    double stored = timeout;
+    if (!sw.highResTime) {
+        stored = kPlainTimeout;
+    } else if (timeout < 1.0) {
+        if (record->port->kind == DEVCORE_PORT_BLUETOOTH) stored *= 20;
+        stored *= sw.timingMultiplier;
+    }
+    record->replyTimeout = stored;
+}
+
+double devcoreSendAllowedAt(const DeviceRecord* record) {
+    return needsGap(*record) ? record->receiveTime + kGapSeconds : 0.0;
+}
+
+int devcoreSendCommand(DeviceRecord* record, const uint8_t* command, int n, int d, double timeout) {
+    return sendFrame(record, command, n, d, timeout, 1);
+}
+
+int devcoreSendCommandNoWait(DeviceRecord* record, const uint8_t* command, int n, int d, double timeout) {
+    return sendFrame(record, command, n, d, timeout, 0);
 }
 
 int devcoreReadReply(DeviceRecord* record, int d, int* headerSize, int* total) {

@@ -70,7 +70,29 @@ class Beacons : public dctest::DevcoreRig {
         return stationOf_[portIndex]->bus.selections(device);
     }
 
+    // Afresh, a type 15 hub at address 1 of each build given (0: none) on ports 0, 1, ...; 32
+    // indexes selected on each. Seconds it took on the test clock.
+    double selectIndexes(const std::vector<int>& builds) {
+        startAfresh();
+        std::vector<int> ids;
+        for (size_t p = 0; p < builds.size(); ++p) {
+            const int portIndex = static_cast<int>(p);
+            if (builds[p] != 0) hub(portIndex, 1, DEVCORE_TYPE_HUB2, builds[p]);
+            for (int i = 0; i < 32 && builds[p] != 0; ++i) ids.push_back(1000 * (portIndex + 1) + i);
+        }
+        selectStart_ = now();
+        EXPECT_EQ(devcoreSetBeaconIds(ids.data(), static_cast<int>(ids.size())), 1) << lastError();
+        return now() - selectStart_;
+    }
+    // When each frame of the last selection reached the hub on the port, from its start.
+    std::vector<double> frameTimes(int portIndex) {
+        std::vector<double> times;
+        for (const auto& f : frames(*stationOf_[portIndex])) times.push_back(f.time - selectStart_);
+        return times;
+    }
+
     Station* stationOf_[DEVCORE_PORTS] = {};
+    double selectStart_ = 0;
     int tdelIndex_[DEVCORE_PORTS] = {};
 };
 
@@ -203,6 +225,39 @@ TEST_F(Beacons, IndexesGoFourToACommand) {
     int ids[DEVCORE_MAX_BEACONS];
     EXPECT_EQ(devcoreGetBeacons(&count, ids), 1) << lastError();
     EXPECT_EQ(std::vector<int>(ids, ids + count), std::vector<int>({1001, 1002, 1003, 1004, 1005}));
+}
+
+// Hubs on several ports are selected side by side, one command outstanding on each port: 32
+// indexes on each of four type 15 hubs take as long as on one hub alone, and every hub gets its
+// eight commands whole and in order.
+TEST_F(Beacons, HubsOnSeveralPortsAreSelectedSideBySide) {
+    const double one = selectIndexes({80});
+    const double four = selectIndexes({80, 80, 80, 80});
+    for (int p = 0; p < 4; ++p) {
+        std::vector<Bytes> expected;
+        for (uint8_t i = 0; i < 32; i += 4)
+            expected.push_back(
+                {i, static_cast<uint8_t>(i + 1), static_cast<uint8_t>(i + 2), static_cast<uint8_t>(i + 3)});
+        EXPECT_EQ(selections(p, 0), expected) << "COM" << p + 1;
+    }
+    EXPECT_NEAR(four, one, 1e-9);
+}
+
+// A hub of old firmware waits its gap after each reply before its next command; the hub on the
+// other port goes on meanwhile as it would alone.
+TEST_F(Beacons, AnOldHubsGapHoldsUpOnlyItsOwnPort) {
+    selectIndexes({0, 80});
+    const std::vector<double> alone = frameTimes(1);
+    selectIndexes({19, 80});
+    const std::vector<double> beside = frameTimes(1);
+    ASSERT_EQ(beside.size(), 8u);
+    ASSERT_EQ(alone.size(), 8u);
+    for (size_t k = 0; k < 8; ++k) EXPECT_NEAR(beside[k], alone[k], 1e-9) << "command " << k;
+    const std::vector<double> old = frameTimes(0);
+    ASSERT_EQ(old.size(), 8u);
+    // Seven characters of frame, the one-byte reply, then the gap of 0.1 ms.
+    for (size_t k = 1; k < 8; ++k)
+        EXPECT_NEAR(old[k] - old[k - 1], 8 * dctest::kCharTime + 0.0001, 1e-6) << "command " << k;
 }
 
 TEST_F(Beacons, FirstGenerationBeaconsGoAlone) {

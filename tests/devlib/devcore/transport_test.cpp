@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "tests/devlib/devcore/devcorerig.h"
 
@@ -295,20 +296,75 @@ TEST_F(Transport, NoReplyExpectedLeavesNothingPending) {
 }
 
 TEST_F(Transport, AFailedWriteIsCountedAndReportedExceptOnBluetooth) {
-    for (int kind : {DEVCORE_PORT_PLAIN, DEVCORE_PORT_BLUETOOTH}) {
-        startAfresh();
-        dctest::Station& s = station(0, kind);
-        s.bus.failHostWrites(1);
-        DeviceRecord* r = record(0, 0, DEVCORE_TYPE_IMU);
-        const uint8_t ping[1] = {0};
-        EXPECT_EQ(devcoreSendCommand(r, ping, 1, 0, 0.05), 0);
-        EXPECT_EQ(port(0)->writeErrors, 1);
-        EXPECT_EQ(r->replyPending, 0);
-        if (kind == DEVCORE_PORT_PLAIN)
-            EXPECT_EQ(lastError(), "Write failed on COM1 (Write failed on COM1 (Input/output error))");
-        else
-            EXPECT_EQ(lastError(), "");
+    using Send = int (*)(DeviceRecord*, const uint8_t*, int, int, double);
+    for (Send send : {devcoreSendCommand, devcoreSendCommandNoWait}) {
+        for (int kind : {DEVCORE_PORT_PLAIN, DEVCORE_PORT_BLUETOOTH}) {
+            startAfresh();
+            dctest::Station& s = station(0, kind);
+            s.bus.failHostWrites(1);
+            DeviceRecord* r = record(0, 0, DEVCORE_TYPE_IMU);
+            const uint8_t ping[1] = {0};
+            devcoreClearError();
+            EXPECT_EQ(send(r, ping, 1, 0, 0.05), 0);
+            EXPECT_EQ(port(0)->writeErrors, 1);
+            EXPECT_EQ(r->replyPending, 0);
+            EXPECT_EQ(port(0)->replyPending, 0);
+            if (kind == DEVCORE_PORT_PLAIN)
+                EXPECT_EQ(lastError(), "Write failed on COM1 (Write failed on COM1 (Input/output error))");
+            else
+                EXPECT_EQ(lastError(), "");
+        }
     }
+}
+
+// Frames handed to the driver without waiting for them to leave: what goes to two ports in turn
+// reaches each device whole and in the order sent, and each reply is still awaited from the end
+// of its own frame.
+TEST_F(Transport, FramesSentWithoutWaitingReachEachPortWholeAndInOrder) {
+    dctest::Station& first = station(0);
+    dctest::Station& second = station(1);
+    sim::StationDeviceConfig cfg = device(2);
+    cfg.registers = {{7, 0x5C}};
+    first.bus.addDevice(cfg);
+    cfg.registers = {{7, 0x6D}};
+    second.bus.addDevice(cfg);
+    DeviceRecord* a = record(0, 2, DEVCORE_TYPE_IMU);
+    DeviceRecord* b = record(1, 2, DEVCORE_TYPE_IMU);
+    // The direct frame of a register write at address 2, checksum last.
+    auto writeFrame = [](uint8_t reg, uint8_t value) {
+        Bytes f{0xA5, 0x22, reg, value};
+        f.push_back(devcoreFrameChecksum(f.data(), 4));
+        return f;
+    };
+    std::vector<Bytes> toFirst, toSecond;
+    for (uint8_t value = 1; value <= 3; ++value) {
+        const uint8_t writeA[3] = {2, 20, value};
+        const uint8_t writeB[3] = {2, 21, static_cast<uint8_t>(value + 10)};
+        ASSERT_EQ(devcoreSendCommandNoWait(a, writeA, 3, -1, 0.05), 1) << lastError();
+        ASSERT_EQ(devcoreSendCommandNoWait(b, writeB, 3, -1, 0.05), 1) << lastError();
+        toFirst.push_back(writeFrame(20, value));
+        toSecond.push_back(writeFrame(21, static_cast<uint8_t>(value + 10)));
+    }
+    EXPECT_EQ(a->replyPending, 0);
+    EXPECT_EQ(port(1)->replyPending, 0);
+    wait(0.01);  // the writes' acknowledgements come in and are flushed by the next send
+    EXPECT_EQ(frameBytes(first), toFirst);
+    EXPECT_EQ(frameBytes(second), toSecond);
+    EXPECT_EQ(first.bus.registers(0)[20], 3);
+    EXPECT_EQ(second.bus.registers(0)[21], 13);
+
+    const uint8_t read[2] = {1, 7};
+    const double sent = now();
+    ASSERT_EQ(devcoreSendCommandNoWait(a, read, 2, 1, 0.05), 1) << lastError();
+    ASSERT_EQ(devcoreSendCommandNoWait(b, read, 2, 1, 0.05), 1) << lastError();
+    EXPECT_EQ(a->replyPending, 1);
+    EXPECT_NEAR(a->sendEnd, sent + 4 * kCharTime, 1e-12);
+    EXPECT_NEAR(b->sendEnd, sent + 4 * kCharTime, 1e-12);
+    uint8_t valueA = 0, valueB = 0;
+    EXPECT_EQ(devcoreWaitReply(b, &valueB), 1) << lastError();
+    EXPECT_EQ(devcoreWaitReply(a, &valueA), 1) << lastError();
+    EXPECT_EQ(valueA, 0x5C);
+    EXPECT_EQ(valueB, 0x6D);
 }
 
 TEST_F(Transport, WithoutTriggerLinesTheCommandIsSentButFails) {
