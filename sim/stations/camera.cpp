@@ -20,6 +20,14 @@ constexpr double kFirstRequestDelay = 0.12;  // after the host has changed its s
 constexpr uint16_t kOldStopWord = 0x4B49;
 constexpr uint16_t kOldImageWord = 0x2424;
 
+// The starts of a measurement: to acquire and to track, and the old builds' other forms.
+constexpr uint16_t kAcquireWord = 6;
+constexpr uint16_t kTrackWord = 20;
+constexpr uint16_t kOldTrackWord = 40;
+constexpr uint16_t kOldAcquireWord = 46;
+constexpr uint16_t kOldAreaAcquireWord = 48;
+constexpr double kScriptReplyGap = 0.002;
+
 void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
@@ -196,7 +204,11 @@ bool SimCamera::operation(const std::vector<uint8_t>& p, double now, int hostBau
         case 81:
             if (faults_.newBuild > 0) regs_[1] = static_cast<uint8_t>(faults_.newBuild);
             break;
-        case 6:
+        case kAcquireWord:
+        case kTrackWord:
+        case kOldTrackWord:
+        case kOldAcquireWord:
+        case kOldAreaAcquireWord:
             return startMeasurement(values);
         default:
             (*values)[0] = 1;  // an operation this camera does not know
@@ -209,19 +221,44 @@ void SimCamera::queueMeasurement(std::vector<CameraReplyValues> replies) {
     measurements_.push_back(std::move(replies));
 }
 
-std::vector<CameraReplyValues> SimCamera::takeMeasurementFollowUps() {
-    std::vector<CameraReplyValues> out;
+void SimCamera::setWorkingTime(double seconds, double every, int status) {
+    workingSeconds_ = seconds;
+    workingEvery_ = every > 0 ? every : 0.05;
+    workingStatus_ = status;
+}
+
+std::vector<CameraTimedReply> SimCamera::takeMeasurementFollowUps() {
+    std::vector<CameraTimedReply> out;
     out.swap(measurementFollowUps_);
     return out;
 }
 
 bool SimCamera::startMeasurement(std::array<int, 5>* values) {
-    if (measurements_.empty()) return true;  // status 0, nothing seen
-    std::vector<CameraReplyValues> script = measurements_.front();
-    if (measurements_.size() > 1) measurements_.pop_front();
-    if (script.empty()) return true;
+    std::vector<CameraReplyValues> script;
+    if (!measurements_.empty()) {
+        script = measurements_.front();
+        if (measurements_.size() > 1) measurements_.pop_front();
+    }
+    measurementFollowUps_.clear();
+    if (workingSeconds_ > 0) {
+        // Working: the status repeats until the time is up, then the script (or status 0).
+        *values = {workingStatus_, 0, 0, 0, 0};
+        double at = 0;
+        while (at + workingEvery_ < workingSeconds_) {
+            at += workingEvery_;
+            measurementFollowUps_.push_back({workingEvery_, {workingStatus_, 0, 0, 0, 0}});
+        }
+        if (script.empty()) script.push_back({0, 0, 0, 0, 0});
+        double gap = workingSeconds_ - at;
+        for (const CameraReplyValues& v : script) {
+            measurementFollowUps_.push_back({gap, v});
+            gap = kScriptReplyGap;
+        }
+        return true;
+    }
+    if (script.empty()) return true;  // status 0, nothing seen
     *values = script.front();
-    measurementFollowUps_.assign(script.begin() + 1, script.end());
+    for (size_t i = 1; i < script.size(); ++i) measurementFollowUps_.push_back({kScriptReplyGap, script[i]});
     return true;
 }
 

@@ -37,6 +37,12 @@ struct CameraOperation {
 // count second, gain x 1000 fourth, shutter x 1000 or one target's area fifth).
 using CameraReplyValues = std::array<int, 5>;
 
+// One reply that follows a start's answer, gap seconds after the reply before it.
+struct CameraTimedReply {
+    double gap;
+    CameraReplyValues values;
+};
+
 // The camera's side of operations (command 15): five-value replies, imager registers (70, 71),
 // configuration registers (55-59, the factory ones too), the old stop, pictures by XMODEM (92)
 // or the old stream, transfers to the camera (80) and programming (81). Frames of builds below
@@ -72,13 +78,18 @@ class SimCamera {
     static std::vector<uint8_t> bitmap(int width, int height, uint32_t seed,
                                        const std::map<int, uint16_t>& imager);
 
-    // Measurements: each start (operation 6) takes the next script, the last one staying for the
-    // starts after it. A script's first values answer the start; the rest follow it, one reply
-    // each (a target's area while working, status above 100, then the final one). Without a
-    // script a start is answered with status 0 and no targets.
+    // Measurements: each start (operation 6 to acquire, 20 to track; 40, 46 and 48 of the builds
+    // below 102) takes the next script, the last one staying for the starts after it. A script's
+    // first values answer the start; the rest follow it, one reply each, 2 ms apart (a target's
+    // area while working, status above 100, then the final one). Without a script a start is
+    // answered with status 0 and no targets.
     void queueMeasurement(std::vector<CameraReplyValues> replies);
+    // A camera that works a while on each start: it answers with the working status (above 99)
+    // and repeats it every `every` seconds until `seconds` after the start, when the script's
+    // replies (or status 0 without one) follow. 0 seconds: the script answers at once.
+    void setWorkingTime(double seconds, double every = 0.05, int status = 150);
     // The replies that follow the last start's answer (taken by the device).
-    std::vector<CameraReplyValues> takeMeasurementFollowUps();
+    std::vector<CameraTimedReply> takeMeasurementFollowUps();
 
   private:
     enum class Session { None, Sending, Receiving };
@@ -111,7 +122,10 @@ class SimCamera {
 
     bool startMeasurement(std::array<int, 5>* values);
     std::deque<std::vector<CameraReplyValues>> measurements_;
-    std::vector<CameraReplyValues> measurementFollowUps_;
+    std::vector<CameraTimedReply> measurementFollowUps_;
+    double workingSeconds_ = 0;
+    double workingEvery_ = 0.05;
+    int workingStatus_ = 150;
 };
 
 }  // namespace sim

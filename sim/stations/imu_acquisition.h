@@ -48,11 +48,18 @@ struct ImuScenario {
     // (counted from 0 over reads and pushes) takes perSample[n], the last one from then on.
     std::vector<ImuWords> perSample;
     std::vector<std::pair<double, ImuWords>> timed;
-    int pushLimit = 0;         // n > 0: the pushing of each start stops after n replies
+    int pushLimit = 0;  // n > 0: the pushing of each start stops after n replies
+    // Pause pushing: after pauseAfter replies of a start (n > 0) nothing is sent for
+    // pauseSeconds (the time-stamp counter ticks on), then the replies go on.
+    int pauseAfter = 0;
+    double pauseSeconds = 0;
     int unansweredStarts = 0;  // the next n starts are heard but not answered (-1: every one)
     // Items of a URM read's reply: the two time-of-flight counts (550, 551) and the start
     // counter (297), in this order.
     std::vector<uint16_t> urmItems{550, 551, 297};
+    // A Corrin tracker's pushed frames in turn, by echo nibble: 0x0D an IMU sample, 0x0A an IMU
+    // sample followed by a URM sample, 0x0E a URM sample alone; the list repeats.
+    std::vector<uint8_t> corrinPushKinds{0x0D};
 };
 
 // A URM start as the device heard it: window start, length, channels, and what followed.

@@ -19,7 +19,9 @@ constexpr int kSurmType = 4;
 constexpr int kCorrinType = 12;
 constexpr int kCorrinStart = 11;
 constexpr int kCorrinImuRead = 13;
-constexpr uint8_t kCorrinImuEcho = 0x0D;  // low nibble of a pushed IMU sample's echo
+constexpr uint8_t kCorrinImuEcho = 0x0D;       // low nibbles of a pushed frame's echo: an IMU sample,
+constexpr uint8_t kCorrinCombinedEcho = 0x0A;  // an IMU and a URM sample,
+constexpr uint8_t kCorrinUrmEcho = 0x0E;       // a URM sample
 
 bool urm(int type) {
     return type == kUrmType || type == kSurmType;
@@ -137,6 +139,9 @@ bool StationDevice::takeStart(double now, double period, double firstAt) {
         push.period = period;
         startPushing(now, push);
         nextPush_ = now + firstAt;
+        corrinPushTurn_ = 0;
+        pushesThisStart_ = 0;
+        pausedUntil_ = -1;
         const int limit = acquisition_->scenario().pushLimit;
         pushesLeft_ = limit > 0 ? limit : -1;
     } else if (regs_[5] != 0) {
@@ -188,15 +193,31 @@ bool StationDevice::acquisitionFrame(OutgoingFrame* frame) {
         return false;
     }
     if (pushesLeft_ > 0 && --pushesLeft_ == 0) pushing_ = false;
-    const std::vector<uint8_t> data = a.sample(regs_, due);
+    const uint8_t code = type() == kCorrinType ? nextCorrinPushKind() : kRead;
+    std::vector<uint8_t> data;
+    if (code != kCorrinUrmEcho) data = a.sample(regs_, due);
+    if (code == kCorrinCombinedEcho || code == kCorrinUrmEcho) {
+        const std::vector<uint8_t> urmPart = a.urmSample();
+        data.insert(data.end(), urmPart.begin(), urmPart.end());
+    }
     if (faults_.silent || a.dropNext()) return false;
-    const uint8_t code = type() == kCorrinType ? kCorrinImuEcho : kRead;
+    if (due < pausedUntil_) return false;  // paused: the sample is taken, nothing is sent
+    const ImuScenario& s = a.scenario();
+    if (s.pauseAfter > 0 && ++pushesThisStart_ == s.pauseAfter) pausedUntil_ = due + s.pauseSeconds;
     const uint8_t echo = static_cast<uint8_t>((address() << 4) | code);
     frame->bytes = frameBytes(echo, data, !linked(), config_.linkId);
     frame->delay = 0;
     frame->splitAt = 0;
     ++pushFramesSent_;
     return true;
+}
+
+uint8_t StationDevice::nextCorrinPushKind() {
+    const std::vector<uint8_t>& kinds = acquisition_->scenario().corrinPushKinds;
+    if (kinds.empty()) return kCorrinImuEcho;
+    const uint8_t kind = kinds[corrinPushTurn_ % kinds.size()];
+    ++corrinPushTurn_;
+    return kind == kCorrinCombinedEcho || kind == kCorrinUrmEcho ? kind : kCorrinImuEcho;
 }
 
 }  // namespace sim

@@ -124,18 +124,17 @@ bool StationDevice::handleOperation(const std::vector<uint8_t>& p, uint8_t echo,
                     static_cast<uint8_t>(static_cast<uint32_t>(v[static_cast<size_t>(i)]) >> (8 * b)));
         if (!reply(echo, data, shortHeader, out)) return false;
         out->baud = speed;  // the reply goes out before any change of speed
-        // A measurement's further replies, a little apart, as the camera works.
-        constexpr double kMeasurementReplyGap = 0.002;
+        // A measurement's further replies, apart as the camera works.
         double delay = out->delay;
-        for (const CameraReplyValues& more : camera_->takeMeasurementFollowUps()) {
+        for (const CameraTimedReply& more : camera_->takeMeasurementFollowUps()) {
             std::vector<uint8_t> bytes;
             for (int i = 0; i < 5; ++i)
                 for (int b = 0; b < (regs_[1] >= 102 ? kWide[i] : 2); ++b)
-                    bytes.push_back(
-                        static_cast<uint8_t>(static_cast<uint32_t>(more[static_cast<size_t>(i)]) >> (8 * b)));
+                    bytes.push_back(static_cast<uint8_t>(
+                        static_cast<uint32_t>(more.values[static_cast<size_t>(i)]) >> (8 * b)));
             OutgoingFrame f;
             f.bytes = frameBytes(echo, bytes, shortHeader, config_.linkId);
-            f.delay = (delay += kMeasurementReplyGap);
+            f.delay = (delay += more.gap);
             f.baud = speed;
             followUps_.push_back(std::move(f));
         }

@@ -161,6 +161,11 @@ class StationDevice {
     // (corrin_urm.cpp): the heard bytes land in registers 18 and 19.
     void noteMicrophones(const std::vector<uint8_t>& payload);
     bool acquisitionFrame(OutgoingFrame* frame);
+    // The echo nibble of a Corrin tracker's next pushed frame, from its scenario's list.
+    uint8_t nextCorrinPushKind();
+    size_t corrinPushTurn_ = 0;  // counted from each start that begins pushing
+    int pushesThisStart_ = 0;    // for the pause fault
+    double pausedUntil_ = -1;
     std::unique_ptr<ImuAcquisition> acquisition_;
     double now_ = 0;
     int pushesLeft_ = -1;  // pushed replies still to send; -1 no limit

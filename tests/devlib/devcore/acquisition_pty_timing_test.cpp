@@ -389,3 +389,52 @@ TEST_F(AcquisitionPty, ACameraIsBusyInsideItsTimeOutKeepsWorkingStatusPendingAnd
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AcquisitionPty, ACameraMeasurementIsPendingThenWorkingThenFinalWithItsValues) {
+    sim::PtyStation& s = station(0);
+    s.bus().addDevice(sim::cameraDevice(1, 103));
+    DeviceRecord* cam = record(0, 1, DEVCORE_TYPE_CAMERA);
+    cam->build = 103;
+    ASSERT_EQ(devcoreSetupCamera(nullptr, 0, nullptr, cam), 1) << lastError();
+    ClassList& cameras = devcoreClass(CLASS_CAMERAS);
+    devcoreAddToClass(&cameras, cam);
+    DeviceHandle* h = devcoreAddHandle(&cameras, nullptr, cam, DEVCORE_TYPE_CAMERA, 0, 0);
+    s.bus().withCamera(0, [](sim::SimCamera& c) {
+        c.setWorkingTime(0.3, 0.05, 150);
+        c.queueMeasurement({{0, 4, 0, 1250, 9000}});
+    });
+    // The first answer a little late, so that the read before it is surely early.
+    s.bus().updateFaults(0, [](sim::StationFaults& f) { f.replyDelayUs = 20000; });
+    const uint16_t target[1] = {3};
+    const double started = timeutilNow();
+    ASSERT_EQ(devcoreCameraStart(h, 1, 10, 1, target), 1) << lastError();
+    CameraData data{};
+    EXPECT_EQ(devcoreCameraRead(h, data), DEV_PENDING) << "inside its time-out, nothing yet";
+    int working = 0, result = DEV_PENDING;
+    const double end = started + 2.0;
+    while (timeutilNow() < end) {
+        result = devcoreCameraRead(h, data);
+        if (result == 1 && data.status > 99) {
+            EXPECT_EQ(data.status, 150);
+            EXPECT_EQ(cam->push.readPending, 1) << "a working status keeps the read pending";
+            ++working;
+        } else if (result != DEV_PENDING) {
+            break;
+        }
+        timeutilSleep(0.001);
+    }
+    ASSERT_EQ(result, 1) << lastError();
+    EXPECT_GE(timeutilNow() - started, 0.3);
+    EXPECT_GE(working, 3);
+    EXPECT_EQ(data.status, 0);
+    EXPECT_EQ(data.targets, 4);
+    EXPECT_EQ(data.gain, 1250);
+    EXPECT_EQ(data.shutter, 9000);
+    EXPECT_EQ(cam->push.readPending, 0);
+    EXPECT_EQ(devcoreCameraRead(h, data), 0);
+    EXPECT_EQ(lastError(), "No read pending for CAM1-1");
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "tests/devlib/devcore/devcorerig.h"
 
@@ -318,6 +320,66 @@ TEST_F(AcquisitionReads, AButtonBoardOnCtsReadsPressedWhileTheLineIsClear) {
         EXPECT_EQ(out.axis1, 0);
     }
     EXPECT_EQ(devcoreJoystickRead(&devcoreClass(CLASS_IMUS).handles[0], nullptr), 0);
+}
+
+TEST_F(AcquisitionReads, WithoutKeepAlivesTheImuFallsQuietAndTheLinkCheckEndsTheReads) {
+    sim::ImuScenario scenario;
+    scenario.ticksPerSample = 1000;  // 0.01 s at 10 us a tick
+    DeviceRecord* r = imu(0, scenario);
+    ImuConfig c = config(2, 100);
+    ASSERT_EQ(devcoreImuSetConfig(nullptr, c), 1) << lastError();
+    ASSERT_TRUE(r->acq.acknowledge);
+    ASSERT_EQ(devcoreImuStart(nullptr), 1) << lastError();
+    Station& s = *stations_.back();
+    const double started = now();
+    double lastSample = -1;
+    int result = DEV_PENDING;
+    while (now() - started < 3.0) {
+        ImuData out{};
+        ImuData* places[1] = {&out};
+        result = devcoreImuRead(nullptr, places);
+        if (result == 1) lastSample = now() - started;
+        if (result != 1 && result != DEV_PENDING) break;
+        wait(0.002);
+    }
+    EXPECT_EQ(result, 0) << "the reads end";
+    EXPECT_EQ(lastError(), "Device communication error for " + std::string(r->name));
+    EXPECT_NEAR(lastSample, 1.0, 0.05) << "the device's second after its start";
+    EXPECT_GT(now() - started, 1.9) << "noticed when a window of a second has lost its replies";
+    EXPECT_LT(now() - started, 2.2);
+    EXPECT_FALSE(s.bus.pushing(0));
+}
+
+TEST_F(AcquisitionReads, APauseInThePushingHoldsTheReadsAndTheTimeStampsJumpOverIt) {
+    sim::ImuScenario scenario;
+    scenario.ticksPerSample = 1000;  // 0.01 s at 10 us a tick
+    scenario.pauseAfter = 20;
+    scenario.pauseSeconds = 0.3;
+    imu(0, scenario);
+    ImuConfig c = config(2, 100);
+    ASSERT_EQ(devcoreImuSetConfig(nullptr, c), 1) << lastError();
+    ASSERT_EQ(devcoreImuStart(nullptr), 1) << lastError();
+    std::vector<double> stamps, times;
+    const double started = now();
+    while (now() - started < 0.8) {
+        ImuData out{};
+        ImuData* places[1] = {&out};
+        const int result = devcoreImuRead(nullptr, places);
+        ASSERT_NE(result, 0) << lastError();
+        if (result == 1) {
+            stamps.push_back(out.timeStamp);
+            times.push_back(now());
+        }
+        wait(0.002);
+    }
+    double widestStamp = 0, widestGap = 0;
+    for (size_t i = 1; i < stamps.size(); ++i) {
+        widestStamp = std::max(widestStamp, stamps[i] - stamps[i - 1]);
+        widestGap = std::max(widestGap, times[i] - times[i - 1]);
+    }
+    EXPECT_NEAR(widestStamp, 0.31, 0.015) << "the counter ticked on through the pause";
+    EXPECT_NEAR(widestGap, 0.31, 0.02) << "no sample read while it lasted";
+    EXPECT_GE(stamps.size(), 40u) << "the replies went on after it";
 }
 
 }  // namespace
