@@ -17,7 +17,7 @@
 #include "devlib/timeutil.h"
 #include "platform/linepeer.h"
 #include "sim/stations/ptystation.h"
-#include "tests/devlib/devcore/imurig.h"
+#include "tests/devlib/devcore/acquisitionrig.h"
 #include "tests/support/envguard.h"
 #include "tests/support/tempdir.h"
 

@@ -85,23 +85,15 @@ TEST_F(AcquisitionPty, ARepeatedSetConfigWritesNoRateRegister) {
 }
 
 TEST_F(AcquisitionPty, AnAllUrmsReadGivesPendingThenCompletesAndTheNextCycleRuns) {
-    const uint16_t urmItems[] = {550, 551, 297};
     DeviceRecord* urms[2];
     for (int port = 0; port < 2; ++port) {
-        sim::StationDeviceConfig c = dctest::device(0, DEVCORE_TYPE_URM);
-        c.acquisition = true;
-        c.scenario.flightCounts[0] = static_cast<uint16_t>(2500 * (port + 1));
         sim::PtyStation& s = station(port);
-        s.bus().addDevice(c);
+        s.bus().addDevice(dctest::acquiringUrm(static_cast<uint16_t>(2500 * (port + 1))));
         if (port == 1) s.bus().updateFaults(0, [](sim::StationFaults& f) { f.replyDelayUs = 20000; });
         DeviceRecord* r = record(port, 0, DEVCORE_TYPE_URM);
-        ASSERT_EQ(devcoreSetupMap(r, MAP_URM, urmItems, 3), 1);
-        r->urm[0].timing[0] = 2500000.0;
-        devcoreAddToClass(&devcoreClass(CLASS_URMS), r);
-        devcoreAddHandle(&devcoreClass(CLASS_URMS), nullptr, r, DEVCORE_TYPE_URM, 0, 0);
+        ASSERT_EQ(dctest::setUpUrm(r), 1);
         urms[port] = r;
     }
-    devcoreSummariseModes(&devcoreClass(CLASS_URMS));
     for (int cycle = 0; cycle < 2; ++cycle) {
         ASSERT_EQ(devcoreUrmStart(nullptr, 0), 1) << cycle << " " << lastError();
         UrmData out[2] = {};

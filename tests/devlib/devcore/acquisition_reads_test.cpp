@@ -174,23 +174,15 @@ TEST_F(AcquisitionReads, SlotsRefuseAnotherClassesHandleBeforeSendingAnything) {
 }
 
 TEST_F(AcquisitionReads, AnAllUrmsReadGoesOnAfterAPartialDecode) {
-    const uint16_t urmItems[] = {550, 551, 297};
     DeviceRecord* urms[2];
     for (int port = 0; port < 2; ++port) {
-        sim::StationDeviceConfig c = device(0, DEVCORE_TYPE_URM);
-        c.acquisition = true;
-        c.scenario.flightCounts[0] = static_cast<uint16_t>(2500 * (port + 1));
         Station& s = station(port);
-        s.bus.addDevice(c);
+        s.bus.addDevice(acquiringUrm(static_cast<uint16_t>(2500 * (port + 1))));
         if (port == 1) s.bus.updateFaults(0, [](sim::StationFaults& f) { f.replyDelayUs = 8000; });
         DeviceRecord* r = record(port, 0, DEVCORE_TYPE_URM);
-        ASSERT_EQ(devcoreSetupMap(r, MAP_URM, urmItems, 3), 1);
-        r->urm[0].timing[0] = 2500000.0;
-        devcoreAddToClass(&devcoreClass(CLASS_URMS), r);
-        devcoreAddHandle(&devcoreClass(CLASS_URMS), nullptr, r, DEVCORE_TYPE_URM, 0, 0);
+        ASSERT_EQ(setUpUrm(r), 1);
         urms[port] = r;
     }
-    devcoreSummariseModes(&devcoreClass(CLASS_URMS));
     ASSERT_EQ(devcoreUrmStart(nullptr, 0), 1) << lastError();
     UrmData out[2] = {};
     UrmData* places[2] = {&out[0], &out[1]};

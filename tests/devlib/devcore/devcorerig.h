@@ -22,7 +22,7 @@
 #include "platform/linepeer.h"
 #include "sim/stations/ptystation.h"
 #include "sim/stations/stationbus.h"
-#include "tests/devlib/devcore/imurig.h"
+#include "tests/devlib/devcore/acquisitionrig.h"
 #include "tests/support/simline.h"
 #include "tests/support/tempdir.h"
 

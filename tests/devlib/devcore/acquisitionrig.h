@@ -1,7 +1,7 @@
 #pragma once
-// The device core as at the start with the precise time base, and IMUs set up as detection
-// leaves them (polled, every item): for the core's tests and its acquisition benchmark alike,
-// so it holds no test framework.
+// The device core as at the start with the precise time base, and IMUs and URMs set up as
+// detection leaves them (polled, every item): for the core's tests and its acquisition benchmark
+// alike, so it holds no test framework.
 
 #include <cstdint>
 #include <iterator>
@@ -54,6 +54,30 @@ inline int setUpImu(DeviceRecord* r, double readPeriodUnit, double tickPeriod = 
     devcoreAddToClass(&imus, r);
     devcoreAddHandle(&imus, nullptr, r, DEVCORE_TYPE_IMU, 0, 0);
     devcoreSummariseModes(&imus);
+    return result;
+}
+
+// A simulated URM at address 0 that acquires, its first microphone hearing after the count.
+inline sim::StationDeviceConfig acquiringUrm(uint16_t flightCount) {
+    sim::StationDeviceConfig c;
+    c.type = DEVCORE_TYPE_URM;
+    c.acquisition = true;
+    c.scenario.flightCounts[0] = flightCount;
+    return c;
+}
+
+// The URM's record set up as detection leaves it (its two flight items and the status, its
+// first microphone's timing), in the URM class with a handle of its own; devcoreSetupMap's
+// result (the record is added only when it is 1).
+inline int setUpUrm(DeviceRecord* r) {
+    const uint16_t items[] = {550, 551, 297};
+    const int result = devcoreSetupMap(r, MAP_URM, items, static_cast<int>(std::size(items)));
+    if (result != 1) return result;
+    r->urm[0].timing[0] = 2500000.0;
+    ClassList& urms = devcoreClass(CLASS_URMS);
+    devcoreAddToClass(&urms, r);
+    devcoreAddHandle(&urms, nullptr, r, DEVCORE_TYPE_URM, 0, 0);
+    devcoreSummariseModes(&urms);
     return result;
 }
 
