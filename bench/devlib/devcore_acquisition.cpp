@@ -17,12 +17,12 @@
 #include "devlib/timeutil.h"
 #include "platform/linepeer.h"
 #include "sim/stations/ptystation.h"
+#include "tests/devlib/devcore/acquisitionrig.h"
 #include "tests/support/envguard.h"
 #include "tests/support/tempdir.h"
 
 namespace {
 
-constexpr uint16_t kItems[] = {529, 530, 531, 532, 533, 534, 535, 536, 537, 538, 542};
 constexpr int kReplyBytes = 1 + 2 * 11 + 1;  // echo, eleven words, check byte
 constexpr double kTickPeriod = 1e-5;
 
@@ -36,39 +36,19 @@ double threadCpu() {
 class PtyImus {
   public:
     PtyImus(int ports, int baud, const sim::ImuScenario& scenario) {
-        serutilResetForTests();
-        devcoreResetForTests();
-        osutilResetForTests();
-        timeutilResetForTests();
-        timeutilSelectBase(3);
-        g_devcore.switches.highResTime = 1;
+        dctest::resetLibrary();
         g_devcore.switches.timingMultiplier = 4;
         devcoreInitClassLists();
-        ClassList& imus = devcoreClass(CLASS_IMUS);
         for (int i = 0; i < ports; ++i) {
             stations_.push_back(std::make_unique<sim::PtyStation>());
-            sim::StationDeviceConfig c;
-            c.baud = baud;
-            c.acquisition = true;
-            c.scenario = scenario;
-            c.registers = {{6, 16}, {9, 0x7F}};
-            stations_.back()->bus().addDevice(c);
+            stations_.back()->bus().addDevice(dctest::acquiringImu(scenario, baud));
             ports_.addPort(i + 1, stations_.back()->path());
             if (devcoreOpenPort(i, baud) != 1) return;
             DeviceRecord* r = devcoreAllocDevice();
             devcoreInitDevice(0, r, &g_devcore.ports[i], DEVCORE_TYPE_IMU, 0);
             devcoreNameDevice(r);
-            r->build = 50;
-            ImuInfo info{};
-            info.tickPeriod = kTickPeriod;
-            info.readPeriodUnit = scenario.readPeriodUnit;
-            info.temperatureScale = 1;
-            info.sampleCount = 16;
-            if (devcoreSetupImu(r, &info, kItems, static_cast<int>(std::size(kItems))) != 1) return;
-            devcoreAddToClass(&imus, r);
-            devcoreAddHandle(&imus, nullptr, r, DEVCORE_TYPE_IMU, 0, 0);
+            if (dctest::setUpImu(r, scenario.readPeriodUnit, kTickPeriod) != 1) return;
         }
-        devcoreSummariseModes(&imus);
         ok_ = true;
     }
     ~PtyImus() {

@@ -8,16 +8,11 @@
 #include <vector>
 
 #include "devlib/devcore/devcore_internal.h"
-#include "devlib/osutil.h"
-#include "devlib/serutil.h"
-#include "devlib/timeutil.h"
 #include "platform/clock.h"
-#include "platform/linepeer.h"
 #include "sim/stations/camera.h"
 #include "sim/stations/personalities.h"
 #include "sim/stations/ptystation.h"
-#include "tests/support/envguard.h"
-#include "tests/support/tempdir.h"
+#include "tests/devlib/devcore/mainroad.h"
 
 namespace {
 
@@ -26,30 +21,16 @@ constexpr int kBlocks = kPictureBytes / 1024;
 constexpr int kBlockBytes = 3 + 1024 + 2;  // STX, number, its complement, data, CRC
 constexpr int kRequestBytes = 19;          // operation 92 with its eight words
 constexpr int kReplyBytes = 14;            // echo, the five values' 12 bytes, checksum
-constexpr unsigned kLoadedMachine = 2u << 16;
 
 double lineSeconds(long long bytes, int baud) {
     return bytes * 10.0 / baud;
 }
 
 void BM_DevcoreCameraGetImage1MiBAt460800(benchmark::State& state) {
-    tbtest::EnvGuard noLog("VT_NOLOG", "");
-    tbtest::TempDir work;
-    tbtest::CwdGuard cwd(work.path());
-    tbtest::EnvGuard ini("VTPORTS_INI_DIR", work.path());
-    tbtest::EnvGuard cache("XDG_CACHE_HOME", work.path());
-    tbtest::ComDir ports;
     sim::PtyStation station;
     station.bus().addDevice(sim::cameraDevice(0, 103));
-    ports.addPort(1, station.path());
-    serutilResetForTests();
-    devcoreResetForTests();
-    osutilResetForTests();
-    timeutilResetForTests();
-    int portStatus[DEVCORE_PORT_STATUS_COUNT] = {};
-    int stationStatus[DEVCORE_STATION_COUNT] = {};
-    if (devcoreOpen(0, DEVCORE_OPEN_NO_WAKE | kLoadedMachine, nullptr, portStatus, stationStatus) != 1 ||
-        devcoreClass(CLASS_CAMERAS).handleCount < 1) {
+    dctest::OnePortRoad road(station.path());
+    if (road.open() != 1 || devcoreClass(CLASS_CAMERAS).handleCount < 1) {
         state.SkipWithError("no camera found");
         return;
     }
@@ -79,10 +60,7 @@ void BM_DevcoreCameraGetImage1MiBAt460800(benchmark::State& state) {
     state.counters["line_s"] = line;
     state.counters["wall_s"] = perFetch;
     state.counters["ratio"] = perFetch / line;
-    devcoreCloseAll();
-    serutilResetForTests();
-    devcoreResetForTests();
-    platform::resetLinePeers();
+    road.close();
 }
 
 }  // namespace

@@ -9,16 +9,12 @@
 #include <vector>
 
 #include "devlib/devcore/devcore_internal.h"
-#include "devlib/osutil.h"
-#include "devlib/serutil.h"
 #include "devlib/timeutil.h"
 #include "devlib/vsdp/vsdp.h"
 #include "platform/clock.h"
-#include "platform/linepeer.h"
 #include "sim/stations/personalities.h"
 #include "sim/strixel/ptystrixel.h"
-#include "tests/support/envguard.h"
-#include "tests/support/tempdir.h"
+#include "tests/devlib/devcore/mainroad.h"
 
 namespace {
 
@@ -26,33 +22,19 @@ constexpr int kImageBytes = 64 * 1024;
 constexpr int kPackets = kImageBytes / VSDP_BOOT_BLOCK_SIZE;
 constexpr int kBootReplyBytes = 3;
 constexpr double kPoll = 0.001;
-constexpr unsigned kLoadedMachine = 2u << 16;
 
 double exchangeSeconds(int requestBytes) {
     return (requestBytes + kBootReplyBytes) * 10.0 / 115200 + kPoll;
 }
 
 void BM_DevcoreVsdpReprogram64KiBAt115200(benchmark::State& state) {
-    tbtest::EnvGuard noLog("VT_NOLOG", "");
-    tbtest::TempDir work;
-    tbtest::CwdGuard cwd(work.path());
-    tbtest::EnvGuard ini("VTPORTS_INI_DIR", work.path());
-    tbtest::EnvGuard cache("XDG_CACHE_HOME", work.path());
-    tbtest::ComDir ports;
     sim::PtyStrixel chip(sim::vsdpChip(22, {}));
     chip.useAsLinePeer(true);
-    ports.addPort(1, chip.path());
+    dctest::OnePortRoad road(chip.path());
     std::string image(kImageBytes, '\0');
     for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7 + i / 16);
-    const std::string path = work.write("chip.vtf", image);
-    serutilResetForTests();
-    devcoreResetForTests();
-    osutilResetForTests();
-    timeutilResetForTests();
-    int portStatus[DEVCORE_PORT_STATUS_COUNT] = {};
-    int stationStatus[DEVCORE_STATION_COUNT] = {};
-    if (devcoreOpen(0, DEVCORE_OPEN_NO_WAKE | kLoadedMachine, nullptr, portStatus, stationStatus) != 1 ||
-        devcoreClass(CLASS_VSDP).handleCount < 1) {
+    const std::string path = road.work().write("chip.vtf", image);
+    if (road.open() != 1 || devcoreClass(CLASS_VSDP).handleCount < 1) {
         state.SkipWithError("no chip-based device found");
         return;
     }
@@ -77,10 +59,7 @@ void BM_DevcoreVsdpReprogram64KiBAt115200(benchmark::State& state) {
     state.counters["bound_s"] = bound;
     state.counters["wall_s"] = perRun;
     state.counters["ratio"] = perRun / bound;
-    devcoreCloseAll();
-    serutilResetForTests();
-    devcoreResetForTests();
-    platform::resetLinePeers();
+    road.close();
 }
 
 }  // namespace

@@ -32,9 +32,9 @@ void BM_SelfTestRunButtonToResult(benchmark::State& state) {
     int runs = 0, judged = 0;
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
-        imu.session.robot().click(imu.dlg->m_imuPage, IDC_STATION_SELF_TESTS);
-        imu.session.robot().waitUntil([&] { return imu.line(3).rfind("FINAL RESULT", 0) == 0; },
-                                      std::chrono::milliseconds(20000));
+        imu.main.session.robot().click(imu.main.dlg->m_imuPage, IDC_STATION_SELF_TESTS);
+        imu.main.session.robot().waitUntil([&] { return imu.line(3).rfind("FINAL RESULT", 0) == 0; },
+                                           std::chrono::milliseconds(20000));
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         state.SetIterationTime(seconds);
@@ -43,10 +43,11 @@ void BM_SelfTestRunButtonToResult(benchmark::State& state) {
         judged += count(imu.report(), "..IMU CHECK");
         ++runs;
         // The page gives its buttons back half a second after the run's end.
-        imu.session.robot().waitUntil([&] {
-            return imu.session.onUi([&] { return imu.dlg->m_imuPage.m_statusText; }) == "[ SYSTEM IS IDLE ]";
+        imu.main.session.robot().waitUntil([&] {
+            return imu.main.session.onUi([&] { return imu.main.dlg->m_imuPage.m_statusText; }) ==
+                   "[ SYSTEM IS IDLE ]";
         });
-        imu.session.robot().settle();
+        imu.main.session.robot().settle();
     }
     state.counters["expected_s"] = expected;
     state.counters["ratio"] = total / runs / expected;

@@ -17,15 +17,15 @@ void BM_StaticTestTickHoldsTheUiThread(benchmark::State& state) {
         state.SkipWithError("the search did not find the IMU");
         return;
     }
-    imu.session.robot().click(imu.dlg->m_imuPage, IDC_IMU_STATIC_CALIBRATION);
-    imu.session.robot().settle();
+    imu.main.session.robot().click(imu.main.dlg->m_imuPage, IDC_IMU_STATIC_CALIBRATION);
+    imu.main.session.robot().settle();
     double total = 0, longest = 0;
     int ticks = 0;
     for (auto _ : state) {
         // Timed on the user-interface thread itself: the tick's own hold, not the hand-over.
-        const double held = imu.session.onUi([&] {
+        const double held = imu.main.session.onUi([&] {
             const auto begin = std::chrono::steady_clock::now();
-            imu.dlg->m_imuPage.OnTimer(1);
+            imu.main.dlg->m_imuPage.OnTimer(1);
             return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         });
         state.SetIterationTime(held);
@@ -36,9 +36,10 @@ void BM_StaticTestTickHoldsTheUiThread(benchmark::State& state) {
     if (imu.line(1) != "STATIC CALIBRATION TEST") state.SkipWithError("the test did not show its lines");
     state.counters["ratio"] = total / ticks / kWait;
     state.counters["longest_ratio"] = longest / kWait;
-    imu.session.robot().click(*imu.dlg, IDC_CANCEL_TESTS);
-    imu.session.robot().waitUntil([&] {
-        return imu.session.onUi([&] { return imu.dlg->m_imuPage.m_statusText; }) == "[ SYSTEM IS IDLE ]";
+    imu.main.session.robot().click(*imu.main.dlg, IDC_CANCEL_TESTS);
+    imu.main.session.robot().waitUntil([&] {
+        return imu.main.session.onUi([&] { return imu.main.dlg->m_imuPage.m_statusText; }) ==
+               "[ SYSTEM IS IDLE ]";
     });
 }
 BENCHMARK(BM_StaticTestTickHoldsTheUiThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);

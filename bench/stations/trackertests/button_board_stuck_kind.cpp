@@ -9,16 +9,10 @@
 #include <chrono>
 #include <memory>
 
-#include "app/shared/AppGlobals.h"
-#include "devlib/devcore/devcore.h"
-#include "devlib/serutil.h"
-#include "devlib/timeutil.h"
-#include "platform/linepeer.h"
+#include "bench/stations/trackertests/TrackerStation.h"
 #include "sim/stations/handheld.h"
-#include "sim/stations/ptystation.h"
 #include "stations/trackertests/DLG_ExtButtonBoard.h"
 #include "tests/support/envguard.h"
-#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -39,40 +33,15 @@ double processCpu() {
 
 void BM_ButtonBoardWaitingForAKindThatNeverComes(benchmark::State& state) {
     tbtest::EnvGuard noLog("VT_NOLOG", "");
-    tbtest::TempDir work;
-    tbtest::CwdGuard cwd{work.path()};
-    tbtest::EnvGuard ini{"VTPORTS_INI_DIR", work.path()};
-    tbtest::EnvGuard cache{"XDG_CACHE_HOME", work.path()};
-    tbtest::ComDir ports;
-    ResetAppGlobalsForTests();
-    serutilResetForTests();
-    devcoreResetForTests();
-    timeutilResetForTests();
     auto inputs = std::make_shared<sim::HandheldInputs>();
     inputs->setStuckKind(0);
     double wall = 0, thread = 0, process = 0;
     bool failedInTime = true;
     {
-        sim::PtyStation station;
+        TrackerStation station;
         station.bus().addDevice(sim::handheldImuDevice(0, 55, inputs));
-        ports.addPort(1, station.path());
-        int portStatus[32] = {}, stationStatus[160] = {};
-        ImuOps imuOps{};
-        JoystickOps joystickOps{};
-        DeviceHandle* imuHandles[8] = {};
-        DeviceHandle* joystickHandles[8] = {};
-        if (devcoreOpen(-1, 0, nullptr, portStatus, stationStatus) != 1 ||
-            devcoreGetImuOps(imuOps).count != 1 || devcoreGetJoystickOps(joystickOps).count != 1) {
-            devcoreCloseAll();
-            return state.SkipWithError("the station was not found");
-        }
-        imuOps.getHandles(imuHandles);
-        joystickOps.getHandles(joystickHandles);
-        TrackerTestDevices devices;
-        devices.imuOps = &imuOps;
-        devices.imuHandles = imuHandles;
-        devices.joystickOps = &joystickOps;
-        devices.joystickHandles = joystickHandles;
+        if (!station.open(true)) return state.SkipWithError("the station was not found");
+        const TrackerTestDevices& devices = station.devices();
         for (auto _ : state) {
             DLG_ExtButtonBoard board(devices);
             const auto t0 = std::chrono::steady_clock::now();
@@ -85,12 +54,7 @@ void BM_ButtonBoardWaitingForAKindThatNeverComes(benchmark::State& state) {
             wall += waited;
             failedInTime = failedInTime && !read && waited >= DLG_ExtButtonBoard::kOtherKindSeconds;
         }
-        devcoreCloseAll();
     }
-    serutilResetForTests();
-    devcoreResetForTests();
-    timeutilResetForTests();
-    platform::resetLinePeers();
     if (!failedInTime) return state.SkipWithError("the wait ended early: a read failed or the kind changed");
     state.counters["wait_s"] = wall / static_cast<double>(state.iterations());
     state.counters["thread_cpu_to_wall"] = thread / wall;    // aim <= 0.1

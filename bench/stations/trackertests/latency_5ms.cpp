@@ -9,18 +9,12 @@
 #include <memory>
 #include <thread>
 
-#include "app/shared/AppGlobals.h"
-#include "devlib/devcore/devcore.h"
-#include "devlib/serutil.h"
-#include "devlib/timeutil.h"
-#include "platform/linepeer.h"
+#include "bench/stations/trackertests/TrackerStation.h"
 #include "res/ResourceIds.h"
 #include "res/Templates.h"
 #include "sim/stations/personalities.h"
-#include "sim/stations/ptystation.h"
 #include "stations/trackertests/DLG_Latency.h"
 #include "tests/support/envguard.h"
-#include "tests/support/tempdir.h"
 #include "ui/headless/Session.h"
 
 namespace {
@@ -38,56 +32,31 @@ struct LatencyRun {
 
 LatencyRun runOnce() {
     LatencyRun run;
-    tbtest::TempDir work;
-    tbtest::CwdGuard cwd{work.path()};
-    tbtest::EnvGuard ini{"VTPORTS_INI_DIR", work.path()};
-    tbtest::EnvGuard cache{"XDG_CACHE_HOME", work.path()};
-    tbtest::ComDir ports;
-    ResetAppGlobalsForTests();
-    serutilResetForTests();
-    devcoreResetForTests();
-    timeutilResetForTests();
-    {
-        sim::PtyStation station;
-        station.bus().addDevice(sim::imuDevice(0, sim::imuStationDescriptor(0)));
-        station.bus().updateFaults(0, [](sim::StationFaults& f) { f.replyDelayUs = kDelaySeconds * 1e6; });
-        ports.addPort(1, station.path());
-        int portStatus[32] = {}, stationStatus[160] = {};
-        ImuOps imuOps{};
-        DeviceHandle* imuHandles[8] = {};
-        if (devcoreOpen(-1, 0, nullptr, portStatus, stationStatus) == 1 &&
-            devcoreGetImuOps(imuOps).count == 1) {
-            imuOps.getHandles(imuHandles);
-            TrackerTestDevices devices;
-            devices.imuOps = &imuOps;
-            devices.imuHandles = imuHandles;
-            DLG_Latency dlg(devices);
-            ui::headless::Session session;
-            session.start([&] { dlg.doModal(); });
-            session.robot().waitUntil([&] { return dlg.isCreated(); });
-            auto ticks = [&] {
-                return session.onUi([&] { return dlg.stats().counter() + (dlg.stats().full() ? 100 : 0); });
-            };
-            const int first = ticks();
-            const auto t0 = std::chrono::steady_clock::now();
-            std::this_thread::sleep_for(std::chrono::duration<double>(kRunSeconds));
-            const int last = ticks();
-            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            // Past 100 ticks the counter starts again at 1 and "full" stays set.
-            const int done = last >= first ? last - first : last + 100 - first;
-            run.ticksPerSecond = done / wall;
-            run.averageUs =
-                std::atof(session.onUi([&] { return dlg.control(IDC_LT_IMU_FIRST + 2).text(); }).c_str());
-            run.ok = session.onUi([&] { return dlg.control(IDC_LT_IMU_FIRST + 4).text(); }) == "0";
-            session.robot().pressEscape(dlg);
-            session.robot().waitUntil([&] { return session.finished(); });
-        }
-        devcoreCloseAll();
+    TrackerStation station;
+    station.bus().addDevice(sim::imuDevice(0, sim::imuStationDescriptor(0)));
+    station.bus().updateFaults(0, [](sim::StationFaults& f) { f.replyDelayUs = kDelaySeconds * 1e6; });
+    if (station.open()) {
+        DLG_Latency dlg(station.devices());
+        ui::headless::Session session;
+        session.start([&] { dlg.doModal(); });
+        session.robot().waitUntil([&] { return dlg.isCreated(); });
+        auto ticks = [&] {
+            return session.onUi([&] { return dlg.stats().counter() + (dlg.stats().full() ? 100 : 0); });
+        };
+        const int first = ticks();
+        const auto t0 = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(kRunSeconds));
+        const int last = ticks();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        // Past 100 ticks the counter starts again at 1 and "full" stays set.
+        const int done = last >= first ? last - first : last + 100 - first;
+        run.ticksPerSecond = done / wall;
+        run.averageUs =
+            std::atof(session.onUi([&] { return dlg.control(IDC_LT_IMU_FIRST + 2).text(); }).c_str());
+        run.ok = session.onUi([&] { return dlg.control(IDC_LT_IMU_FIRST + 4).text(); }) == "0";
+        session.robot().pressEscape(dlg);
+        session.robot().waitUntil([&] { return session.finished(); });
     }
-    serutilResetForTests();
-    devcoreResetForTests();
-    timeutilResetForTests();
-    platform::resetLinePeers();
     return run;
 }
 

@@ -5,21 +5,16 @@
 // user-interface thread is held (counter "share").
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <memory>
-#include <optional>
+#include <algorithm>
 
 #include "app/shared/AppGlobals.h"
+#include "bench/stations/MainDialogHost.h"
 #include "devlib/devcore/devcore.h"
 #include "platform/clock.h"
 #include "res/ResourceIds.h"
-#include "res/Templates.h"
-#include "shell/DLG_tollbenchDlg.h"
 #include "stations/utilities/TAB_BLANK.h"
 #include "tests/support/envguard.h"
 #include "tests/support/stationbench.h"
-#include "tests/support/tempdir.h"
-#include "ui/headless/Session.h"
 
 namespace {
 
@@ -28,29 +23,13 @@ constexpr int kPasses = 6;  // five of device work and the one that ends the tes
 constexpr double kWirelessPeriod = 0.5;
 
 struct MainDialog {
-    explicit MainDialog(tbtest::StationBench&) {
-        res::registerAll();
-        dlg = std::make_unique<DLG_tollbenchDlg>(0);
-        std::filesystem::create_directories(work.file("Data"));
-        cwd.emplace(work.path());
-        session.robot().setAutoAnswer(ui::IDOK);
-        session.start([this] { dlg->doModal(); });
-        session.robot().waitUntil([this] { return dlg->isCreated(); });
-        session.robot().settle();
-    }
-    ~MainDialog() {
-        session.onUi([this] { dlg->endDialog(ui::IDCANCEL); });
-        session.robot().waitUntil([this] { return session.finished(); });
-    }
+    explicit MainDialog(tbtest::StationBench&) { main.start(); }
     bool pageTimer() {
-        return session.onUi([this] { return dlg->m_blankPage.hasTimer(1); });
+        return main.session.onUi([this] { return main.dlg->m_blankPage.hasTimer(1); });
     }
 
     tbtest::EnvGuard noLog{"VT_NOLOG", "1"};
-    tbtest::TempDir work;
-    std::optional<tbtest::CwdGuard> cwd;
-    ui::headless::Session session;
-    std::unique_ptr<DLG_tollbenchDlg> dlg;
+    MainDialogHost main;
 };
 
 void BM_HubTestsTwoTrackers(benchmark::State& state) {
@@ -61,10 +40,10 @@ void BM_HubTestsTwoTrackers(benchmark::State& state) {
     double open = 0, total = 0;
     for (auto _ : state) {
         const double start = platform::monotonicSeconds();
-        m.session.robot().click(m.dlg->m_blankPage, IDC_UT_DESK_LINE_TESTS);
-        m.session.robot().waitUntil([&] { return m.pageTimer(); }, std::chrono::milliseconds(60000));
+        m.main.session.robot().click(m.main.dlg->m_blankPage, IDC_UT_DESK_LINE_TESTS);
+        m.main.session.robot().waitUntil([&] { return m.pageTimer(); }, std::chrono::milliseconds(60000));
         open = platform::monotonicSeconds() - start;
-        m.session.robot().waitUntil([&] { return !m.pageTimer(); }, std::chrono::milliseconds(60000));
+        m.main.session.robot().waitUntil([&] { return !m.pageTimer(); }, std::chrono::milliseconds(60000));
         total = platform::monotonicSeconds() - start;
         state.SetIterationTime(total);
     }
@@ -79,12 +58,12 @@ void BM_WirelessTickFourLinks(benchmark::State& state) {
     MainDialog m(bench);
     // The simulated lines cannot pace a second of wake-up commands (see the page's header).
     SetWirelessOpenFlagsForTests(DEVCORE_OPEN_NO_WAKE);
-    m.session.robot().click(m.dlg->m_blankPage, IDC_UT_WIRELESS_SIGNAL_LOSS);
+    m.main.session.robot().click(m.main.dlg->m_blankPage, IDC_UT_WIRELESS_SIGNAL_LOSS);
     double worst = 0;
     for (auto _ : state) {
-        const double held = m.session.onUi([&] {
+        const double held = m.main.session.onUi([&] {
             const double start = platform::monotonicSeconds();
-            m.dlg->m_blankPage.OnTimer(1);
+            m.main.dlg->m_blankPage.OnTimer(1);
             return platform::monotonicSeconds() - start;
         });
         worst = std::max(worst, held);

@@ -12,42 +12,15 @@
 #include "res/CodeBitmaps.h"
 #include "res/ResourceIds.h"
 #include "tests/cameratools/StandInCamera.h"
-#include "ui/PropertySheet.h"
+#include "tests/support/pagehost.h"
 
 namespace {
 
-constexpr int kHostDialog = 9302;
 constexpr std::size_t kPixelOffset = 1078;
 
-class Host : public ui::Dialog {
-  public:
-    struct Message {
-        unsigned msg;
-        ui::WParam w;
-        ui::LParam l;
-        bool operator==(const Message&) const = default;
-    };
-    Host() : ui::Dialog(kHostDialog) {
-        for (unsigned m : {WM_APP_RUN_SELF_TESTS, WM_APP_IMAGE_NOISE_TESTS, WM_APP_CAMERA_PROGRAMMING,
-                           WM_APP_REINIT_DEVICE})
-            onMessage(m, &Host::Record);
-    }
-    ui::LResult Record(ui::WParam w, ui::LParam l) {
-        std::lock_guard g(lock);
-        log.push_back({current, w, l});
-        return 0;
-    }
-    std::vector<Message> messages() {
-        std::lock_guard g(lock);
-        return log;
-    }
-    ui::PropertySheet sheet;
-    unsigned current = 0;
-
-  private:
-    std::mutex lock;
-    std::vector<Message> log;
-};
+// The main dialog's stand-in: it records what the page sends it.
+using Host = tbtest::PageHost<WM_APP_RUN_SELF_TESTS, WM_APP_IMAGE_NOISE_TESTS, WM_APP_CAMERA_PROGRAMMING,
+                              WM_APP_REINIT_DEVICE>;
 
 // The reference picture as the camera sends it, with the bytes of one top-row pixel changed.
 std::string ReferenceWithTopRowPixel(int x, unsigned char grey) {
@@ -178,38 +151,14 @@ class CameraPage : public camtest::CameraFixture {
   protected:
     static void SetUpTestSuite() {
         res::registerAll();
-        ui::DialogTemplate t;
-        t.id = kHostDialog;
-        t.caption = "Host";
-        t.cx = 200;
-        t.cy = 340;
-        ui::registerTemplate(t);
+        Host::registerTemplate();
     }
     CameraPage() {
         g_cameraInfo[0].firmwareVersion = 5;
         g_cameraInfo[0].header.firmwareBuild = 101;
     }
-    ~CameraPage() override {
-        session.robot().setAutoAnswer(ui::IDOK);
-        if (host.isCreated()) {
-            session.onUi([this] {
-                host.sheet.destroy();
-                host.endDialog(ui::IDCANCEL);
-            });
-            session.robot().waitUntil([this] { return session.finished(); });
-        }
-    }
-    void open() {
-        session.robot().setAutoAnswer(ui::IDOK);
-        session.start([this] { host.doModal(); });
-        ASSERT_TRUE(session.robot().waitUntil([this] { return host.isCreated(); }));
-        session.onUi([this] {
-            host.sheet.addPage(page);
-            host.sheet.create(&host, {0, 0});
-            host.sheet.setActivePage(0);
-        });
-        session.robot().settle();
-    }
+    ~CameraPage() override { host.close(session); }
+    void open() { host.open(session, page); }
     bool enabled(int id) {
         return session.onUi([&] { return page.control(id).isEnabled(); });
     }
@@ -241,7 +190,6 @@ TEST_F(CameraPage, OpensIdleWithTheFocusingToolAndImagerRegistersOff) {
 
 TEST_F(CameraPage, RunSelfTestsAsksTheMainDialogAndWatchesTheRun) {
     open();
-    host.current = WM_APP_RUN_SELF_TESTS;
     session.robot().click(page, IDC_L2_RUN_SELF_TESTS);
     EXPECT_EQ(sent(), (std::vector<Host::Message>{{WM_APP_RUN_SELF_TESTS, 1, 0}}));
     EXPECT_TRUE(g_familyCamera.load());
@@ -259,7 +207,6 @@ TEST_F(CameraPage, RunSelfTestsAsksTheMainDialogAndWatchesTheRun) {
 
 TEST_F(CameraPage, ImageNoiseTestsGoToTheMainDialog) {
     open();
-    host.current = WM_APP_IMAGE_NOISE_TESTS;
     session.robot().click(page, IDC_L2_IMAGE_NOISE_TESTS);
     EXPECT_EQ(sent(), (std::vector<Host::Message>{{WM_APP_IMAGE_NOISE_TESTS, 0, 0}}));
     g_testLoopEnded = true;
@@ -289,12 +236,10 @@ TEST_F(CameraPage, ProgrammingIsNotStartedWhenCancelledOrForALegacyCamera) {
 
 TEST_F(CameraPage, ASuccessfulProgrammingAsksForTheReconnection) {
     open();
-    host.current = WM_APP_CAMERA_PROGRAMMING;
     session.robot().answerNextFileDialog(dir.file("camera.ldr"));
     session.robot().click(page, IDC_L2_REPROGRAM_FIRMWARE);
     EXPECT_EQ(boxTexts().back().substr(0, 20), "Do not interrupt pro");
     ASSERT_TRUE(session.robot().waitUntil([&] { return page.m_programmingStatus.load() == 1; }));
-    host.current = WM_APP_REINIT_DEVICE;
     session.robot().fireTimer(page, 1);
     EXPECT_EQ(sent(),
               (std::vector<Host::Message>{{WM_APP_CAMERA_PROGRAMMING, 1, 0}, {WM_APP_REINIT_DEVICE, 1, 0}}));
@@ -306,13 +251,11 @@ TEST_F(CameraPage, AFailedProgrammingIsReportedAndFreesTheWindow) {
     camera.reprogramResult = 0;
     camera.reprogramDelayMs = 100;
     open();
-    host.current = WM_APP_CAMERA_PROGRAMMING;
     session.robot().answerNextFileDialog(dir.file("camera.ldr"));
     session.robot().click(page, IDC_L2_REPROGRAM_FIRMWARE);
     session.robot().fireTimer(page, 1);  // still programming
     EXPECT_EQ(status(), "[ PROGRAMMING ]");
     ASSERT_TRUE(session.robot().waitUntil([&] { return page.m_programmingStatus.load() == -1; }));
-    host.current = WM_APP_REINIT_DEVICE;
     session.robot().fireTimer(page, 1);
     EXPECT_EQ(boxTexts().back(), "Error: Error programming device.");
     EXPECT_NE(driverLog().find("Stand-in camera failure"), std::string::npos);

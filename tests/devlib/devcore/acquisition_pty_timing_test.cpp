@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/linepeer.h"
 #include "sim/stations/personalities.h"
 #include "sim/stations/ptystation.h"
 #include "tests/devlib/devcore/devcorerig.h"
@@ -18,75 +17,23 @@
 namespace {
 
 using dctest::Bytes;
+using dctest::imuConfig;
+using dctest::readImus;
 
-constexpr uint16_t kItems[] = {529, 530, 531, 532, 533, 534, 535, 536, 537, 538, 542};
-
-class AcquisitionPty : public ::testing::Test {
+class AcquisitionPty : public dctest::PtyPortRig {
   protected:
     void SetUp() override {
-        dctest::resetLibrary();
-        g_devcore.switches.timingMultiplier = 4;
+        PtyPortRig::SetUp();
         devcoreInitClassLists();
-    }
-    void TearDown() override {
-        serutilResetForTests();
-        devcoreResetForTests();
-        platform::resetLinePeers();
-    }
-    // A station on COM index+1, opened at 115200.
-    sim::PtyStation& station(int index) {
-        stations_.push_back(std::make_unique<sim::PtyStation>());
-        ports_.addPort(index + 1, stations_.back()->path());
-        EXPECT_EQ(devcoreOpenPort(index, 115200), 1) << serutilLastError();
-        return *stations_.back();
-    }
-    DeviceRecord* record(int index, int address, int type) {
-        DeviceRecord* r = devcoreAllocDevice();
-        devcoreInitDevice(address, r, &g_devcore.ports[index], type, 0);
-        devcoreNameDevice(r);
-        return r;
     }
     // An IMU alone on a port of its own, set up as detection leaves it (polled, every item).
     DeviceRecord* imu(int index, const sim::ImuScenario& scenario = {}) {
-        sim::StationDeviceConfig c = dctest::device(0);
-        c.acquisition = true;
-        c.scenario = scenario;
-        c.registers = {{6, 16}, {9, 0x7F}};
-        station(index).bus().addDevice(c);
+        station(index).bus().addDevice(dctest::acquiringImu(scenario));
         DeviceRecord* r = record(index, 0, DEVCORE_TYPE_IMU);
-        r->build = 50;
-        ImuInfo info{};
-        info.tickPeriod = 1e-5;
-        info.readPeriodUnit = scenario.readPeriodUnit;
-        info.temperatureScale = 1;
-        info.sampleCount = 16;
-        EXPECT_EQ(devcoreSetupImu(r, &info, kItems, static_cast<int>(std::size(kItems))), 1) << lastError();
-        devcoreAddToClass(&imus(), r);
-        devcoreAddHandle(&imus(), nullptr, r, DEVCORE_TYPE_IMU, 0, 0);
-        devcoreSummariseModes(&imus());
+        EXPECT_EQ(dctest::setUpImu(r, scenario.readPeriodUnit), 1) << lastError();
         return r;
     }
     static ClassList& imus() { return devcoreClass(CLASS_IMUS); }
-    static ImuConfig config(int mode, double rate) {
-        ImuConfig c{};
-        c.mode = static_cast<uint16_t>(mode);
-        c.sampleCount = 16;
-        c.channelSelect = 0x01FF;
-        c.rate = rate;
-        return c;
-    }
-    // Reads every IMU until the result is not 98 (or a second is up); the result.
-    static int readAll(ImuData* out, int n) {
-        std::vector<ImuData*> places;
-        for (int i = 0; i < n; ++i) places.push_back(out + i);
-        const double end = timeutilNow() + 1.0;
-        int result = DEV_PENDING;
-        while (result == DEV_PENDING && timeutilNow() < end) {
-            result = devcoreImuRead(nullptr, places.data());
-            if (result == DEV_PENDING) timeutilSleep(0.0005);
-        }
-        return result;
-    }
     // The frames of a station with the command code, and register writes of the register.
     static int commands(sim::PtyStation& s, int code, size_t size) {
         int n = 0;
@@ -100,12 +47,6 @@ class AcquisitionPty : public ::testing::Test {
             if (f.bytes.size() == 5 && (f.bytes[1] & 0x0F) == 2 && f.bytes[2] == reg) ++n;
         return n;
     }
-    static std::string lastError() { return devcoreLastError(); }
-
-    tbtest::TempDir work_;
-    tbtest::CwdGuard cwd_{work_.path()};
-    tbtest::ComDir ports_;
-    std::vector<std::unique_ptr<sim::PtyStation>> stations_;
 };
 
 TEST_F(AcquisitionPty, PolledImusOnTwoPortsDeliverTheirSamples) {
@@ -116,7 +57,7 @@ TEST_F(AcquisitionPty, PolledImusOnTwoPortsDeliverTheirSamples) {
     for (int cycle = 0; cycle < 3; ++cycle) {
         ASSERT_EQ(devcoreImuStart(nullptr), 1) << lastError();
         ImuData out[2] = {};
-        ASSERT_EQ(readAll(out, 2), 1) << cycle << " " << lastError();
+        ASSERT_EQ(readImus(out, 2), 1) << cycle << " " << lastError();
         EXPECT_EQ(out[0].words[0], 100 * 16) << "the first port's sample in its own record";
         EXPECT_EQ(out[1].words[0], 200 * 16);
         EXPECT_EQ(out[1].words[6], 200 * 16) << "excess code undone";
@@ -128,7 +69,7 @@ TEST_F(AcquisitionPty, ARepeatedSetConfigWritesNoRateRegister) {
     imu(0);
     sim::PtyStation& s = *stations_.back();
     s.bus().clearFrames();  // the set-up's own writes
-    ImuConfig c = config(2, 180);
+    ImuConfig c = imuConfig(2, 180);
     ASSERT_EQ(devcoreImuSetConfig(nullptr, c), 1) << lastError();
     EXPECT_EQ(registerWrites(s, 5), 1);
     EXPECT_EQ(registerWrites(s, 7), 1);
@@ -144,23 +85,15 @@ TEST_F(AcquisitionPty, ARepeatedSetConfigWritesNoRateRegister) {
 }
 
 TEST_F(AcquisitionPty, AnAllUrmsReadGivesPendingThenCompletesAndTheNextCycleRuns) {
-    const uint16_t urmItems[] = {550, 551, 297};
     DeviceRecord* urms[2];
     for (int port = 0; port < 2; ++port) {
-        sim::StationDeviceConfig c = dctest::device(0, DEVCORE_TYPE_URM);
-        c.acquisition = true;
-        c.scenario.flightCounts[0] = static_cast<uint16_t>(2500 * (port + 1));
         sim::PtyStation& s = station(port);
-        s.bus().addDevice(c);
+        s.bus().addDevice(dctest::acquiringUrm(static_cast<uint16_t>(2500 * (port + 1))));
         if (port == 1) s.bus().updateFaults(0, [](sim::StationFaults& f) { f.replyDelayUs = 20000; });
         DeviceRecord* r = record(port, 0, DEVCORE_TYPE_URM);
-        ASSERT_EQ(devcoreSetupMap(r, MAP_URM, urmItems, 3), 1);
-        r->urm[0].timing[0] = 2500000.0;
-        devcoreAddToClass(&devcoreClass(CLASS_URMS), r);
-        devcoreAddHandle(&devcoreClass(CLASS_URMS), nullptr, r, DEVCORE_TYPE_URM, 0, 0);
+        ASSERT_EQ(dctest::setUpUrm(r), 1);
         urms[port] = r;
     }
-    devcoreSummariseModes(&devcoreClass(CLASS_URMS));
     for (int cycle = 0; cycle < 2; ++cycle) {
         ASSERT_EQ(devcoreUrmStart(nullptr, 0), 1) << cycle << " " << lastError();
         UrmData out[2] = {};
@@ -185,13 +118,13 @@ TEST_F(AcquisitionPty, AsynchronousPushAt180HzGivesRisingTimeStampsAndCountsADro
     scenario.ticksPerSample = 556;  // 1/180 s at 10 us a tick
     scenario.dropEvery = 5;
     DeviceRecord* r = imu(0, scenario);
-    ImuConfig c = config(2, 180);
+    ImuConfig c = imuConfig(2, 180);
     ASSERT_EQ(devcoreImuSetConfig(nullptr, c), 1) << lastError();
     ASSERT_EQ(devcoreImuStart(nullptr), 1) << lastError();
     double last = -1;
     for (int i = 0; i < 12; ++i) {
         ImuData out{};
-        ASSERT_EQ(readAll(&out, 1), 1) << i << " " << lastError();
+        ASSERT_EQ(readImus(&out, 1), 1) << i << " " << lastError();
         EXPECT_GT(out.timeStamp, last) << i;
         last = out.timeStamp;
     }
@@ -201,7 +134,7 @@ TEST_F(AcquisitionPty, AsynchronousPushAt180HzGivesRisingTimeStampsAndCountsADro
 
 TEST_F(AcquisitionPty, SynchronousPushSendsAStartPerCycleAndNoneMidCycle) {
     imu(0);
-    ImuConfig c = config(3, 60);
+    ImuConfig c = imuConfig(3, 60);
     ASSERT_EQ(devcoreImuSetConfig(nullptr, c), 1) << lastError();
     ASSERT_EQ(imus().devices[0]->acq.readCount, 3);
     sim::PtyStation& s = *stations_.back();
@@ -211,7 +144,7 @@ TEST_F(AcquisitionPty, SynchronousPushSendsAStartPerCycleAndNoneMidCycle) {
         ASSERT_EQ(devcoreImuStart(nullptr), 1) << lastError();
         for (int i = 0; i < 3; ++i) {
             ImuData out{};
-            ASSERT_EQ(readAll(&out, 1), 1) << cycle << "/" << i << " " << lastError();
+            ASSERT_EQ(readImus(&out, 1), 1) << cycle << "/" << i << " " << lastError();
             EXPECT_EQ(devcoreImuCycleComplete(), i == 2 ? 1 : 0);
             if (i < 2) {
                 ASSERT_EQ(devcoreImuStart(nullptr), 1) << "mid-cycle";
@@ -229,7 +162,7 @@ TEST_F(AcquisitionPty, SynchronousPushSendsAStartPerCycleAndNoneMidCycle) {
 TEST_F(AcquisitionPty, TwoImusInSynchronousPushAtDifferentRatesCannotStart) {
     imu(0);
     imu(1);
-    ImuConfig c = config(3, 60);
+    ImuConfig c = imuConfig(3, 60);
     ASSERT_EQ(devcoreImuSetConfig(&imus().handles[0], c), 1) << lastError();
     c.rate = 45;
     ASSERT_EQ(devcoreImuSetConfig(&imus().handles[1], c), 1) << lastError();

@@ -39,25 +39,6 @@ class AcquisitionRadio : public DetectRig {
         ASSERT_TRUE(port(0)->shared);
         s_->bus.clearFrames();
     }
-    static ImuConfig config(int mode, double rate) {
-        ImuConfig c{};
-        c.mode = static_cast<uint16_t>(mode);
-        c.sampleCount = 16;
-        c.channelSelect = 0x01FF;
-        c.rate = rate;
-        return c;
-    }
-    static int readAll(ImuData* out, int n) {
-        std::vector<ImuData*> places;
-        for (int i = 0; i < n; ++i) places.push_back(out + i);
-        const double end = now() + 1.0;
-        int result = DEV_PENDING;
-        while (result == DEV_PENDING && now() < end) {
-            result = devcoreImuRead(nullptr, places.data());
-            if (result == DEV_PENDING) wait(0.0005);
-        }
-        return result;
-    }
     // The linked frames with the command code sent to the address.
     int linkedCommands(int address, int code) {
         int n = 0;
@@ -78,7 +59,7 @@ TEST_F(AcquisitionRadio, APolledReadOfALinkedImuWaitsForTheSampleItSendsUnasked)
     for (int cycle = 0; cycle < 3; ++cycle) {
         ASSERT_EQ(devcoreImuStart(nullptr), 1) << lastError();
         ImuData out[2] = {};
-        ASSERT_EQ(readAll(out, 2), 1) << cycle << " " << lastError();
+        ASSERT_EQ(readImus(out, 2), 1) << cycle << " " << lastError();
         EXPECT_EQ(out[0].words[0], 100 * 16);
         EXPECT_EQ(out[1].words[0], 100 * 16);
     }
@@ -90,13 +71,13 @@ TEST_F(AcquisitionRadio, APolledReadOfALinkedImuWaitsForTheSampleItSendsUnasked)
     s_->bus.clearFrames();
     ASSERT_EQ(devcoreImuStart(nullptr), 1) << lastError();
     ImuData out[2] = {};
-    ASSERT_EQ(readAll(out, 2), 1) << lastError();
+    ASSERT_EQ(readImus(out, 2), 1) << lastError();
     EXPECT_EQ(linkedCommands(3, 6), 1);
     EXPECT_EQ(out[0].words[0], 100 * 16);
 }
 
 TEST_F(AcquisitionRadio, ASynchronousStartGoesOnceThroughTheReceiverToBothTransmitters) {
-    ImuConfig c = config(3, 60);
+    ImuConfig c = imuConfig(3, 60);
     ASSERT_EQ(devcoreImuSetConfig(nullptr, c), 1) << lastError();
     ASSERT_EQ(list(CLASS_IMUS).outputMode, DEVCORE_MODE_SYNC_PUSH);
     for (int cycle = 0; cycle < 2; ++cycle) {
@@ -104,7 +85,7 @@ TEST_F(AcquisitionRadio, ASynchronousStartGoesOnceThroughTheReceiverToBothTransm
         ASSERT_EQ(devcoreImuStart(nullptr), 1) << lastError();
         for (int i = 0; i < 3; ++i) {
             ImuData out[2] = {};
-            ASSERT_EQ(readAll(out, 2), 1) << cycle << "/" << i << " " << lastError();
+            ASSERT_EQ(readImus(out, 2), 1) << cycle << "/" << i << " " << lastError();
             EXPECT_EQ(out[0].words[0], 100 * 16);
             EXPECT_EQ(out[1].words[0], 100 * 16);
             if (i < 2) {
@@ -117,7 +98,7 @@ TEST_F(AcquisitionRadio, ASynchronousStartGoesOnceThroughTheReceiverToBothTransm
 }
 
 TEST_F(AcquisitionRadio, AutomaticModeSchedulesTheTransmittersAndStartsThroughThem) {
-    ImuConfig c = config(1, 60);
+    ImuConfig c = imuConfig(1, 60);
     ASSERT_EQ(devcoreImuSetConfig(nullptr, c), 1) << lastError();
     ClassList& imus = list(CLASS_IMUS);
     EXPECT_TRUE(imus.flags & DEVCORE_IMUS_PUSH_RECEIVERS);
@@ -143,7 +124,7 @@ TEST_F(AcquisitionRadio, AutomaticModeSchedulesTheTransmittersAndStartsThroughTh
     int samples[2] = {};
     for (int i = 0; i < 12; ++i) {
         ImuData out[2] = {};
-        ASSERT_EQ(readAll(out, 2), 1) << i << " " << lastError();
+        ASSERT_EQ(readImus(out, 2), 1) << i << " " << lastError();
         for (int k = 0; k < 2; ++k)
             if (out[k].words[0] == 100 * 16) ++samples[k];
     }
@@ -152,7 +133,7 @@ TEST_F(AcquisitionRadio, AutomaticModeSchedulesTheTransmittersAndStartsThroughTh
 }
 
 TEST_F(AcquisitionRadio, AsynchronousPushThroughTheTransmittersCarriesTheirBatteryReports) {
-    ImuConfig c = config(2, 180);
+    ImuConfig c = imuConfig(2, 180);
     ASSERT_EQ(devcoreImuSetConfig(nullptr, c), 1) << lastError();
     EXPECT_EQ(word(s_->bus.registers(1), 15), 0) << "no schedule of its own";
     s_->bus.clearFrames();
@@ -163,7 +144,7 @@ TEST_F(AcquisitionRadio, AsynchronousPushThroughTheTransmittersCarriesTheirBatte
     int samples = 0;
     while (now() < until) {
         ImuData out[2] = {};
-        ASSERT_NE(readAll(out, 2), 0) << lastError();
+        ASSERT_NE(readImus(out, 2), 0) << lastError();
         if (out[0].words[0] == 100 * 16) ++samples;
     }
     EXPECT_GT(samples, 150) << "180 a second";
@@ -182,7 +163,7 @@ TEST_F(AcquisitionRadio, AsynchronousPushThroughTheTransmittersCarriesTheirBatte
 }
 
 TEST_F(AcquisitionRadio, ASynchronousRequestOnTheSharedPortWritesTheRestoreTable) {
-    ImuConfig c = config(3, 60);
+    ImuConfig c = imuConfig(3, 60);
     ASSERT_EQ(devcoreImuSetConfig(nullptr, c), 1) << lastError();
     const DeviceRecord* imu = list(CLASS_IMUS).devices[0];
     const auto t2 = s_->bus.registers(1);

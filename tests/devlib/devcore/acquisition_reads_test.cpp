@@ -13,8 +13,6 @@
 namespace dctest {
 namespace {
 
-constexpr uint16_t kItems[] = {529, 530, 531, 532, 533, 534, 535, 536, 537, 538, 542};
-
 class AcquisitionReads : public DevcoreRig {
   protected:
     void SetUp() override {
@@ -23,44 +21,10 @@ class AcquisitionReads : public DevcoreRig {
     }
     // An IMU on its own port set up as detection leaves it (polled, the scenario's items).
     DeviceRecord* imu(int portIndex, const sim::ImuScenario& scenario = {}) {
-        sim::StationDeviceConfig c = device(0);
-        c.acquisition = true;
-        c.scenario = scenario;
-        c.registers = {{6, 16}, {9, 0x7F}};
-        Station& s = station(portIndex);
-        s.bus.addDevice(c);
+        station(portIndex).bus.addDevice(acquiringImu(scenario));
         DeviceRecord* r = record(portIndex, 0, DEVCORE_TYPE_IMU);
-        r->build = 50;
-        ImuInfo info{};
-        info.tickPeriod = 1e-5;
-        info.readPeriodUnit = scenario.readPeriodUnit;
-        info.temperatureScale = 1;
-        info.sampleCount = 16;
-        EXPECT_EQ(devcoreSetupImu(r, &info, kItems, static_cast<int>(std::size(kItems))), 1) << lastError();
-        devcoreAddToClass(&devcoreClass(CLASS_IMUS), r);
-        devcoreAddHandle(&devcoreClass(CLASS_IMUS), nullptr, r, DEVCORE_TYPE_IMU, 0, 0);
-        devcoreSummariseModes(&devcoreClass(CLASS_IMUS));
+        EXPECT_EQ(setUpImu(r, scenario.readPeriodUnit), 1) << lastError();
         return r;
-    }
-    static ImuConfig config(int mode, double rate) {
-        ImuConfig c{};
-        c.mode = static_cast<uint16_t>(mode);
-        c.sampleCount = 16;
-        c.channelSelect = 0x01FF;
-        c.rate = rate;
-        return c;
-    }
-    // Reads until the result is not 98 (or the time is up); the result.
-    int readAll(ImuData* out, int n, double limit = 1.0) {
-        std::vector<ImuData*> places;
-        for (int i = 0; i < n; ++i) places.push_back(out + i);
-        const double end = now() + limit;
-        int result = DEV_PENDING;
-        while (result == DEV_PENDING && now() < end) {
-            result = devcoreImuRead(nullptr, places.data());
-            if (result == DEV_PENDING) wait(0.0005);
-        }
-        return result;
     }
 };
 
@@ -69,7 +33,7 @@ TEST_F(AcquisitionReads, PolledImusOnTwoPortsDeliverScaledSamples) {
     imu(1);
     ASSERT_EQ(devcoreImuStart(nullptr), 1) << lastError();
     ImuData out[2] = {};
-    ASSERT_EQ(readAll(out, 2), 1) << lastError();
+    ASSERT_EQ(readImus(out, 2), 1) << lastError();
     for (const ImuData& d : out) {
         EXPECT_EQ(d.words[0], 100 * 16) << "summed over 16 readings";
         EXPECT_EQ(d.words[6], 1600) << "excess code undone";
@@ -89,7 +53,7 @@ TEST_F(AcquisitionReads, ASilentImuIsAskedAgainThenGivenUpWhileTheOtherCompletes
     const int missed = quiet->failures;
     ImuData out[2] = {};
     out[1].words[0] = 7;
-    ASSERT_EQ(readAll(out, 2), 1) << lastError();
+    ASSERT_EQ(readImus(out, 2), 1) << lastError();
     EXPECT_EQ(out[0].words[0], 1600);
     EXPECT_EQ(out[1].words[0], 7) << "nothing decoded for the silent IMU";
     int reads = 0;
@@ -107,13 +71,13 @@ TEST_F(AcquisitionReads, AsynchronousPushDeliversRisingTimeStampsAndCountsADrop)
     scenario.ticksPerSample = 556;  // 1/180 s at 10 us a tick
     scenario.dropEvery = 5;
     imu(0, scenario);
-    ImuConfig c = config(2, 180);
+    ImuConfig c = imuConfig(2, 180);
     ASSERT_EQ(devcoreImuSetConfig(nullptr, c), 1) << lastError();
     ASSERT_EQ(devcoreImuStart(nullptr), 1) << lastError();
     double last = -1;
     for (int i = 0; i < 8; ++i) {
         ImuData out{};
-        ASSERT_EQ(readAll(&out, 1), 1) << i << lastError();
+        ASSERT_EQ(readImus(&out, 1), 1) << i << lastError();
         EXPECT_GT(out.timeStamp, last);
         last = out.timeStamp;
     }
@@ -123,7 +87,7 @@ TEST_F(AcquisitionReads, AsynchronousPushDeliversRisingTimeStampsAndCountsADrop)
 
 TEST_F(AcquisitionReads, KeepAlivesGoOutAfterAQuarterSecondAndTheWatchdogBoundsTheDrain) {
     DeviceRecord* r = imu(0);
-    ImuConfig c = config(2, 100);
+    ImuConfig c = imuConfig(2, 100);
     ASSERT_EQ(devcoreImuSetConfig(nullptr, c), 1) << lastError();
     ASSERT_TRUE(r->acq.acknowledge) << "an IMU in mode 2 acknowledges " << r->modeWord << " "
                                     << int(r->acq.control) << " " << r->frame.type;
@@ -133,7 +97,7 @@ TEST_F(AcquisitionReads, KeepAlivesGoOutAfterAQuarterSecondAndTheWatchdogBoundsT
     const double started = now();
     for (int i = 0; i < 40; ++i) {
         ImuData out{};
-        readAll(&out, 1);
+        readImus(&out, 1);
         ASSERT_EQ(devcoreImuStart(nullptr), 1) << lastError();
     }
     std::vector<double> keepAlives;
@@ -147,7 +111,7 @@ TEST_F(AcquisitionReads, KeepAlivesGoOutAfterAQuarterSecondAndTheWatchdogBoundsT
 
 TEST_F(AcquisitionReads, SynchronousPushStartsEachCycleAtTheTriggerEdge) {
     imu(0);
-    ImuConfig c = config(3, 60);
+    ImuConfig c = imuConfig(3, 60);
     ASSERT_EQ(devcoreImuSetConfig(nullptr, c), 1) << lastError();
     DeviceRecord* r = devcoreClass(CLASS_IMUS).devices[0];
     ASSERT_EQ(r->acq.readCount, 3);
@@ -157,7 +121,7 @@ TEST_F(AcquisitionReads, SynchronousPushStartsEachCycleAtTheTriggerEdge) {
         ASSERT_EQ(devcoreImuStart(nullptr), 1) << lastError();
         for (int i = 0; i < 3; ++i) {
             ImuData out{};
-            ASSERT_EQ(readAll(&out, 1), 1) << cycle << "/" << i << " " << lastError();
+            ASSERT_EQ(readImus(&out, 1), 1) << cycle << "/" << i << " " << lastError();
             EXPECT_EQ(devcoreImuCycleComplete(), i == 2 ? 1 : 0);
             if (i < 2) {
                 ASSERT_EQ(devcoreImuStart(nullptr), 1) << "mid-cycle";
@@ -212,23 +176,15 @@ TEST_F(AcquisitionReads, SlotsRefuseAnotherClassesHandleBeforeSendingAnything) {
 }
 
 TEST_F(AcquisitionReads, AnAllUrmsReadGoesOnAfterAPartialDecode) {
-    const uint16_t urmItems[] = {550, 551, 297};
     DeviceRecord* urms[2];
     for (int port = 0; port < 2; ++port) {
-        sim::StationDeviceConfig c = device(0, DEVCORE_TYPE_URM);
-        c.acquisition = true;
-        c.scenario.flightCounts[0] = static_cast<uint16_t>(2500 * (port + 1));
         Station& s = station(port);
-        s.bus.addDevice(c);
+        s.bus.addDevice(acquiringUrm(static_cast<uint16_t>(2500 * (port + 1))));
         if (port == 1) s.bus.updateFaults(0, [](sim::StationFaults& f) { f.replyDelayUs = 8000; });
         DeviceRecord* r = record(port, 0, DEVCORE_TYPE_URM);
-        ASSERT_EQ(devcoreSetupMap(r, MAP_URM, urmItems, 3), 1);
-        r->urm[0].timing[0] = 2500000.0;
-        devcoreAddToClass(&devcoreClass(CLASS_URMS), r);
-        devcoreAddHandle(&devcoreClass(CLASS_URMS), nullptr, r, DEVCORE_TYPE_URM, 0, 0);
+        ASSERT_EQ(setUpUrm(r), 1);
         urms[port] = r;
     }
-    devcoreSummariseModes(&devcoreClass(CLASS_URMS));
     ASSERT_EQ(devcoreUrmStart(nullptr, 0), 1) << lastError();
     UrmData out[2] = {};
     UrmData* places[2] = {&out[0], &out[1]};

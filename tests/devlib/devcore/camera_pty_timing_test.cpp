@@ -8,16 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "devlib/devcore/devcore_internal.h"
-#include "devlib/osutil.h"
-#include "devlib/serutil.h"
-#include "devlib/timeutil.h"
 #include "platform/linepeer.h"
 #include "sim/stations/camera.h"
 #include "sim/stations/personalities.h"
 #include "sim/stations/ptystation.h"
+#include "tests/devlib/devcore/devcorerig.h"
 #include "tests/support/envguard.h"
-#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -25,19 +21,10 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr unsigned kLoadedMachine = 2u << 16;
 
-class CameraPty : public ::testing::Test {
+class CameraPty : public dctest::PtyOpenRig {
   protected:
-    void SetUp() override {
-        serutilResetForTests();
-        devcoreResetForTests();
-        osutilResetForTests();
-        timeutilResetForTests();
-    }
     void TearDown() override {
-        devcoreCloseAll();
-        serutilResetForTests();
-        devcoreResetForTests();
-        timeutilResetForTests();
+        PtyOpenRig::TearDown();
         platform::resetLinePeers();
     }
     // A camera of the build alone on COM1, found by detection.
@@ -55,8 +42,6 @@ class CameraPty : public ::testing::Test {
     void withCamera(const std::function<void(sim::SimCamera&)>& use) { station_.bus().withCamera(0, use); }
     static std::string lastError() { return devcoreLastError(); }
 
-    tbtest::TempDir work_;
-    tbtest::CwdGuard cwd_{work_.path()};
     tbtest::TempDir noIni_;
     tbtest::EnvGuard ini_{"VTPORTS_INI_DIR", noIni_.path()};
     tbtest::EnvGuard cache_{"XDG_CACHE_HOME", noIni_.path()};

@@ -3,6 +3,7 @@
 // a StationBus on a SimLine bound to a port index and opened by devcoreOpenPort at 115200.
 // The test clock and the library's time base read the same, 1.0 at the start, so the times the
 // simulated devices see and the core's own can be compared; the precise time base is in force.
+// Below it, the rigs of the tests over pseudo-terminals, on the real clock.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,10 @@
 #include "devlib/serutil.h"
 #include "devlib/timeutil.h"
 #include "platform/clock.h"
+#include "platform/linepeer.h"
+#include "sim/stations/ptystation.h"
 #include "sim/stations/stationbus.h"
+#include "tests/devlib/devcore/acquisitionrig.h"
 #include "tests/support/simline.h"
 #include "tests/support/tempdir.h"
 
@@ -27,17 +31,6 @@ namespace dctest {
 using Bytes = std::vector<uint8_t>;
 
 constexpr double kCharTime = 10.0 / 115200;  // one character at 115200 baud
-
-// The serial layer, the core, the library log and the time base as at the start, with the
-// precise time base chosen and in force for the core.
-inline void resetLibrary() {
-    serutilResetForTests();
-    devcoreResetForTests();
-    osutilResetForTests();
-    timeutilResetForTests();
-    timeutilSelectBase(3);
-    g_devcore.switches.highResTime = 1;
-}
 
 struct Station {
     explicit Station(const sim::StationBusConfig& config) : bus(config) {}
@@ -106,6 +99,62 @@ class DevcoreRig : public ::testing::Test {
     tbtest::CwdGuard cwd_{work_.path()};
     tbtest::TestClock clock_{0.0};
     std::deque<std::unique_ptr<Station>> stations_;
+};
+
+// The core on the real clock with simulated stations on pseudo-terminals, the real serial path,
+// each opened port by port at 115200; time-outs carry a timing multiplier for a loaded machine.
+class PtyPortRig : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        resetLibrary();
+        g_devcore.switches.timingMultiplier = 4;
+    }
+    void TearDown() override {
+        serutilResetForTests();
+        devcoreResetForTests();
+        platform::resetLinePeers();
+    }
+    // A station on COM index+1, opened.
+    sim::PtyStation& station(int index) {
+        stations_.push_back(std::make_unique<sim::PtyStation>());
+        ports_.addPort(index + 1, stations_.back()->path());
+        EXPECT_EQ(devcoreOpenPort(index, 115200), 1) << serutilLastError();
+        return *stations_.back();
+    }
+    // A record of the pool on the port, classified as type and named.
+    static DeviceRecord* record(int index, int address, int type = DEVCORE_TYPE_IMU) {
+        DeviceRecord* r = devcoreAllocDevice();
+        devcoreInitDevice(address, r, &g_devcore.ports[index], type, 0);
+        devcoreNameDevice(r);
+        return r;
+    }
+    static std::string lastError() { return devcoreLastError(); }
+
+    tbtest::TempDir work_;
+    tbtest::CwdGuard cwd_{work_.path()};
+    tbtest::ComDir ports_;
+    std::vector<std::unique_ptr<sim::PtyStation>> stations_;
+};
+
+// The core on the real clock for detection over pseudo-terminals: as at the start, and every
+// port closed after the test.
+class PtyOpenRig : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        serutilResetForTests();
+        devcoreResetForTests();
+        osutilResetForTests();
+        timeutilResetForTests();
+    }
+    void TearDown() override {
+        devcoreCloseAll();
+        serutilResetForTests();
+        devcoreResetForTests();
+        timeutilResetForTests();
+    }
+
+    tbtest::TempDir work_;
+    tbtest::CwdGuard cwd_{work_.path()};
 };
 
 // When the host first and last raised DTR on the bus (-1: never), and whether it dropped it last.

@@ -2,7 +2,8 @@
 // The main road over pseudo-terminals, for the timing test and the benchmark of devcoreOpen:
 // COM1 an IMU station, COM2 hubs at 0-2 and an IMU at 3, COM3 a Corrin tracker, COM4 a camera,
 // COM5 the chip, COM6 an IMU on a USB bridge (a sysfs of its own says so), COM7 nothing, COM8 a
-// port another program holds. Every other COM port resolves to nothing.
+// port another program holds. Every other COM port resolves to nothing. Below it, one device
+// alone on COM1, for the benchmarks of a single long exchange.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,6 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "devlib/devcore/devcore_internal.h"
+#include "devlib/osutil.h"
+#include "devlib/serutil.h"
+#include "devlib/timeutil.h"
 #include "platform/linepeer.h"
 #include "platform/sysfsprobe.h"
 #include "sim/stations/personalities.h"
@@ -107,6 +112,41 @@ class MainRoad {
     std::vector<std::unique_ptr<sim::PtyStation>> stations_;
     std::unique_ptr<sim::PtyStrixel> chip_;
     int busy_ = -1;
+};
+
+// The device on the terminal at the path as COM1, in a folder of its own (the ports' ini and
+// the descriptor cache in it) with the library log off. open() finds it from the core as at the
+// start, without waking it and for a loaded machine; close() closes every port.
+class OnePortRoad {
+  public:
+    static constexpr unsigned kLoadedMachine = 2u << 16;
+
+    explicit OnePortRoad(const std::string& devicePath) { ports_.addPort(1, devicePath); }
+
+    int open() {
+        serutilResetForTests();
+        devcoreResetForTests();
+        osutilResetForTests();
+        timeutilResetForTests();
+        return devcoreOpen(0, DEVCORE_OPEN_NO_WAKE | kLoadedMachine, nullptr, portStatus_, stationStatus_);
+    }
+    static void close() {
+        devcoreCloseAll();
+        serutilResetForTests();
+        devcoreResetForTests();
+        platform::resetLinePeers();
+    }
+    const tbtest::TempDir& work() const { return work_; }
+
+  private:
+    tbtest::EnvGuard noLog_{"VT_NOLOG", ""};
+    tbtest::TempDir work_;
+    tbtest::CwdGuard cwd_{work_.path()};
+    tbtest::EnvGuard ini_{"VTPORTS_INI_DIR", work_.path()};
+    tbtest::EnvGuard cache_{"XDG_CACHE_HOME", work_.path()};
+    tbtest::ComDir ports_;
+    int portStatus_[DEVCORE_PORT_STATUS_COUNT] = {};
+    int stationStatus_[DEVCORE_STATION_COUNT] = {};
 };
 
 }  // namespace dctest

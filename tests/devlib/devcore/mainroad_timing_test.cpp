@@ -5,10 +5,6 @@
 
 #include <vector>
 
-#include "devlib/devcore/devcore_internal.h"
-#include "devlib/osutil.h"
-#include "devlib/serutil.h"
-#include "devlib/timeutil.h"
 #include "tests/devlib/devcore/devcorerig.h"
 #include "tests/devlib/devcore/mainroad.h"
 
@@ -16,24 +12,10 @@ namespace {
 
 constexpr unsigned kLoadedMachine = 2u << 16;
 
-class DevcoreMainRoad : public ::testing::Test {
+class DevcoreMainRoad : public dctest::PtyOpenRig {
   protected:
-    void SetUp() override {
-        serutilResetForTests();
-        devcoreResetForTests();
-        osutilResetForTests();
-        timeutilResetForTests();
-    }
-    void TearDown() override {
-        devcoreCloseAll();
-        serutilResetForTests();
-        devcoreResetForTests();
-        timeutilResetForTests();
-    }
     int open(unsigned flags) { return devcoreOpen(-1, flags, nullptr, portStatus, stationStatus); }
 
-    tbtest::TempDir work_;
-    tbtest::CwdGuard cwd_{work_.path()};
     dctest::MainRoad road_;
     int portStatus[32] = {};
     int stationStatus[160] = {};

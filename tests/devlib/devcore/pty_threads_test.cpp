@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/linepeer.h"
 #include "sim/stations/ptystation.h"
 #include "tests/devlib/devcore/devcorerig.h"
 
@@ -14,41 +13,14 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class DevcorePty : public ::testing::Test {
+class DevcorePty : public dctest::PtyPortRig {
   protected:
-    void SetUp() override {
-        dctest::resetLibrary();
-        g_devcore.switches.timingMultiplier = 4;
-    }
-    void TearDown() override {
-        serutilResetForTests();
-        devcoreResetForTests();
-        platform::resetLinePeers();
-    }
-    // A station on COM index+1, opened.
-    sim::PtyStation& station(int index) {
-        stations_.push_back(std::make_unique<sim::PtyStation>());
-        ports_.addPort(index + 1, stations_.back()->path());
-        EXPECT_EQ(devcoreOpenPort(index, 115200), 1) << serutilLastError();
-        return *stations_.back();
-    }
-    DeviceRecord* record(int index, int address) {
-        DeviceRecord* r = devcoreAllocDevice();
-        devcoreInitDevice(address, r, &g_devcore.ports[index], DEVCORE_TYPE_IMU, 0);
-        devcoreNameDevice(r);
-        return r;
-    }
     static sim::StationDeviceConfig device(uint8_t address, int baud = 115200) {
         sim::StationDeviceConfig c;
         c.address = address;
         c.baud = baud;
         return c;
     }
-
-    tbtest::TempDir work_;
-    tbtest::CwdGuard cwd_{work_.path()};
-    tbtest::ComDir ports_;
-    std::vector<std::unique_ptr<sim::PtyStation>> stations_;
 };
 
 TEST_F(DevcorePty, RegistersMakeTheRoundTrip) {

@@ -4,40 +4,25 @@
 // 20 ms hang on the machine keeping them, hence the timing label.
 #include <gtest/gtest.h>
 
-#include "devlib/devcore/devcore_internal.h"
-#include "devlib/osutil.h"
-#include "devlib/serutil.h"
-#include "devlib/timeutil.h"
 #include "sim/stations/ptystation.h"
 #include "sim/stations/radiodevice.h"
+#include "tests/devlib/devcore/devcorerig.h"
 #include "tests/support/envguard.h"
-#include "tests/support/tempdir.h"
 
 namespace {
 
 constexpr unsigned kLoadedMachine = 2u << 16;
 
-class RadioPty : public ::testing::Test {
+class RadioPty : public dctest::PtyOpenRig {
   protected:
     void SetUp() override {
-        serutilResetForTests();
-        devcoreResetForTests();
-        osutilResetForTests();
-        timeutilResetForTests();
+        PtyOpenRig::SetUp();
         for (const auto& d : {sim::receiverDevice(0), sim::transmitterDevice(2, 601),
                               sim::linkedDevice(3, 601), sim::transmitterDevice(4, 602)})
             station_.bus().addDevice(d);
         ports_.addPort(1, station_.path());
     }
-    void TearDown() override {
-        devcoreCloseAll();
-        serutilResetForTests();
-        devcoreResetForTests();
-        timeutilResetForTests();
-    }
 
-    tbtest::TempDir work_;
-    tbtest::CwdGuard cwd_{work_.path()};
     tbtest::TempDir noIni_;
     tbtest::EnvGuard ini_{"VTPORTS_INI_DIR", noIni_.path()};
     tbtest::ComDir ports_;

@@ -14,7 +14,6 @@
 namespace dctest {
 namespace {
 
-constexpr uint16_t kItems[] = {529, 530, 531, 532, 533, 534, 535, 536, 537, 538, 542};
 constexpr double kRealLimit = 20.0;  // seconds of real time a loop waiting for a thread may take
 
 // The bus of an IMU behind a Bluetooth module, on the in-process line of port 0 with the
@@ -39,30 +38,14 @@ class BluetoothRecovery : public DevcoreRig {
 
     // The IMU set up in mode 2 at 100 Hz, started and pushing.
     DeviceRecord* pushingImu() {
-        sim::StationDeviceConfig c = device(0);
-        c.acquisition = true;
-        c.registers = {{6, 16}, {9, 0x7F}};
+        const sim::StationDeviceConfig c = acquiringImu();
         bt_.bus.addDevice(c);
         serutilBindTestLine(0, bt_.line);
         EXPECT_EQ(devcoreOpenPort(0, 115200), 1) << serutilLastError();
         EXPECT_EQ(port(0)->kind, DEVCORE_PORT_BLUETOOTH);
         DeviceRecord* r = record(0, 0, DEVCORE_TYPE_IMU);
-        r->build = 50;
-        ImuInfo info{};
-        info.tickPeriod = 1e-5;
-        info.readPeriodUnit = c.scenario.readPeriodUnit;
-        info.temperatureScale = 1;
-        info.sampleCount = 16;
-        EXPECT_EQ(devcoreSetupImu(r, &info, kItems, static_cast<int>(std::size(kItems))), 1) << lastError();
-        ClassList& imus = devcoreClass(CLASS_IMUS);
-        devcoreAddToClass(&imus, r);
-        devcoreAddHandle(&imus, nullptr, r, DEVCORE_TYPE_IMU, 0, 0);
-        devcoreSummariseModes(&imus);
-        ImuConfig config{};
-        config.mode = DEVCORE_MODE_ASYNC_PUSH;
-        config.sampleCount = 16;
-        config.channelSelect = 0x01FF;
-        config.rate = 100;
+        EXPECT_EQ(setUpImu(r, c.scenario.readPeriodUnit), 1) << lastError();
+        ImuConfig config = imuConfig(DEVCORE_MODE_ASYNC_PUSH, 100);
         EXPECT_EQ(devcoreImuSetConfig(nullptr, config), 1) << lastError();
         EXPECT_EQ(devcoreImuStart(nullptr), 1) << lastError();
         for (int i = 0; i < 20; ++i) cycle();

@@ -9,8 +9,6 @@
 namespace dctest {
 namespace {
 
-constexpr uint16_t kItems[] = {529, 530, 531, 532, 533, 534, 535, 536, 537, 538, 542};
-
 class RecoveryLinks : public DevcoreRig {
   protected:
     void SetUp() override {
@@ -150,28 +148,12 @@ TEST_F(RecoveryLinks, LosingEveryImuOfATransmitScheduledSetUpEndsPushModeOnce) {
 class RecoveryOfASilentImu : public RecoveryLinks {
   protected:
     DeviceRecord* pushingImu(int mode = DEVCORE_MODE_ASYNC_PUSH, double rate = 100) {
-        sim::StationDeviceConfig c = device(0);
-        c.acquisition = true;
-        c.registers = {{6, 16}, {9, 0x7F}};
+        const sim::StationDeviceConfig c = acquiringImu();
         Station& s = station(0);
         s.bus.addDevice(c);
         DeviceRecord* r = record(0, 0, DEVCORE_TYPE_IMU);
-        r->build = 50;
-        ImuInfo info{};
-        info.tickPeriod = 1e-5;
-        info.readPeriodUnit = c.scenario.readPeriodUnit;
-        info.temperatureScale = 1;
-        info.sampleCount = 16;
-        EXPECT_EQ(devcoreSetupImu(r, &info, kItems, static_cast<int>(std::size(kItems))), 1) << lastError();
-        ClassList& imus = devcoreClass(CLASS_IMUS);
-        devcoreAddToClass(&imus, r);
-        devcoreAddHandle(&imus, nullptr, r, DEVCORE_TYPE_IMU, 0, 0);
-        devcoreSummariseModes(&imus);
-        ImuConfig config{};
-        config.mode = static_cast<uint16_t>(mode);
-        config.sampleCount = 16;
-        config.channelSelect = 0x01FF;
-        config.rate = rate;
+        EXPECT_EQ(setUpImu(r, c.scenario.readPeriodUnit), 1) << lastError();
+        ImuConfig config = imuConfig(mode, rate);
         EXPECT_EQ(devcoreImuSetConfig(nullptr, config), 1) << lastError();
         return r;
     }

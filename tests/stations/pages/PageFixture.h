@@ -21,6 +21,7 @@
 #include "stations/selftest/StationAccess.h"
 #include "stations/selftest/TestThresholds.h"
 #include "tests/support/envguard.h"
+#include "tests/support/pagehost.h"
 #include "tests/support/tempdir.h"
 #include "ui/Dialog.h"
 #include "ui/PropertySheet.h"
@@ -97,54 +98,15 @@ inline ImuSample FailedRead() {
     return s;
 }
 
-inline constexpr int kHostDialog = 9301;
-
 // The main dialog's stand-in: it records what the page sends it.
-class RecordingHost : public ui::Dialog {
-  public:
-    struct Message {
-        unsigned msg;
-        ui::WParam wParam;
-        ui::LParam lParam;
-        bool operator==(const Message&) const = default;
-    };
-    RecordingHost() : ui::Dialog(kHostDialog) {
-        onMessage(WM_APP_RUN_SELF_TESTS, &RecordingHost::OnRunSelfTests);
-        onMessage(WM_APP_STATUS_UPDATE, &RecordingHost::OnStatusUpdate);
-        onMessage(WM_APP_TEST_FINISHED, &RecordingHost::OnTestFinished);
-    }
-    ui::LResult OnRunSelfTests(ui::WParam w, ui::LParam l) { return record(WM_APP_RUN_SELF_TESTS, w, l); }
-    ui::LResult OnStatusUpdate(ui::WParam w, ui::LParam l) { return record(WM_APP_STATUS_UPDATE, w, l); }
-    ui::LResult OnTestFinished(ui::WParam w, ui::LParam l) { return record(WM_APP_TEST_FINISHED, w, l); }
-    // Every message the page sent, in order.
-    std::vector<Message> messages() {
-        std::lock_guard guard(lock_);
-        return log_;
-    }
-
-    ui::PropertySheet sheet;
-
-  private:
-    ui::LResult record(unsigned msg, ui::WParam w, ui::LParam l) {
-        std::lock_guard guard(lock_);
-        log_.push_back({msg, w, l});
-        return 0;
-    }
-    std::mutex lock_;
-    std::vector<Message> log_;
-};
+using RecordingHost = tbtest::PageHost<WM_APP_RUN_SELF_TESTS, WM_APP_STATUS_UPDATE, WM_APP_TEST_FINISHED>;
 
 template <class Page>
 class PageFixture : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         res::registerAll();
-        ui::DialogTemplate t;
-        t.id = kHostDialog;
-        t.caption = "Host";
-        t.cx = 200;
-        t.cy = 340;
-        ui::registerTemplate(t);
+        RecordingHost::registerTemplate();
     }
 
     PageFixture() : cwd_(dir_.path()) {
@@ -159,31 +121,14 @@ class PageFixture : public ::testing::Test {
         BindStation(station);
     }
     ~PageFixture() override {
-        session.robot().setAutoAnswer(ui::IDOK);
-        if (host.isCreated()) {
-            session.onUi([this] {
-                host.sheet.destroy();
-                host.endDialog(ui::IDCANCEL);
-            });
-            session.robot().waitUntil([this] { return session.finished(); });
-        }
+        host.close(session);
         BindStation(nullptr);
         timeutilResetForTests();
         platform::removeTestClock();
     }
 
     // Opens the host with the page in its page area. Boxes are answered with OK.
-    void open() {
-        session.robot().setAutoAnswer(ui::IDOK);
-        session.start([this] { host.doModal(); });
-        ASSERT_TRUE(session.robot().waitUntil([this] { return host.isCreated(); }));
-        session.onUi([this] {
-            host.sheet.addPage(page);
-            host.sheet.create(&host, {0, 0});
-            host.sheet.setActivePage(0);
-        });
-        session.robot().settle();
-    }
+    void open() { host.open(session, page); }
     void click(int id) { session.robot().click(page, id); }
     // The template of the dialog a tool button runs over the page; 0 when none is up.
     int toolTemplate() {
