@@ -282,7 +282,7 @@ TEST_F(AcquisitionReads, WithoutKeepAlivesTheImuFallsQuietAndTheLinkCheckEndsThe
     sim::ImuScenario scenario;
     scenario.ticksPerSample = 1000;  // 0.01 s at 10 us a tick
     DeviceRecord* r = imu(0, scenario);
-    ImuConfig c = config(2, 100);
+    ImuConfig c = imuConfig(2, 100);
     ASSERT_EQ(devcoreImuSetConfig(nullptr, c), 1) << lastError();
     ASSERT_TRUE(r->acq.acknowledge);
     ASSERT_EQ(devcoreImuStart(nullptr), 1) << lastError();
@@ -312,7 +312,7 @@ TEST_F(AcquisitionReads, APauseInThePushingHoldsTheReadsAndTheTimeStampsJumpOver
     scenario.pauseAfter = 20;
     scenario.pauseSeconds = 0.3;
     imu(0, scenario);
-    ImuConfig c = config(2, 100);
+    ImuConfig c = imuConfig(2, 100);
     ASSERT_EQ(devcoreImuSetConfig(nullptr, c), 1) << lastError();
     ASSERT_EQ(devcoreImuStart(nullptr), 1) << lastError();
     std::vector<double> stamps, times;
