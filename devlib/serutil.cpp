@@ -483,7 +483,6 @@ int serutilWaitInput(int index, double seconds) {
 int serutilWaitSent(int index, double seconds) {
     if (!validIndex(index) || !isOpen(index)) return 0;
     Slot& s = g_slots[index];
-    if (s.testLine) return 1;
     return s.device.write(nullptr, 0, platform::monotonicSeconds() + std::max(seconds, 0.0), true) ? 1 : 0;
 }
 

@@ -88,7 +88,8 @@ int serutilPortKind(int index, int useIni);
 int serutilWaitInput(int index, double seconds);
 
 // Waits up to seconds for the bytes handed to the driver to have left the port (1), else 0 (also
-// for a closed port). An in-process test line carries them at once: 1.
+// for a closed port). On an in-process test line, or a pseudo-terminal whose line peer keeps the
+// line's time, the bytes leave at the line rate.
 int serutilWaitSent(int index, double seconds);
 
 // Binds port index to an in-process test line (platform/testline.h), or unbinds it with null:

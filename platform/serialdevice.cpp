@@ -25,6 +25,19 @@ int msUntil(double deadline) {
     return static_cast<int>(std::ceil(left * 1000.0));
 }
 
+// Waits until the host's bytes have left a simulated line (free), as a drain would; ETIMEDOUT
+// when that is past the deadline.
+bool waitLineFree(double free, double deadline) {
+    if (free <= monotonicSeconds()) return true;
+    if (free > deadline) {
+        sleepUntil(deadline);
+        errno = ETIMEDOUT;
+        return false;
+    }
+    sleepUntil(free);
+    return true;
+}
+
 // Pseudo-terminals carry no modem lines; the kernel answers these for them.
 bool noModemLines(int err) {
     return err == ENOTTY || err == EINVAL;
@@ -46,6 +59,7 @@ bool SerialDevice::open(const std::string& path) {
     ioctl(fd, TIOCEXCL);
     fd_ = fd;
     peer_ = findLinePeer(path);
+    peerLineFree_ = -1e300;
     return true;
 }
 
@@ -109,6 +123,7 @@ bool SerialDevice::applyRawSettings(unsigned baud) {
     tio.c_cc[VTIME] = 0;
     if (tcsetattr(fd_, TCSANOW, &tio) != 0) return false;
     if (!setBaudRate(fd_, baud)) return false;
+    lineBaud_ = baud;
     for (int line : {TIOCM_DTR, TIOCM_RTS}) {
         if (!setLine(line, true) && !(peer_ == nullptr && noModemLines(errno))) return false;
     }
@@ -121,7 +136,9 @@ bool SerialDevice::setSpeed(unsigned baud) {
         line_->hostSpeedChanged(static_cast<int>(baud), monotonicSeconds());
         return true;
     }
-    return setBaudRate(fd_, baud);
+    if (!setBaudRate(fd_, baud)) return false;
+    lineBaud_ = baud;
+    return true;
 }
 
 bool SerialDevice::getSpeed(unsigned& baud) {
@@ -193,13 +210,13 @@ bool SerialDevice::write(const void* data, size_t n, double deadline, bool drain
     done = 0;
     if (line_) {
         // The line takes the bytes at once and carries them at its rate, as a terminal's driver
-        // does; there is nothing to drain.
+        // does; a drain waits until they have left.
         if (line_->hungUp() || !line_->hostBytes(p, n, monotonicSeconds(), static_cast<int>(lineBaud_))) {
             errno = EIO;
             return false;
         }
         done = n;
-        return true;
+        return !drain || waitLineFree(line_->hostLineFree(monotonicSeconds()), deadline);
     }
     while (n > 0) {
         ssize_t put = ::write(fd_, p, n);
@@ -223,18 +240,35 @@ bool SerialDevice::write(const void* data, size_t n, double deadline, bool drain
             return false;
         }
     }
+    // A pseudo-terminal hands bytes straight across: its line peer, when it has one, says when a
+    // wire would have carried them.
+    if (peer_ && done > 0)
+        peerLineFree_ = peer_->hostBytesWritten(done, static_cast<int>(lineBaud_), monotonicSeconds());
     if (!drain) return true;
     // The driver's output queue empties as the bytes leave; a terminal that cannot tell
-    // (a pseudo-terminal hands bytes straight across) counts as sent.
+    // counts as sent, unless its line peer says otherwise.
     for (;;) {
         int queued = 0;
-        if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) return true;
+        if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) return waitPeerCarried(deadline);
         if (monotonicSeconds() >= deadline) {
             errno = ETIMEDOUT;
             return false;
         }
         sleepSeconds(0.001);
     }
+}
+
+bool SerialDevice::waitPeerCarried(double deadline) {
+    if (!peer_) return true;
+    if (!waitLineFree(peerLineFree_, deadline)) return false;
+    while (!peer_->hostBytesCarried()) {
+        if (monotonicSeconds() >= deadline) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+        sleepSeconds(0.0001);
+    }
+    return true;
 }
 
 bool SerialDevice::setLine(int tiocmLine, bool on) {

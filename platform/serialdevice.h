@@ -59,10 +59,14 @@ class SerialDevice {
     bool getLines(int& bits);
 
   private:
+    // A drain on a pseudo-terminal: until its line peer has carried the bytes.
+    bool waitPeerCarried(double deadline);
+
     int fd_ = -1;
     std::shared_ptr<LinePeer> peer_;
     std::shared_ptr<TestLine> line_;
-    unsigned lineBaud_ = 0;  // the speed set on a test line
+    unsigned lineBaud_ = 0;         // the speed last set
+    double peerLineFree_ = -1e300;  // when the line peer's wire has carried our last byte
 };
 
 }  // namespace platform

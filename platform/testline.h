@@ -16,6 +16,10 @@ class TestLine {
     // The host handed n bytes to the line at time now, its line set to baud. false refuses the
     // write (the port's write then fails).
     virtual bool hostBytes(const uint8_t* data, size_t n, double now, int baud) = 0;
+    // When the last byte the host has handed to the line has left the host's end (now, or
+    // earlier, when none is on its way): the host's drained writes wait until then. By default
+    // the bytes count as gone at once.
+    virtual double hostLineFree(double now) { return now; }
     // The host set its line to baud at now: from then on it hears bytes at that speed only.
     virtual void hostSpeedChanged(int baud, double now) = 0;
     // Moves up to max of the bytes that have reached the host by now into out; how many.

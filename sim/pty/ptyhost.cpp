@@ -89,6 +89,7 @@ void PtyHost::passDueHostBytes(double now) {
         const HostByte b = fromHost_.front();
         fromHost_.pop_front();
         device_.hostBytes(&b.value, 1, b.due, b.baud);
+        ++hostBytesDone_;
     }
 }
 
@@ -118,6 +119,7 @@ void PtyHost::run() {
             if (hostOpen_) {
                 hostOpen_ = false;
                 backlog_.clear();
+                hostBytesDone_ += fromHost_.size();
                 fromHost_.clear();
                 device_.hostClosed(t);
             }

@@ -36,6 +36,9 @@ class PtyHost {
     bool hungUp() const { return hungUp_.load(); }
 
     uint64_t bytesDropped() const { return dropped_.load(); }  // not delivered: host away or not reading
+    // The host's bytes read from the terminal so far that have reached the device or were
+    // given up when the host went away.
+    uint64_t hostBytesDone() const { return hostBytesDone_.load(); }
 
     // Seconds on the clock the device is driven with.
     static double now();
@@ -60,6 +63,7 @@ class PtyHost {
     std::atomic<bool> hostOpen_{false};
     std::atomic<bool> hungUp_{false};
     std::atomic<uint64_t> dropped_{0};
+    std::atomic<uint64_t> hostBytesDone_{0};
     int hostBaud_ = 0;  // the host's speed as last told to the device
     std::mutex masterMutex_;
     std::vector<uint8_t> backlog_;

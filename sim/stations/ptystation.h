@@ -5,14 +5,16 @@
 
 #include "platform/linepeer.h"
 #include "sim/pty/ptyhost.h"
+#include "sim/pty/ptylinepeer.h"
 #include "sim/stations/stationbus.h"
 
 namespace sim {
 
 // A station's devices on a pseudo-terminal of their own, running from construction to
 // destruction. With linePeer the bus is the line peer of its terminal for a host in this
-// process (DTR powers it, RTS is logged, it drives CTS, DSR and carrier detect); without one
-// the host's line calls fail, as on any pseudo-terminal.
+// process (DTR powers it, RTS is logged, it drives CTS, DSR and carrier detect, and the host's
+// drained writes wait for the line time of their bytes, sim/pty/ptylinepeer.h); without one the
+// host's line calls fail and its bytes count as sent at once, as on any pseudo-terminal.
 class PtyStation {
   public:
     explicit PtyStation(const StationBusConfig& config = {}, bool linePeer = true);
@@ -30,7 +32,7 @@ class PtyStation {
   private:
     std::unique_ptr<StationBus> bus_;
     std::unique_ptr<PtyHost> host_;
-    std::shared_ptr<platform::LinePeer> peer_;
+    std::shared_ptr<PtyLinePeer> peer_;
 };
 
 }  // namespace sim

@@ -68,7 +68,6 @@ extern int g_receiverPort;
 
 // Resets the wireless test's own tables and its open flags (tests).
 void ResetWirelessTablesForTests();
-// Open flags of the wireless test's open (0 as shipped). The simulated lines of the tests take
-// the host's bytes faster than their line rate, so a second of wake-up commands would hold back
-// every reply of the scan after it: the tests open without the wake-up.
+// Open flags of the wireless test's open (0 as shipped, with the wake-up); a test on a line that
+// does not keep the host's sends to its line rate may open without the wake-up.
 void SetWirelessOpenFlagsForTests(unsigned flags);

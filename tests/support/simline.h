@@ -29,6 +29,11 @@ class SimLine : public platform::TestLine {
     void catchUp(double now) { runUntil(now); }
 
     bool hostBytes(const uint8_t* data, size_t n, double now, int baud) override;
+    // By default the host's drained writes return at once (the exact times of the transport's
+    // tests count on that); with drainAtLineRate they wait until the line has carried the bytes,
+    // as a serial driver's output queue drains, so a burst of sends keeps to the line rate.
+    void drainAtLineRate(bool on = true) { drainAtLineRate_ = on; }
+    double hostLineFree(double now) override { return drainAtLineRate_ && hostFree_ > now ? hostFree_ : now; }
     void hostSpeedChanged(int baud, double now) override;
     size_t takeDue(double now, uint8_t* out, size_t max) override;
     int inputCount(double now) override;
@@ -54,7 +59,8 @@ class SimLine : public platform::TestLine {
     bool hungUp_ = false;
     std::deque<Byte> toDevice_;
     std::deque<Byte> toHost_;
-    double hostFree_ = -1e300;    // when the host's last byte has reached the device
+    double hostFree_ = -1e300;  // when the host's last byte has reached the device
+    bool drainAtLineRate_ = false;
     double lastToHost_ = -1e300;  // when the last byte reached the host
     int hostBaud_ = 115200;
     double simTime_ = -1e300;

@@ -56,8 +56,6 @@ void BM_WirelessTickFourLinks(benchmark::State& state) {
     tbtest::StationBench bench;
     bench.addReceiverStation(1, 128, 4);
     MainDialog m(bench);
-    // The simulated lines cannot pace a second of wake-up commands (see the page's header).
-    SetWirelessOpenFlagsForTests(DEVCORE_OPEN_NO_WAKE);
     m.main.session.robot().click(m.main.dlg->m_blankPage, IDC_UT_WIRELESS_SIGNAL_LOSS);
     double worst = 0;
     for (auto _ : state) {
@@ -70,7 +68,6 @@ void BM_WirelessTickFourLinks(benchmark::State& state) {
         state.SetIterationTime(held);
     }
     state.counters["share"] = worst / kWirelessPeriod;
-    SetWirelessOpenFlagsForTests(0);
 }
 BENCHMARK(BM_WirelessTickFourLinks)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -30,6 +30,7 @@ class RadioDetect : public dctest::DetectRig {
                                 sim::linkedDevice(3, kIdA), sim::transmitterDevice(4, kIdB),
                                 sim::transmitterDevice(6, kIdSilent, 5), sim::transmitterDevice(8, 504)});
         s.bus.updateFaults(5, [](sim::StationFaults& f) { f.oddBroadcastEcho = 100; });
+        s.line->drainAtLineRate();
         return s;
     }
     static DeviceHandle* linkAt(uint8_t slot) {
@@ -43,6 +44,9 @@ class RadioDetect : public dctest::DetectRig {
         for (int i = 0; i < g_devcore.deviceCount; ++i)
             n += g_devcore.records[i].frame.type == DEVCORE_TYPE_TRANSMITTER ? 1 : 0;
         return n;
+    }
+    static bool isBroadcast(const std::vector<uint8_t>& b, uint8_t echo) {
+        return b.size() > 2 && b[0] == DEVCORE_LINKED_START && b[2] == echo;
     }
     static int broadcastPings(Station& s) {
         int n = 0;
@@ -66,7 +70,21 @@ class RadioDetect : public dctest::DetectRig {
 TEST_F(RadioDetect, OneBroadcastFindsTheTransmittersOnTheChannelAndWhatIsBehindThem) {
     Station& s = radioStation();
     cacheRecord(7, kIdSilent);
-    ASSERT_EQ(open(0, DEVCORE_OPEN_NO_WAKE), 1) << lastError();
+    ASSERT_EQ(open(0, 0), 1) << lastError();
+
+    // Each pass wakes the channel first: a second of wake frames that keeps to the line, so the
+    // ping after it reaches the station at once and the answers come in time.
+    std::vector<double> wakes;
+    double firstPing = 0;
+    for (const auto& f : frames(s)) {
+        if (isBroadcast(f.bytes, 0xFF)) wakes.push_back(f.time);
+        if (isBroadcast(f.bytes, 0xF0) && firstPing == 0) firstPing = f.time;
+    }
+    ASSERT_GT(wakes.size(), 100u);
+    const double frameTime = 4 * 10.0 / 230400;
+    for (size_t i = 1; i < wakes.size(); ++i) ASSERT_GE(wakes[i] - wakes[i - 1], frameTime * 0.99) << i;
+    ASSERT_GT(firstPing, wakes.front());
+    EXPECT_NEAR(firstPing - wakes.front(), 1.0, 0.01);
 
     // Two passes of one ping each; each answering transmitter once, the odd answer dropped.
     EXPECT_EQ(broadcastPings(s), 2);

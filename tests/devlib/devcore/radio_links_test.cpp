@@ -39,7 +39,8 @@ class RadioLinks : public dctest::DetectRig {
         DetectRig::SetUp();
         s_ = &attach(0, {sim::receiverDevice(0), sim::transmitterDevice(2, 501), sim::linkedDevice(3, 501),
                          sim::transmitterDevice(4, 502)});
-        ASSERT_EQ(open(0, DEVCORE_OPEN_NO_WAKE), 1) << lastError();
+        s_->line->drainAtLineRate();  // the wake-up's burst then keeps to the line
+        ASSERT_EQ(open(0), 1) << lastError();
         a_ = linkAt(2);
         b_ = linkAt(4);
         ASSERT_TRUE(a_ && a_->transmitter && b_ && b_->transmitter);

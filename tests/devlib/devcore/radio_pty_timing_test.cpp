@@ -1,4 +1,5 @@
-// A radio station over a pseudo-terminal, the real serial path: detection finds the
+// A radio station over a pseudo-terminal, the real serial path: detection with the shipped open
+// flags wakes the channel (a second of wake frames, kept to the line rate), finds the
 // transmitters from one broadcast and the tracker behind one of them, and leaves the receiver
 // at 230400 baud; sleep and wake then reach the transmitter over the air. Reply time-outs of
 // 20 ms hang on the machine keeping them, hence the timing label.
@@ -32,8 +33,7 @@ class RadioPty : public dctest::PtyOpenRig {
 };
 
 TEST_F(RadioPty, TransmittersAndTheTrackerBehindAreFoundAndReachable) {
-    ASSERT_EQ(devcoreOpen(0, DEVCORE_OPEN_NO_WAKE | kLoadedMachine, nullptr, portStatus_, stationStatus_), 1)
-        << devcoreLastError();
+    ASSERT_EQ(devcoreOpen(0, kLoadedMachine, nullptr, portStatus_, stationStatus_), 1) << devcoreLastError();
     EXPECT_EQ(portStatus_[0], PORT_DEVICES_FOUND);
     ClassList& links = devcoreClass(CLASS_LINKS);
     DeviceHandle* a = nullptr;

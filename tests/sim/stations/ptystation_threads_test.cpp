@@ -10,7 +10,9 @@
 
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/linepeer.h"
+#include "platform/serialdevice.h"
 #include "sim/stations/ptystation.h"
 
 namespace {
@@ -89,6 +91,23 @@ TEST(PtyStation, TheBusIsItsTerminalsLinePeerUnlessToldOtherwise) {
     sim::PtyStation plain({}, false);
     EXPECT_EQ(platform::findLinePeer(plain.path()), nullptr);
     EXPECT_TRUE(plain.bus().powered());
+}
+
+// A pseudo-terminal takes the host's bytes at once; the station's line peer keeps the wire's
+// time, so a burst of drained writes keeps to the line instead of piling up before the devices.
+TEST(PtyStation, TheHostsDrainedWritesWaitForTheLine) {
+    sim::PtyStation station;
+    platform::SerialDevice host;
+    ASSERT_TRUE(host.open(station.path()));
+    ASSERT_TRUE(host.applyRawSettings(115200));
+    constexpr int kFrames = 100;
+    const Bytes ping = {0xA5, 0x50, 0x0B};  // to an address nobody has
+    const double start = platform::monotonicSeconds();
+    for (int i = 0; i < kFrames; ++i)
+        ASSERT_TRUE(host.write(ping.data(), ping.size(), platform::monotonicSeconds() + 0.2, true)) << i;
+    EXPECT_GE(platform::monotonicSeconds() - start, kFrames * 3 * 10.0 / 115200);
+    for (int i = 0; i < 200 && station.bus().frames().size() < kFrames; ++i) platform::sleepSeconds(0.01);
+    EXPECT_EQ(station.bus().frames().size(), static_cast<size_t>(kFrames));
 }
 
 TEST(PtyStation, AHangUpReachesTheHost) {

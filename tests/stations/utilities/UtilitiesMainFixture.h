@@ -13,10 +13,7 @@
 
 class UtilitiesMainFixture : public StandardModeFixture {
   protected:
-    UtilitiesMainFixture() {
-        ResetWirelessTablesForTests();
-        SetWirelessOpenFlagsForTests(DEVCORE_OPEN_NO_WAKE);
-    }
+    UtilitiesMainFixture() { ResetWirelessTablesForTests(); }
     ~UtilitiesMainFixture() override { ResetWirelessTablesForTests(); }
 
     TAB_BLANK& page() { return dlg->m_blankPage; }
