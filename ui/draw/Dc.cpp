@@ -3,6 +3,8 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -88,31 +90,81 @@ Point Dc::moveTo(int x, int y) {
 }
 
 void Dc::lineTo(int x, int y) {
-    line(pos_, {x, y});
+    const Point segment[2] = {pos_, {x, y}};
+    lines(segment, 2);
     pos_ = {x, y};
 }
 
 void Dc::polyline(const std::vector<Point>& points) {
     // A polyline leaves the current position where it was.
-    for (std::size_t i = 1; i < points.size(); ++i) line(points[i - 1], points[i]);
+    lines(points.data(), points.size());
 }
 
-void Dc::line(Point from, Point to) {
-    if (!target_ || pen_.style == Pen::Null) return;
-    if (pen_.width > 1) {
-        wideLine(from, to);
+namespace {
+
+// One-pixel pen strokes written straight into 32-bit pixels inside a clip rectangle.
+struct ThinPen {
+    unsigned char* bits;
+    std::ptrdiff_t stride;
+    std::uint32_t value;
+    bool solid;
+    Rect clip;
+};
+
+// Whether step i of a stroke whose dots are at phase when it starts draws a pixel.
+bool dotOn(const ThinPen& pen, int phase) {
+    return pen.solid || phase % kDotPeriod < kDotOn;
+}
+
+// A horizontal or vertical stroke of n pixels from (x, y), one (dx, dy) step apart: the part
+// inside the clip in one pass, without a test per pixel.
+void straightLine(const ThinPen& pen, int x, int y, int dx, int dy, int n, int phase) {
+    // Steps first and last inside the clip (inclusive).
+    int first = 0, last = n - 1;
+    auto keep = [&](int start, int step, int low, int high) {  // low <= start + i * step < high
+        if (step > 0) {
+            first = std::max(first, low - start);
+            last = std::min(last, high - 1 - start);
+        } else if (step < 0) {
+            first = std::max(first, start - (high - 1));
+            last = std::min(last, start - low);
+        } else if (start < low || start >= high) {
+            last = -1;
+        }
+    };
+    keep(x, dx, pen.clip.left, pen.clip.right);
+    keep(y, dy, pen.clip.top, pen.clip.bottom);
+    if (first > last) return;
+    const std::ptrdiff_t step = dy * pen.stride / 4 + dx;
+    std::uint32_t* p =
+        reinterpret_cast<std::uint32_t*>(pen.bits + (y + first * dy) * pen.stride) + x + first * dx;
+    if (pen.solid && dy == 0 && dx > 0) {
+        std::fill_n(p, last - first + 1, pen.value);
         return;
     }
-    // Bresenham from the start point up to, but not including, the end point.
-    int x = from.x - origin_.x, y = from.y - origin_.y;
-    const int x1 = to.x - origin_.x, y1 = to.y - origin_.y;
+    int dot = (phase + first) % kDotPeriod;
+    for (int i = first; i <= last; ++i, p += step) {
+        if (pen.solid || dot < kDotOn) *p = pen.value;
+        if (++dot == kDotPeriod) dot = 0;
+    }
+}
+
+// Bresenham from the start point up to, but not including, the end point (device coordinates).
+// The dots go on counting where nothing is drawn.
+void thinLine(const ThinPen& pen, int x, int y, int x1, int y1, int& dotPhase) {
     const int dx = std::abs(x1 - x), sx = x < x1 ? 1 : -1;
     const int dy = -std::abs(y1 - y), sy = y < y1 ? 1 : -1;
+    if (dx == 0 || dy == 0) {
+        const int n = std::max(dx, -dy);
+        straightLine(pen, x, y, dx == 0 ? 0 : sx, dy == 0 ? 0 : sy, n, dotPhase);
+        dotPhase += n;
+        return;
+    }
     int err = dx + dy;
     while (x != x1 || y != y1) {
-        bool on = pen_.style == Pen::Solid || dotPhase_ % kDotPeriod < kDotOn;
-        if (on) plot(x, y, pen_.color);
-        ++dotPhase_;
+        if (dotOn(pen, dotPhase) && pen.clip.contains({x, y}))
+            reinterpret_cast<std::uint32_t*>(pen.bits + y * pen.stride)[x] = pen.value;
+        ++dotPhase;
         int e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
@@ -123,6 +175,47 @@ void Dc::line(Point from, Point to) {
             y += sy;
         }
     }
+}
+
+Rect united(const Rect& a, const Rect& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+Rect intersected(const Rect& a, const Rect& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
+
+}  // namespace
+
+void Dc::lines(const Point* points, std::size_t count) {
+    if (!target_ || pen_.style == Pen::Null || count < 2) return;
+    if (pen_.width > 1) {
+        for (std::size_t i = 1; i < count; ++i) wideLine(points[i - 1], points[i]);
+        return;
+    }
+    const ThinPen pen{target_->data(), target_->stride(), Bitmap::pixelValue(pen_.color),
+                      pen_.style == Pen::Solid, deviceClip()};
+    const bool drawable = pen.bits != nullptr && !pen.clip.empty();
+    // The surface is flushed once before the strokes and marked dirty once after, over their
+    // bounds: per pixel, both would cost more than the pixels.
+    if (drawable) target_->flush();
+    Rect dirty;
+    for (std::size_t i = 1; i < count; ++i) {
+        const int x0 = points[i - 1].x - origin_.x, y0 = points[i - 1].y - origin_.y;
+        const int x1 = points[i].x - origin_.x, y1 = points[i].y - origin_.y;
+        if (!drawable) {
+            dotPhase_ += std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+            continue;
+        }
+        thinLine(pen, x0, y0, x1, y1, dotPhase_);
+        const Rect bounds{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1};
+        dirty = united(dirty, intersected(bounds, pen.clip));
+    }
+    if (!dirty.empty()) target_->markDirty(dirty.left, dirty.top, dirty.width(), dirty.height());
 }
 
 void Dc::wideLine(Point from, Point to) {
@@ -180,10 +273,8 @@ void Dc::rectangle(int left, int top, int right, int bottom) {
     Point saved = pos_;
     int phase = dotPhase_;
     dotPhase_ = 0;
-    line({left, top}, {r, top});
-    line({r, top}, {r, b});
-    line({r, b}, {left, b});
-    line({left, b}, {left, top});
+    const Point frame[5] = {{left, top}, {r, top}, {r, b}, {left, b}, {left, top}};
+    lines(frame, 5);
     if (r == left || b == top) plot(r - origin_.x, b - origin_.y, pen_.color);
     dotPhase_ = phase;
     pos_ = saved;
