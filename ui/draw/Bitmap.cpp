@@ -76,15 +76,33 @@ Bitmap Bitmap::clone() const {
 }
 
 void Bitmap::fill(Color c) {
-    if (!valid()) return;
+    fillRect(0, 0, width_, height_, c);
+}
+
+void Bitmap::fillRect(int x, int y, int width, int height, Color c) {
+    if (!valid() || width <= 0 || height <= 0) return;
     cairo_surface_flush(surface_);
     unsigned char* const bits = data();
     const std::ptrdiff_t rowBytes = stride();
+    auto* first = reinterpret_cast<std::uint32_t*>(bits + y * rowBytes) + x;
     // One row by hand, the others copied from it (a copy moves many pixels an instruction).
-    std::fill_n(reinterpret_cast<std::uint32_t*>(bits), width_, pixelValue(c));
-    for (int y = 1; y < height_; ++y)
-        std::memcpy(bits + y * rowBytes, bits, static_cast<std::size_t>(width_) * 4);
-    markDirty();
+    std::fill_n(first, width, pixelValue(c));
+    for (int j = 1; j < height; ++j)
+        std::memcpy(reinterpret_cast<std::uint32_t*>(bits + (y + j) * rowBytes) + x, first,
+                    static_cast<std::size_t>(width) * 4);
+    cairo_surface_mark_dirty_rectangle(surface_, x, y, width, height);
+}
+
+void Bitmap::copyRect(int x, int y, int width, int height, const Bitmap& from, int fromX, int fromY) {
+    if (!valid() || !from.valid() || width <= 0 || height <= 0) return;
+    cairo_surface_flush(from.surface_);
+    cairo_surface_flush(surface_);
+    const std::ptrdiff_t rowBytes = stride(), fromRowBytes = from.stride();
+    for (int j = 0; j < height; ++j)
+        std::memmove(data() + (y + j) * rowBytes + x * 4,
+                     from.data() + (fromY + j) * fromRowBytes + fromX * 4,
+                     static_cast<std::size_t>(width) * 4);
+    cairo_surface_mark_dirty_rectangle(surface_, x, y, width, height);
 }
 
 Color Bitmap::pixel(int x, int y) const {

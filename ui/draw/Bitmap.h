@@ -28,6 +28,10 @@ class Bitmap {
     int width() const { return width_; }
     int height() const { return height_; }
     void fill(Color c);
+    // Fills, or copies from another bitmap, a rectangle that lies inside both bitmaps (the
+    // caller clips), flushing and marking dirty as Cairo needs.
+    void fillRect(int x, int y, int width, int height, Color c);
+    void copyRect(int x, int y, int width, int height, const Bitmap& from, int fromX, int fromY);
 
     // Pixels outside the bitmap read as black and are not written.
     Color pixel(int x, int y) const;

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +18,11 @@ void setSource(cairo_t* cr, Color c) {
 // A dotted pen draws three pixels and leaves out three.
 constexpr int kDotOn = 3;
 constexpr int kDotPeriod = 6;
+
+Rect intersected(const Rect& a, const Rect& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
 }  // namespace
 
 Dc::Dc() = default;
@@ -154,6 +160,12 @@ void straightLine(const ThinPen& pen, int x, int y, int dx, int dy, int n, int p
 void thinLine(const ThinPen& pen, int x, int y, int x1, int y1, int& dotPhase) {
     const int dx = std::abs(x1 - x), sx = x < x1 ? 1 : -1;
     const int dy = -std::abs(y1 - y), sy = y < y1 ? 1 : -1;
+    if (dx <= 1 && dy >= -1) {
+        // One step (a trace's neighbouring samples mostly are): its start point only.
+        if ((dx != 0 || dy != 0) && dotOn(pen, dotPhase++) && pen.clip.contains({x, y}))
+            reinterpret_cast<std::uint32_t*>(pen.bits + y * pen.stride)[x] = pen.value;
+        return;
+    }
     if (dx == 0 || dy == 0) {
         const int n = std::max(dx, -dy);
         straightLine(pen, x, y, dx == 0 ? 0 : sx, dy == 0 ? 0 : sy, n, dotPhase);
@@ -177,18 +189,6 @@ void thinLine(const ThinPen& pen, int x, int y, int x1, int y1, int& dotPhase) {
     }
 }
 
-Rect united(const Rect& a, const Rect& b) {
-    if (a.empty()) return b;
-    if (b.empty()) return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
-}
-
-Rect intersected(const Rect& a, const Rect& b) {
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-            std::min(a.bottom, b.bottom)};
-}
-
 }  // namespace
 
 void Dc::lines(const Point* points, std::size_t count) {
@@ -203,7 +203,9 @@ void Dc::lines(const Point* points, std::size_t count) {
     // The surface is flushed once before the strokes and marked dirty once after, over their
     // bounds: per pixel, both would cost more than the pixels.
     if (drawable) target_->flush();
-    Rect dirty;
+    // Every stroke lies within the box of the points (end points included, which is more than
+    // is drawn and so safe to mark).
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
     for (std::size_t i = 1; i < count; ++i) {
         const int x0 = points[i - 1].x - origin_.x, y0 = points[i - 1].y - origin_.y;
         const int x1 = points[i].x - origin_.x, y1 = points[i].y - origin_.y;
@@ -212,9 +214,13 @@ void Dc::lines(const Point* points, std::size_t count) {
             continue;
         }
         thinLine(pen, x0, y0, x1, y1, dotPhase_);
-        const Rect bounds{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1};
-        dirty = united(dirty, intersected(bounds, pen.clip));
+        left = std::min({left, x0, x1});
+        right = std::max({right, x0, x1});
+        top = std::min({top, y0, y1});
+        bottom = std::max({bottom, y0, y1});
     }
+    const Rect dirty =
+        drawable && left <= right ? intersected({left, top, right + 1, bottom + 1}, pen.clip) : Rect{};
     if (!dirty.empty()) target_->markDirty(dirty.left, dirty.top, dirty.width(), dirty.height());
 }
 
@@ -240,19 +246,10 @@ void Dc::wideLine(Point from, Point to) {
 
 void Dc::fillRect(const Rect& r, const Brush& b) {
     if (!target_ || b.hollow) return;
-    Rect d = r.offset(-origin_.x, -origin_.y);
-    Rect c = deviceClip();
-    d.left = std::max(d.left, c.left);
-    d.top = std::max(d.top, c.top);
-    d.right = std::min(d.right, c.right);
-    d.bottom = std::min(d.bottom, c.bottom);
+    // A solid fill of whole pixels: set them, as Cairo would, without its path machinery.
+    const Rect d = intersected(r.offset(-origin_.x, -origin_.y), deviceClip());
     if (d.empty()) return;
-    cairo_save(cr_);
-    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
-    setSource(cr_, b.color);
-    cairo_rectangle(cr_, d.left, d.top, d.width(), d.height());
-    cairo_fill(cr_);
-    cairo_restore(cr_);
+    target_->fillRect(d.left, d.top, d.width(), d.height(), b.color);
 }
 
 void Dc::fillSolidRect(const Rect& r, Color c) {
@@ -293,31 +290,19 @@ void Dc::bitBlt(int x, int y, int width, int height, Dc& source, int sx, int sy)
     if (!target_ || !source.target_ || width <= 0 || height <= 0) return;
     const int dx0 = x - origin_.x, dy0 = y - origin_.y;
     const int sx0 = sx - source.origin_.x, sy0 = sy - source.origin_.y;
-    Rect c = deviceClip();
+    // What lands inside the clip, inside the block, and has source pixels behind it (outside the
+    // source there is nothing to copy: the target keeps what it has there).
+    const Bitmap& from = *source.target_;
+    Rect d = intersected(deviceClip(), {dx0, dy0, dx0 + width, dy0 + height});
+    d = intersected(d, Rect{0, 0, from.width(), from.height()}.offset(dx0 - sx0, dy0 - sy0));
+    if (d.empty()) return;
     if (source.target_ == target_) {
-        Bitmap copy = source.target_->clone();
-        for (int j = 0; j < height; ++j)
-            for (int i = 0; i < width; ++i) {
-                int px = sx0 + i, py = sy0 + j;
-                if (px < 0 || py < 0 || px >= copy.width() || py >= copy.height()) continue;
-                if (c.contains({dx0 + i, dy0 + j})) target_->setPixel(dx0 + i, dy0 + j, copy.pixel(px, py));
-            }
+        // Within one bitmap the block is read whole before any of it is written.
+        Bitmap copy = from.clone();
+        target_->copyRect(d.left, d.top, d.width(), d.height(), copy, d.left - dx0 + sx0, d.top - dy0 + sy0);
         return;
     }
-    cairo_save(cr_);
-    cairo_rectangle(cr_, c.left, c.top, c.width(), c.height());
-    cairo_clip(cr_);
-    cairo_rectangle(cr_, dx0, dy0, width, height);
-    cairo_clip(cr_);
-    cairo_surface_flush(source.target_->surface());
-    cairo_set_source_surface(cr_, source.target_->surface(), dx0 - sx0, dy0 - sy0);
-    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
-    // Outside the source there is nothing to copy: keep what the target has there.
-    cairo_rectangle(cr_, dx0 - sx0, dy0 - sy0, source.target_->width(), source.target_->height());
-    cairo_clip(cr_);
-    cairo_paint(cr_);
-    cairo_restore(cr_);
-    cairo_surface_flush(target_->surface());
+    target_->copyRect(d.left, d.top, d.width(), d.height(), from, d.left - dx0 + sx0, d.top - dy0 + sy0);
 }
 
 MemoryDc::MemoryDc(int width, int height, Color fill) : image_(width, height, fill) {

@@ -62,6 +62,35 @@ Size Dc::textExtent(const std::string& text) {
     return {static_cast<int>(te.x_advance + 0.5), font_.height};
 }
 
+namespace {
+
+// A text's glyphs laid out from the origin in a font. A paint shows the same few dozen texts
+// again and again; laying one out costs a quarter of showing it.
+struct LaidOutText {
+    Font font;
+    std::string text;
+    std::vector<cairo_glyph_t> glyphs;
+};
+
+// The glyphs of text in the font selected into cr (null when Cairo cannot lay it out).
+const std::vector<cairo_glyph_t>* layOut(cairo_t* cr, const Font& font, const std::string& text) {
+    constexpr size_t kKept = 256;
+    thread_local std::vector<LaidOutText> known;
+    for (const LaidOutText& k : known)
+        if (k.text == text && k.font == font) return &k.glyphs;
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    if (cairo_scaled_font_text_to_glyphs(cairo_get_scaled_font(cr), 0, 0, text.c_str(), -1, &glyphs, &count,
+                                         nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    if (known.size() >= kKept) known.clear();  // label values change; forget the old ones
+    known.push_back({font, text, std::vector<cairo_glyph_t>(glyphs, glyphs + count)});
+    cairo_glyph_free(glyphs);
+    return &known.back().glyphs;
+}
+
+}  // namespace
+
 void Dc::textOut(int x, int y, const std::string& text) {
     if (!cr_ || text.empty()) return;
     if (bkMode_ == BkMode::Opaque) {
@@ -74,8 +103,18 @@ void Dc::textOut(int x, int y, const std::string& text) {
     cairo_clip(cr_);
     const double ascent = selectCairoFont(cr_, font_);
     cairo_set_source_rgb(cr_, textColor_.r / 255.0, textColor_.g / 255.0, textColor_.b / 255.0);
-    cairo_move_to(cr_, x - windowOrg().x, y - windowOrg().y + ascent);
-    cairo_show_text(cr_, text.c_str());
+    const double originX = x - windowOrg().x, originY = y - windowOrg().y + ascent;
+    if (const std::vector<cairo_glyph_t>* laidOut = layOut(cr_, font_, text)) {
+        std::vector<cairo_glyph_t> placed(*laidOut);
+        for (cairo_glyph_t& g : placed) {
+            g.x += originX;
+            g.y += originY;
+        }
+        cairo_show_glyphs(cr_, placed.data(), static_cast<int>(placed.size()));
+    } else {
+        cairo_move_to(cr_, originX, originY);
+        cairo_show_text(cr_, text.c_str());
+    }
     cairo_restore(cr_);
     cairo_surface_flush(bitmap().surface());
 }
