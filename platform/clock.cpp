@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <errno.h>
+#include <sys/prctl.h>
 #include <time.h>
 
 #include <atomic>
@@ -11,6 +12,15 @@ namespace {
 
 std::atomic<bool> g_testClock{false};
 std::atomic<double> g_testNow{0.0};
+
+// A sleep's wake-up may be put off by the kernel's timer slack (50 us by default) to save
+// interrupts; the waits here are short and exact, so each thread that sleeps asks for none.
+void useExactTimers() {
+    thread_local bool exact = false;
+    if (exact) return;
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    exact = true;
+}
 
 // Moves the test clock forward to t; it never goes back.
 void advanceTestClockTo(double t) {
@@ -29,6 +39,7 @@ double realMonotonicSeconds() {
 
 void realSleepUntil(double monotonicDeadline) {
     if (!(monotonicDeadline > 0)) return;
+    useExactTimers();
     timespec ts;
     double whole = std::floor(monotonicDeadline);
     ts.tv_sec = static_cast<time_t>(whole);
