@@ -4,6 +4,7 @@
 #include <sys/prctl.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -72,6 +73,26 @@ void spinUntil(double monotonicDeadline) {
     if (g_testClock.load()) {
         advanceTestClockTo(monotonicDeadline);
         return;
+    }
+    while (realMonotonicSeconds() < monotonicDeadline) {
+    }
+}
+
+void sleepUntilPrecisely(double monotonicDeadline) {
+    if (g_testClock.load()) {
+        advanceTestClockTo(monotonicDeadline);
+        return;
+    }
+    constexpr double kMaxEarly = 0.0002;
+    constexpr double kReserve = 0.00002;  // spun even when the wake-ups come on time
+    thread_local double recentLateness = 0.00005;
+    const double wake = monotonicDeadline - std::min(recentLateness + kReserve, kMaxEarly);
+    if (wake > realMonotonicSeconds()) {
+        realSleepUntil(wake);
+        // A wake-up held up for longer (the thread had to wait for a processor) says nothing
+        // about the next one: it counts as the bound.
+        const double late = std::clamp(realMonotonicSeconds() - wake, 0.0, kMaxEarly);
+        recentLateness += (late - recentLateness) / 8;
     }
     while (realMonotonicSeconds() < monotonicDeadline) {
     }
