@@ -1,8 +1,10 @@
 #include "platform/clock.h"
 
 #include <errno.h>
+#include <sys/prctl.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -11,6 +13,15 @@ namespace {
 
 std::atomic<bool> g_testClock{false};
 std::atomic<double> g_testNow{0.0};
+
+// A sleep's wake-up may be put off by the kernel's timer slack (50 us by default) to save
+// interrupts; the waits here are short and exact, so each thread that sleeps asks for none.
+void useExactTimers() {
+    thread_local bool exact = false;
+    if (exact) return;
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    exact = true;
+}
 
 // Moves the test clock forward to t; it never goes back.
 void advanceTestClockTo(double t) {
@@ -29,6 +40,7 @@ double realMonotonicSeconds() {
 
 void realSleepUntil(double monotonicDeadline) {
     if (!(monotonicDeadline > 0)) return;
+    useExactTimers();
     timespec ts;
     double whole = std::floor(monotonicDeadline);
     ts.tv_sec = static_cast<time_t>(whole);
@@ -61,6 +73,26 @@ void spinUntil(double monotonicDeadline) {
     if (g_testClock.load()) {
         advanceTestClockTo(monotonicDeadline);
         return;
+    }
+    while (realMonotonicSeconds() < monotonicDeadline) {
+    }
+}
+
+void sleepUntilPrecisely(double monotonicDeadline) {
+    if (g_testClock.load()) {
+        advanceTestClockTo(monotonicDeadline);
+        return;
+    }
+    constexpr double kMaxEarly = 0.0002;
+    constexpr double kReserve = 0.00002;  // spun even when the wake-ups come on time
+    thread_local double recentLateness = 0.00005;
+    const double wake = monotonicDeadline - std::min(recentLateness + kReserve, kMaxEarly);
+    if (wake > realMonotonicSeconds()) {
+        realSleepUntil(wake);
+        // A wake-up held up for longer (the thread had to wait for a processor) says nothing
+        // about the next one: it counts as the bound.
+        const double late = std::clamp(realMonotonicSeconds() - wake, 0.0, kMaxEarly);
+        recentLateness += (late - recentLateness) / 8;
     }
     while (realMonotonicSeconds() < monotonicDeadline) {
     }

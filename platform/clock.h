@@ -26,6 +26,11 @@ void sleepUntil(double monotonicDeadline);
 // precise wait, where a sleep would overshoot).
 void spinUntil(double monotonicDeadline);
 
+// Sleeps until just before the deadline and spins the rest: for polls a millisecond apart, whose
+// number makes each wake-up's lateness count. How early the sleep ends follows how late this
+// thread's recent sleeps woke (at most 0.2 ms), so the spin stays short.
+void sleepUntilPrecisely(double monotonicDeadline);
+
 // The test clock: installed reading startSeconds; removed again. Installing replaces a clock
 // installed before. Any thread may read it; one thread at a time should move it.
 void installTestClock(double startSeconds);

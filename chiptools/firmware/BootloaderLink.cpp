@@ -16,7 +16,7 @@ int GatherReply(uint8_t* buffer, int n, int polls, double since) {
     int have = 0;
     const double start = since >= 0 ? since : platform::monotonicSeconds();
     for (int i = 1; i <= polls && have < n; ++i) {
-        platform::sleepUntil(start + i * 0.001);
+        platform::sleepUntilPrecisely(start + i * 0.001);
         int got = 0;
         serutilRead(g_sxPort.load(), buffer + have, n - have, &got);
         if (got > 0) have += got;

@@ -12,7 +12,8 @@ bool SendToChip(const uint8_t* bytes, int length, bool wait);
 // Gathers up to n reply bytes into buffer behind those already there: up to polls times, wait
 // 1 ms and read what is still missing. Returns the number of bytes held. The polls fall on whole
 // milliseconds after since (a monotonic time; by default the call's), so the time spent sending
-// the request and in each read is not added to every wait.
+// the request and in each read is not added to every wait; each poll wakes on its millisecond,
+// not the tens of microseconds after it that a plain sleep gives (an update has 4096 of them).
 int GatherReply(uint8_t* buffer, int n, int polls, double since = -1);
 
 // Closes g_sxPort and opens it again at rate (useIni 0). True when it opened.

@@ -69,6 +69,8 @@ class DLG_SerialViewer : public ui::Dialog {
     void MakeLogFileNames();
     void OpenLogFiles(bool open);
     void WriteTextLogRecord();
+    // Writes the records held for the text log (after each tick's packets).
+    void FlushTextLog();
     void WriteStatsSummary();
 
     // State a test or the page may read (on the UI thread).
@@ -97,6 +99,8 @@ class DLG_SerialViewer : public ui::Dialog {
     void OnEscape() override { CloseViewer(); }
 
   private:
+    // A text log write failed: the log is switched off and closed, and the user told.
+    void TextLogFailed();
     // The one way out: stops the stream, joins the receive thread, closes the logs.
     void CloseViewer();
     // Clears the run flag and waits for the receive thread, serving the UI meanwhile.

@@ -45,7 +45,14 @@ void DLG_SerialViewer::WriteTextLogRecord() {
                                  m_channels.timestamp,
                                  values,
                                  vsdpTemperatureCount(g_sxRegisterView.data()) * 0.05};
-    if (m_textLog.write(record, m_plots->rawValues())) return;
+    if (!m_textLog.write(record, m_plots->rawValues())) TextLogFailed();
+}
+
+void DLG_SerialViewer::FlushTextLog() {
+    if (m_textSwitch && m_textLog.isOpen() && !m_textLog.flush()) TextLogFailed();
+}
+
+void DLG_SerialViewer::TextLogFailed() {
     // The file keeps what was written; streaming goes on without the log.
     m_textSwitch = false;
     m_textLog.close();
@@ -55,7 +62,7 @@ void DLG_SerialViewer::WriteTextLogRecord() {
 
 void DLG_SerialViewer::WriteStatsSummary() {
     if (!m_loggingStarted) return;
-    if (m_textSwitch && m_textLog.isOpen()) m_textLog.close();
+    if (m_textSwitch && m_textLog.isOpen() && !m_textLog.close()) TextLogFailed();
     if (m_rawLog.isOpen()) {
         if (m_statsFile.isOpen()) {
             sxview::StreamSummary s;

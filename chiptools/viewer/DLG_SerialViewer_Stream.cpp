@@ -175,6 +175,9 @@ void DLG_SerialViewer::ProcessReceivedData() {
         ++m_packetsProcessed;
         o += L;
     }
+    // The tick's records reach the file before the next tick (inside the loop's guard: a failure's
+    // box must not let a tick in).
+    FlushTextLog();
     m_inPacketLoop = false;
 }
 

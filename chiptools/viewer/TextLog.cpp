@@ -2,8 +2,7 @@
 
 #include <unistd.h>
 
-#include <cstdarg>
-#include <cstdio>
+#include <charconv>
 
 #include "chiptools/viewer/LogFiles.h"
 
@@ -11,17 +10,32 @@ namespace sxview {
 
 namespace {
 
-__attribute__((format(printf, 2, 3))) void append(std::string& out, const char* format, ...) {
-    char buffer[128];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    out += buffer;
+// The fields are written as printf writes "%0.4f", "%d" and "0x%02x": to_chars gives the same
+// characters, rounded alike, at a fraction of the cost, and a record has twenty-odd fields.
+void fixed4(std::string& out, double v) {
+    char buffer[512];  // room for the widest double in fixed notation
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 4);
+    out.append(buffer, r.ptr);
+}
+
+void decimal(std::string& out, int v) {
+    char buffer[16];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out.append(buffer, r.ptr);
+}
+
+void hexByte(std::string& out, uint8_t v) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    out += "0x";
+    out += kDigits[v >> 4];
+    out += kDigits[v & 0x0F];
 }
 
 void channels(std::string& out, const double* values, int first, int last) {
-    for (int c = first; c <= last; ++c) append(out, "%0.4f\t\t", values[c]);
+    for (int c = first; c <= last; ++c) {
+        fixed4(out, values[c]);
+        out += "\t\t";
+    }
 }
 
 const char* headerLine(int type) {
@@ -59,11 +73,9 @@ const char* headerLine(int type) {
 std::string TextLogTitle(int type, bool rawValues) {
     const char* header = headerLine(type);
     if (!header) return "";
-    std::string out;
-    append(out,
-           rawValues ? "Packet Type %d - Logging Raw Counts...\n\n"
-                     : "Packet Type %d - Logging Physical Units...\n\n",
-           type);
+    std::string out = "Packet Type ";
+    decimal(out, type);
+    out += rawValues ? " - Logging Raw Counts...\n\n" : " - Logging Physical Units...\n\n";
     out += header;
     out += "\n";
     return out;
@@ -75,15 +87,26 @@ std::string TextLogLine(const TextLogRecord& r) {
     const double* v = r.values;
     const uint8_t checksum = b[r.length - 1];
     std::string out;
+    out.reserve(400);
     if (r.type == 4) {
-        for (int c = 0; c <= 8; ++c) append(out, "%0.4f,", v[c]);
-        append(out, "%d,", b[3] & 0x03);
-        append(out, "%0.4f", r.temperature);
+        for (int c = 0; c <= 8; ++c) {
+            fixed4(out, v[c]);
+            out += ',';
+        }
+        decimal(out, b[3] & 0x03);
+        out += ',';
+        fixed4(out, r.temperature);
         return out + "\n";
     }
-    append(out, "0x%02x\t\t", b[0]);
-    append(out, r.type == 1 ? "%d\t\t" : "0x%02x\t\t", b[1]);
-    append(out, "%d\t\t", r.id);
+    hexByte(out, b[0]);
+    out += "\t\t";
+    if (r.type == 1)
+        decimal(out, b[1]);
+    else
+        hexByte(out, b[1]);
+    out += "\t\t";
+    decimal(out, r.id);
+    out += "\t\t";
     switch (r.type) {
         case 1:
         case 3:
@@ -91,7 +114,8 @@ std::string TextLogLine(const TextLogRecord& r) {
             break;
         case 2:
             channels(out, v, 0, 8);
-            append(out, "%d\t\t", b[15] >> 6);  // axis: bits 15:14 of the word at offset 14
+            decimal(out, b[15] >> 6);  // axis: bits 15:14 of the word at offset 14
+            out += "\t\t";
             break;
         case 5:
             channels(out, v, 0, 2);
@@ -107,23 +131,33 @@ std::string TextLogLine(const TextLogRecord& r) {
             break;
         case 9:
             channels(out, v, 0, 5);
-            append(out, "%d\t\t", b[3] & 0x03);
+            decimal(out, b[3] & 0x03);
+            out += "\t\t";
             channels(out, v, 6, 12);
             break;
     }
-    append(out, "%0.4f\t\t", r.temperature);
-    append(out, "%d\t\t", r.timestamp);
-    append(out, r.type == 5 ? "0x%02x " : "0x%02x", checksum);
+    fixed4(out, r.temperature);
+    out += "\t\t";
+    decimal(out, r.timestamp);
+    out += "\t\t";
+    hexByte(out, checksum);
+    if (r.type == 5) out += ' ';
     return out + "\n";
 }
 
-std::string WithCrLf(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
+namespace {
+void appendWithCrLf(std::string& out, const std::string& text) {
     for (char c : text) {
         if (c == '\n') out += '\r';
         out += c;
     }
+}
+}  // namespace
+
+std::string WithCrLf(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    appendWithCrLf(out, text);
     return out;
 }
 
@@ -132,24 +166,36 @@ bool TextLog::open(const std::string& path) {
     // Two starts within one minute share the name: the later one writes behind the earlier.
     fd_ = OpenExclusiveForWriting(path, LogOpen::Append);
     headerWritten_ = false;
+    failed_ = false;
+    pending_.clear();
     return fd_ >= 0;
 }
 
 bool TextLog::write(const TextLogRecord& r, bool rawValues) {
-    if (fd_ < 0) return false;
-    std::string text;
+    if (fd_ < 0 || failed_) return false;
     if (!headerWritten_) {
-        if (r.type != 4) text = TextLogTitle(r.type, rawValues);
+        if (r.type != 4) appendWithCrLf(pending_, TextLogTitle(r.type, rawValues));
         headerWritten_ = true;
     }
-    text += TextLogLine(r);
-    const std::string bytes = WithCrLf(text);
-    return WriteAll(fd_, bytes.data(), bytes.size());
+    appendWithCrLf(pending_, TextLogLine(r));
+    return pending_.size() < kFlushBytes || flush();
 }
 
-void TextLog::close() {
+bool TextLog::flush() {
+    if (fd_ < 0 || failed_) return false;
+    const bool written = WriteAll(fd_, pending_.data(), pending_.size());
+    pending_.clear();
+    // What did not fit is not tried again: the file keeps what was written before.
+    failed_ = !written;
+    return written;
+}
+
+bool TextLog::close() {
+    const bool written = fd_ < 0 || failed_ || pending_.empty() || flush();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    pending_.clear();
+    return written;
 }
 
 }  // namespace sxview

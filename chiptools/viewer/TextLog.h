@@ -1,6 +1,7 @@
 #pragma once
 // The text log: a title, a header line and one tab-separated line per decoded packet, in raw
 // counts or physical units, with CRLF line ends.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,6 +25,9 @@ std::string TextLogLine(const TextLogRecord& r);
 // "\n" as CRLF.
 std::string WithCrLf(const std::string& text);
 
+// Records are gathered in memory and written in one go at flush(), which the viewer calls after
+// each stream timer tick's packets, and at close(): a crash loses no record of an earlier tick,
+// and a thousand records a second cost a few writes instead of a thousand.
 class TextLog {
   public:
     TextLog() = default;
@@ -35,14 +39,22 @@ class TextLog {
     // same minute as an earlier one has the same name; nothing recorded is lost).
     bool open(const std::string& path);
     bool isOpen() const { return fd_ >= 0; }
-    // Writes the title before the first record of a start, then the record; false when it was
-    // not all written.
+    // Adds the title before the first record of a start, then the record; writes what is held
+    // once it passes kFlushBytes. False when the log is closed or a write has failed.
     bool write(const TextLogRecord& r, bool rawValues);
-    void close();
+    // Writes what is held; false when it was not all written (what did not fit is dropped, and
+    // the log takes nothing more until it is opened again).
+    bool flush();
+    // Flushes and closes; false when the flush failed. Safe when closed.
+    bool close();
+
+    static constexpr size_t kFlushBytes = 64 * 1024;
 
   private:
     int fd_ = -1;
     bool headerWritten_ = false;
+    bool failed_ = false;
+    std::string pending_;
 };
 
 }  // namespace sxview

@@ -1,6 +1,8 @@
 // Drawing into memory bitmaps keeps the original pixel rules; files round-trip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "ui/draw/Dc.h"
@@ -68,6 +70,38 @@ TEST(DrawTest, LineAndPolylineLeaveOutTheEndPoint) {
     for (int y = 9; y < 14; ++y) EXPECT_EQ(dc.getPixel(6, y), kRed) << y;
     EXPECT_EQ(dc.getPixel(6, 14), kWhite);
     EXPECT_EQ(dc.currentPosition(), (ui::Point{6, 1}));
+}
+
+// Straight strokes in each direction, cut by a clip rectangle: the dots count on where the clip
+// hides them, and nothing is drawn outside it.
+TEST(DrawTest, ClippedStrokesKeepTheirDotsInEveryDirection) {
+    struct Case {
+        ui::Point from, to;
+    };
+    const Case cases[] = {{{2, 10}, {28, 10}},
+                          {{28, 10}, {2, 10}},
+                          {{10, 2}, {10, 28}},
+                          {{10, 28}, {10, 2}},
+                          {{3, 3}, {27, 27}}};
+    const ui::Rect clip{6, 6, 22, 22};
+    for (const Case& c : cases) {
+        for (Pen::Style style : {Pen::Solid, Pen::Dot}) {
+            MemoryDc dc(30, 30);
+            dc.setClip(clip);
+            dc.selectPen({style, 1, kBlue});
+            dc.moveTo(c.from.x, c.from.y);
+            dc.lineTo(c.to.x, c.to.y);
+            const int steps = std::max(std::abs(c.to.x - c.from.x), std::abs(c.to.y - c.from.y));
+            const int sx = (c.to.x > c.from.x) - (c.to.x < c.from.x),
+                      sy = (c.to.y > c.from.y) - (c.to.y < c.from.y);
+            for (int i = 0; i <= steps; ++i) {
+                const ui::Point p{c.from.x + i * sx, c.from.y + i * sy};
+                const bool drawn = i < steps && clip.contains(p) && (style == Pen::Solid || i % 6 < 3);
+                EXPECT_EQ(dc.getPixel(p.x, p.y), drawn ? kBlue : kWhite)
+                    << c.from.x << "," << c.from.y << " step " << i << (style == Pen::Dot ? " dotted" : "");
+            }
+        }
+    }
 }
 
 TEST(DrawTest, DottedPenDrawsThreePixelsAndLeavesOutThree) {

@@ -2,26 +2,45 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 namespace ui {
 
 namespace {
-std::uint32_t packed(Color c) {
-    return 0xFF000000u | (c.r << 16) | (c.g << 8) | c.b;
+const cairo_user_data_key_t kPixelsKey{};
+
+void freePixels(void* pixels) {
+    std::free(pixels);
+}
+
+// An image surface over pixels of our own: Cairo's own would clear them, and the fill that
+// follows writes every one anyway. The pixels go when the surface's last reference does.
+cairo_surface_t* newSurface(int width, int height) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    if (stride <= 0 || static_cast<std::size_t>(height) > SIZE_MAX / static_cast<std::size_t>(stride))
+        return nullptr;
+    void* pixels = std::malloc(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+    if (!pixels) return nullptr;
+    cairo_surface_t* s = cairo_image_surface_create_for_data(static_cast<unsigned char*>(pixels),
+                                                             CAIRO_FORMAT_ARGB32, width, height, stride);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(s, &kPixelsKey, pixels, freePixels) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        std::free(pixels);
+        return nullptr;
+    }
+    return s;
 }
 }  // namespace
 
 Bitmap::Bitmap(int width, int height, Color fillColor) {
     if (width <= 0 || height <= 0) return;
-    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface_);
-        surface_ = nullptr;
-        return;
-    }
+    surface_ = newSurface(width, height);
+    if (!surface_) return;
     width_ = width;
     height_ = height;
     fill(fillColor);
@@ -57,14 +76,33 @@ Bitmap Bitmap::clone() const {
 }
 
 void Bitmap::fill(Color c) {
-    if (!valid()) return;
+    fillRect(0, 0, width_, height_, c);
+}
+
+void Bitmap::fillRect(int x, int y, int width, int height, Color c) {
+    if (!valid() || width <= 0 || height <= 0) return;
     cairo_surface_flush(surface_);
-    std::uint32_t v = packed(c);
-    for (int y = 0; y < height_; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(data() + y * stride());
-        for (int x = 0; x < width_; ++x) row[x] = v;
-    }
-    markDirty();
+    unsigned char* const bits = data();
+    const std::ptrdiff_t rowBytes = stride();
+    auto* first = reinterpret_cast<std::uint32_t*>(bits + y * rowBytes) + x;
+    // One row by hand, the others copied from it (a copy moves many pixels an instruction).
+    std::fill_n(first, width, pixelValue(c));
+    for (int j = 1; j < height; ++j)
+        std::memcpy(reinterpret_cast<std::uint32_t*>(bits + (y + j) * rowBytes) + x, first,
+                    static_cast<std::size_t>(width) * 4);
+    cairo_surface_mark_dirty_rectangle(surface_, x, y, width, height);
+}
+
+void Bitmap::copyRect(int x, int y, int width, int height, const Bitmap& from, int fromX, int fromY) {
+    if (!valid() || !from.valid() || width <= 0 || height <= 0) return;
+    cairo_surface_flush(from.surface_);
+    cairo_surface_flush(surface_);
+    const std::ptrdiff_t rowBytes = stride(), fromRowBytes = from.stride();
+    for (int j = 0; j < height; ++j)
+        std::memmove(data() + (y + j) * rowBytes + x * 4,
+                     from.data() + (fromY + j) * fromRowBytes + fromX * 4,
+                     static_cast<std::size_t>(width) * 4);
+    cairo_surface_mark_dirty_rectangle(surface_, x, y, width, height);
 }
 
 Color Bitmap::pixel(int x, int y) const {
@@ -77,7 +115,7 @@ Color Bitmap::pixel(int x, int y) const {
 void Bitmap::setPixel(int x, int y, Color c) {
     if (!valid() || x < 0 || y < 0 || x >= width_ || y >= height_) return;
     cairo_surface_flush(surface_);
-    reinterpret_cast<std::uint32_t*>(data() + y * stride())[x] = packed(c);
+    reinterpret_cast<std::uint32_t*>(data() + y * stride())[x] = pixelValue(c);
     cairo_surface_mark_dirty_rectangle(surface_, x, y, 1, 1);
 }
 
@@ -109,6 +147,14 @@ std::span<const unsigned char> Bitmap::bits() const {
 
 void Bitmap::markDirty() {
     if (valid()) cairo_surface_mark_dirty(surface_);
+}
+
+void Bitmap::flush() {
+    if (valid()) cairo_surface_flush(surface_);
+}
+
+void Bitmap::markDirty(int x, int y, int width, int height) {
+    if (valid() && width > 0 && height > 0) cairo_surface_mark_dirty_rectangle(surface_, x, y, width, height);
 }
 
 bool Bitmap::savePng(const std::string& path) const {

@@ -2,6 +2,7 @@
 // A memory bitmap: 32-bit pixels on a Cairo image surface (opaque, so the layout equals Qt's
 // premultiplied ARGB32). BMP and PNG files are read and written here.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,6 +28,10 @@ class Bitmap {
     int width() const { return width_; }
     int height() const { return height_; }
     void fill(Color c);
+    // Fills, or copies from another bitmap, a rectangle that lies inside both bitmaps (the
+    // caller clips), flushing and marking dirty as Cairo needs.
+    void fillRect(int x, int y, int width, int height, Color c);
+    void copyRect(int x, int y, int width, int height, const Bitmap& from, int fromX, int fromY);
 
     // Pixels outside the bitmap read as black and are not written.
     Color pixel(int x, int y) const;
@@ -43,6 +48,12 @@ class Bitmap {
     const unsigned char* data() const;
     int stride() const;
     void markDirty();
+    // Writing many pixels directly: flush() once before, markDirty(x, y, w, h) once after over
+    // the rectangle written (a flush and a mark per pixel cost more than the pixels).
+    void flush();
+    void markDirty(int x, int y, int width, int height);
+    // A colour as the 32-bit pixel value that data() holds.
+    static std::uint32_t pixelValue(Color c) { return 0xFF000000u | (c.r << 16) | (c.g << 8) | c.b; }
 
     // Files: true / a bitmap on success. BMP: 24-bit written; uncompressed 8-bit palettised,
     // 24- and 32-bit read, either way up (a palette index past the palette reads as black).

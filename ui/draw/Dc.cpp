@@ -3,6 +3,9 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -15,6 +18,11 @@ void setSource(cairo_t* cr, Color c) {
 // A dotted pen draws three pixels and leaves out three.
 constexpr int kDotOn = 3;
 constexpr int kDotPeriod = 6;
+
+Rect intersected(const Rect& a, const Rect& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
 }  // namespace
 
 Dc::Dc() = default;
@@ -88,31 +96,87 @@ Point Dc::moveTo(int x, int y) {
 }
 
 void Dc::lineTo(int x, int y) {
-    line(pos_, {x, y});
+    const Point segment[2] = {pos_, {x, y}};
+    lines(segment, 2);
     pos_ = {x, y};
 }
 
 void Dc::polyline(const std::vector<Point>& points) {
     // A polyline leaves the current position where it was.
-    for (std::size_t i = 1; i < points.size(); ++i) line(points[i - 1], points[i]);
+    lines(points.data(), points.size());
 }
 
-void Dc::line(Point from, Point to) {
-    if (!target_ || pen_.style == Pen::Null) return;
-    if (pen_.width > 1) {
-        wideLine(from, to);
+namespace {
+
+// One-pixel pen strokes written straight into 32-bit pixels inside a clip rectangle.
+struct ThinPen {
+    unsigned char* bits;
+    std::ptrdiff_t stride;
+    std::uint32_t value;
+    bool solid;
+    Rect clip;
+};
+
+// Whether step i of a stroke whose dots are at phase when it starts draws a pixel.
+bool dotOn(const ThinPen& pen, int phase) {
+    return pen.solid || phase % kDotPeriod < kDotOn;
+}
+
+// A horizontal or vertical stroke of n pixels from (x, y), one (dx, dy) step apart: the part
+// inside the clip in one pass, without a test per pixel.
+void straightLine(const ThinPen& pen, int x, int y, int dx, int dy, int n, int phase) {
+    // Steps first and last inside the clip (inclusive).
+    int first = 0, last = n - 1;
+    auto keep = [&](int start, int step, int low, int high) {  // low <= start + i * step < high
+        if (step > 0) {
+            first = std::max(first, low - start);
+            last = std::min(last, high - 1 - start);
+        } else if (step < 0) {
+            first = std::max(first, start - (high - 1));
+            last = std::min(last, start - low);
+        } else if (start < low || start >= high) {
+            last = -1;
+        }
+    };
+    keep(x, dx, pen.clip.left, pen.clip.right);
+    keep(y, dy, pen.clip.top, pen.clip.bottom);
+    if (first > last) return;
+    const std::ptrdiff_t step = dy * pen.stride / 4 + dx;
+    std::uint32_t* p =
+        reinterpret_cast<std::uint32_t*>(pen.bits + (y + first * dy) * pen.stride) + x + first * dx;
+    if (pen.solid && dy == 0 && dx > 0) {
+        std::fill_n(p, last - first + 1, pen.value);
         return;
     }
-    // Bresenham from the start point up to, but not including, the end point.
-    int x = from.x - origin_.x, y = from.y - origin_.y;
-    const int x1 = to.x - origin_.x, y1 = to.y - origin_.y;
+    int dot = (phase + first) % kDotPeriod;
+    for (int i = first; i <= last; ++i, p += step) {
+        if (pen.solid || dot < kDotOn) *p = pen.value;
+        if (++dot == kDotPeriod) dot = 0;
+    }
+}
+
+// Bresenham from the start point up to, but not including, the end point (device coordinates).
+// The dots go on counting where nothing is drawn.
+void thinLine(const ThinPen& pen, int x, int y, int x1, int y1, int& dotPhase) {
     const int dx = std::abs(x1 - x), sx = x < x1 ? 1 : -1;
     const int dy = -std::abs(y1 - y), sy = y < y1 ? 1 : -1;
+    if (dx <= 1 && dy >= -1) {
+        // One step (a trace's neighbouring samples mostly are): its start point only.
+        if ((dx != 0 || dy != 0) && dotOn(pen, dotPhase++) && pen.clip.contains({x, y}))
+            reinterpret_cast<std::uint32_t*>(pen.bits + y * pen.stride)[x] = pen.value;
+        return;
+    }
+    if (dx == 0 || dy == 0) {
+        const int n = std::max(dx, -dy);
+        straightLine(pen, x, y, dx == 0 ? 0 : sx, dy == 0 ? 0 : sy, n, dotPhase);
+        dotPhase += n;
+        return;
+    }
     int err = dx + dy;
     while (x != x1 || y != y1) {
-        bool on = pen_.style == Pen::Solid || dotPhase_ % kDotPeriod < kDotOn;
-        if (on) plot(x, y, pen_.color);
-        ++dotPhase_;
+        if (dotOn(pen, dotPhase) && pen.clip.contains({x, y}))
+            reinterpret_cast<std::uint32_t*>(pen.bits + y * pen.stride)[x] = pen.value;
+        ++dotPhase;
         int e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
@@ -123,6 +187,41 @@ void Dc::line(Point from, Point to) {
             y += sy;
         }
     }
+}
+
+}  // namespace
+
+void Dc::lines(const Point* points, std::size_t count) {
+    if (!target_ || pen_.style == Pen::Null || count < 2) return;
+    if (pen_.width > 1) {
+        for (std::size_t i = 1; i < count; ++i) wideLine(points[i - 1], points[i]);
+        return;
+    }
+    const ThinPen pen{target_->data(), target_->stride(), Bitmap::pixelValue(pen_.color),
+                      pen_.style == Pen::Solid, deviceClip()};
+    const bool drawable = pen.bits != nullptr && !pen.clip.empty();
+    // The surface is flushed once before the strokes and marked dirty once after, over their
+    // bounds: per pixel, both would cost more than the pixels.
+    if (drawable) target_->flush();
+    // Every stroke lies within the box of the points (end points included, which is more than
+    // is drawn and so safe to mark).
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+    for (std::size_t i = 1; i < count; ++i) {
+        const int x0 = points[i - 1].x - origin_.x, y0 = points[i - 1].y - origin_.y;
+        const int x1 = points[i].x - origin_.x, y1 = points[i].y - origin_.y;
+        if (!drawable) {
+            dotPhase_ += std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+            continue;
+        }
+        thinLine(pen, x0, y0, x1, y1, dotPhase_);
+        left = std::min({left, x0, x1});
+        right = std::max({right, x0, x1});
+        top = std::min({top, y0, y1});
+        bottom = std::max({bottom, y0, y1});
+    }
+    const Rect dirty =
+        drawable && left <= right ? intersected({left, top, right + 1, bottom + 1}, pen.clip) : Rect{};
+    if (!dirty.empty()) target_->markDirty(dirty.left, dirty.top, dirty.width(), dirty.height());
 }
 
 void Dc::wideLine(Point from, Point to) {
@@ -147,19 +246,10 @@ void Dc::wideLine(Point from, Point to) {
 
 void Dc::fillRect(const Rect& r, const Brush& b) {
     if (!target_ || b.hollow) return;
-    Rect d = r.offset(-origin_.x, -origin_.y);
-    Rect c = deviceClip();
-    d.left = std::max(d.left, c.left);
-    d.top = std::max(d.top, c.top);
-    d.right = std::min(d.right, c.right);
-    d.bottom = std::min(d.bottom, c.bottom);
+    // A solid fill of whole pixels: set them, as Cairo would, without its path machinery.
+    const Rect d = intersected(r.offset(-origin_.x, -origin_.y), deviceClip());
     if (d.empty()) return;
-    cairo_save(cr_);
-    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
-    setSource(cr_, b.color);
-    cairo_rectangle(cr_, d.left, d.top, d.width(), d.height());
-    cairo_fill(cr_);
-    cairo_restore(cr_);
+    target_->fillRect(d.left, d.top, d.width(), d.height(), b.color);
 }
 
 void Dc::fillSolidRect(const Rect& r, Color c) {
@@ -180,10 +270,8 @@ void Dc::rectangle(int left, int top, int right, int bottom) {
     Point saved = pos_;
     int phase = dotPhase_;
     dotPhase_ = 0;
-    line({left, top}, {r, top});
-    line({r, top}, {r, b});
-    line({r, b}, {left, b});
-    line({left, b}, {left, top});
+    const Point frame[5] = {{left, top}, {r, top}, {r, b}, {left, b}, {left, top}};
+    lines(frame, 5);
     if (r == left || b == top) plot(r - origin_.x, b - origin_.y, pen_.color);
     dotPhase_ = phase;
     pos_ = saved;
@@ -202,31 +290,19 @@ void Dc::bitBlt(int x, int y, int width, int height, Dc& source, int sx, int sy)
     if (!target_ || !source.target_ || width <= 0 || height <= 0) return;
     const int dx0 = x - origin_.x, dy0 = y - origin_.y;
     const int sx0 = sx - source.origin_.x, sy0 = sy - source.origin_.y;
-    Rect c = deviceClip();
+    // What lands inside the clip, inside the block, and has source pixels behind it (outside the
+    // source there is nothing to copy: the target keeps what it has there).
+    const Bitmap& from = *source.target_;
+    Rect d = intersected(deviceClip(), {dx0, dy0, dx0 + width, dy0 + height});
+    d = intersected(d, Rect{0, 0, from.width(), from.height()}.offset(dx0 - sx0, dy0 - sy0));
+    if (d.empty()) return;
     if (source.target_ == target_) {
-        Bitmap copy = source.target_->clone();
-        for (int j = 0; j < height; ++j)
-            for (int i = 0; i < width; ++i) {
-                int px = sx0 + i, py = sy0 + j;
-                if (px < 0 || py < 0 || px >= copy.width() || py >= copy.height()) continue;
-                if (c.contains({dx0 + i, dy0 + j})) target_->setPixel(dx0 + i, dy0 + j, copy.pixel(px, py));
-            }
+        // Within one bitmap the block is read whole before any of it is written.
+        Bitmap copy = from.clone();
+        target_->copyRect(d.left, d.top, d.width(), d.height(), copy, d.left - dx0 + sx0, d.top - dy0 + sy0);
         return;
     }
-    cairo_save(cr_);
-    cairo_rectangle(cr_, c.left, c.top, c.width(), c.height());
-    cairo_clip(cr_);
-    cairo_rectangle(cr_, dx0, dy0, width, height);
-    cairo_clip(cr_);
-    cairo_surface_flush(source.target_->surface());
-    cairo_set_source_surface(cr_, source.target_->surface(), dx0 - sx0, dy0 - sy0);
-    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
-    // Outside the source there is nothing to copy: keep what the target has there.
-    cairo_rectangle(cr_, dx0 - sx0, dy0 - sy0, source.target_->width(), source.target_->height());
-    cairo_clip(cr_);
-    cairo_paint(cr_);
-    cairo_restore(cr_);
-    cairo_surface_flush(target_->surface());
+    target_->copyRect(d.left, d.top, d.width(), d.height(), from, d.left - dx0 + sx0, d.top - dy0 + sy0);
 }
 
 MemoryDc::MemoryDc(int width, int height, Color fill) : image_(width, height, fill) {

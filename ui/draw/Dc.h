@@ -2,6 +2,7 @@
 // A device context over a bitmap, with the original drawing rules: a rectangle leaves out its
 // right and bottom edges, a line leaves out its end point, text is placed by its top-left
 // corner. Logical coordinates are device coordinates plus the window origin.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,8 @@ class Dc {
 
   private:
     void plot(int dx, int dy, Color c);
-    void line(Point from, Point to);
+    // Joined segments points[0]-points[1], points[1]-points[2], ..., each without its end point.
+    void lines(const Point* points, std::size_t count);
     void wideLine(Point from, Point to);
     Rect deviceClip() const;
 

@@ -90,7 +90,7 @@ TEST(TextLog, TypeFourHasNoTitleAndCommaSeparatedLinesTypeFiveEndsWithABlank) {
     EXPECT_NE(five.find(" \r\n0x35"), std::string::npos) << "the checksum is followed by a blank";
 }
 
-TEST(TextLog, AFailedWriteIsReported) {
+TEST(TextLog, AFailedWriteIsReportedAndTheLogTakesNothingMore) {
     tbtest::TempDir dir;
     TextLog log;
     ASSERT_TRUE(log.open(dir.file("log.txt")));
@@ -99,10 +99,40 @@ TEST(TextLog, AFailedWriteIsReported) {
     TextLogRecord r{bytes, 19, 3, 0, 0, values, 0};
     {
         viewertest::FileSizeLimit fullDisk(16);
-        EXPECT_FALSE(log.write(r, false));
+        EXPECT_TRUE(log.write(r, false)) << "held until the flush";
+        EXPECT_FALSE(log.flush());
+        EXPECT_FALSE(log.write(r, false)) << "nothing more after a failed write";
     }
+    EXPECT_EQ(dir.read("log.txt").size(), 16u) << "the file keeps what fitted";
     log.close();
     EXPECT_FALSE(log.write(r, false)) << "a closed log writes nothing";
+}
+
+// Records wait in memory only until a flush, a close, or until they fill the flush size.
+TEST(TextLog, RecordsReachTheFileAtAFlushACloseOrAFullBuffer) {
+    tbtest::TempDir dir;
+    const std::string path = dir.file("log.txt");
+    uint8_t bytes[19] = {0x05, 3};
+    double values[SX_CHANNELS] = {};
+    TextLogRecord r{bytes, 19, 3, 0, 0, values, 0};
+    const std::string title = WithCrLf(TextLogTitle(3, false)), line = WithCrLf(TextLogLine(r));
+    TextLog log;
+    ASSERT_TRUE(log.open(path));
+    ASSERT_TRUE(log.write(r, false));
+    EXPECT_EQ(dir.read("log.txt"), "");
+    ASSERT_TRUE(log.flush());
+    EXPECT_EQ(dir.read("log.txt"), title + line);
+    size_t held = 0;
+    while (held + line.size() < TextLog::kFlushBytes) {
+        ASSERT_TRUE(log.write(r, false));
+        held += line.size();
+    }
+    EXPECT_EQ(dir.read("log.txt").size(), title.size() + line.size()) << "not yet full";
+    ASSERT_TRUE(log.write(r, false));
+    EXPECT_EQ(dir.read("log.txt").size(), title.size() + line.size() + held + line.size());
+    ASSERT_TRUE(log.write(r, false));
+    EXPECT_TRUE(log.close());
+    EXPECT_EQ(dir.read("log.txt").size(), title.size() + line.size() * 3 + held);
 }
 
 TEST(TextLog, ASecondOpenWritesBehindWhatTheFileHolds) {

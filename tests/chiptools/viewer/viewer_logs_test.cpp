@@ -98,8 +98,8 @@ TEST_F(ViewerFixture, AWriteFailureInsideATickIsReportedOnceAndTheStreamGoesOn) 
     robot().click(*viewer, IDC_SV_LOGGING_OPTIONS);
     robot().click(*viewer, IDC_SV_START_STREAMING);
     writePackets({GoldenPacket(3, 0), GoldenPacket(3, 1), GoldenPacket(3, 2)});
-    // The stream timer's own ticks decode; the first record's failure raises the box inside
-    // the packet loop.
+    // The stream timer's own ticks decode; the failed write of the tick's records raises the
+    // box inside the packet loop.
     ASSERT_TRUE(robot().waitUntil([&] { return robot().messageBoxUp(); }, 20s));
     const int atBox = processed();
     writePackets({GoldenPacket(3, 3), GoldenPacket(3, 4)});
