@@ -74,6 +74,9 @@ void BM_ViewerFastestStream(benchmark::State& state) {
     const double seconds = static_cast<double>(state.range(0));
     StreamingViewer v(1.0, true);
     std::this_thread::sleep_for(300ms);  // past the start
+    // The loop below runs the 25 ms tick itself, to time it; the viewer's own timer would tick
+    // and paint a second time in between and count twice the UI work the live window does.
+    v.ui([&] { v.viewer->killTimer(DLG_SerialViewer::kStreamTimer); });
     std::vector<double> ticks;
     double cpu = 0;
     uint64_t sentDuring = 0;
