@@ -33,7 +33,7 @@ bool waitFor(const std::function<bool()>& condition, int ms = 5000) {
 }
 
 // Reads until n bytes have come or the time runs out; reads collects the sizes of the reads.
-Bytes readBytes(size_t n, int ms, std::vector<int>* reads = nullptr) {
+Bytes readBytes(size_t n, int ms) {
     Bytes got;
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     while (got.size() < n && Clock::now() < end) {
@@ -42,7 +42,6 @@ Bytes readBytes(size_t n, int ms, std::vector<int>* reads = nullptr) {
         if (!serutilRead(kPort, buf, static_cast<int>(std::min(sizeof buf, n - got.size())), &count)) break;
         if (count > 0) {
             got.insert(got.end(), buf, buf + count);
-            if (reads) reads->push_back(count);
         } else {
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
@@ -193,9 +192,14 @@ TEST_F(StrixelSerutil, FaultsReachTheHost) {
         f.splitGapMs = 300;
     });
     ASSERT_EQ(serutilSendBuffer(kPort, vsdpGetRegister(0, 0).data(), 4, 0), 1);
-    std::vector<int> reads;
-    EXPECT_EQ(readBytes(3, 3000, &reads), good);
-    EXPECT_EQ(reads, (std::vector<int>{2, 1})) << "two pieces with a gap";
+    // Two pieces with a gap: the first two bytes (one read or two, as the reader's wake-ups
+    // fall), then nothing for well inside the 300 ms gap, then the last byte.
+    Bytes pieces = readBytes(2, 3000);
+    EXPECT_EQ(pieces.size(), 2u);
+    EXPECT_TRUE(readBytes(1, 100).empty()) << "the gap";
+    const Bytes rest = readBytes(1, 3000);
+    pieces.insert(pieces.end(), rest.begin(), rest.end());
+    EXPECT_EQ(pieces, good);
 
     chip().updateFaults([](sim::StrixelFaults& f) {
         f.splitReplyAt = 0;
