@@ -178,7 +178,9 @@ TEST_F(ImageViewer, ContinuousModeShowsFrameAfterFrameUntilStopped) {
     open();
     typeSettings("7", "5", "2");
     robot().click(*dlg, IDC_IV_CONTINUOUS);
-    EXPECT_EQ(text(IDC_IV_CONTINUOUS), "Turn Off Continuous Mode");
+    // The robot may return from a click before its handler has set the caption (it also counts
+    // a loop that went idle as settled, seen once under TSan), so the caption is waited for.
+    EXPECT_TRUE(robot().waitUntil([&] { return text(IDC_IV_CONTINUOUS) == "Turn Off Continuous Mode"; }));
     for (int id :
          {IDC_IV_SINGLE, IDC_IV_SAVE_SETTINGS, IDC_IV_SHUTTER, IDC_IV_MODE, IDC_IV_GAIN, IDC_IV_QUALITY})
         EXPECT_FALSE(enabled(id)) << id;
