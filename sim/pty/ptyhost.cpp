@@ -50,11 +50,17 @@ PtyHost::~PtyHost() {
     if (thread_.joinable()) thread_.join();
     std::lock_guard<std::mutex> lock(masterMutex_);
     if (master_ >= 0) close(master_);
+    if (hungUpKeeper_ >= 0) close(hungUpKeeper_);
 }
 
 void PtyHost::hangUp() {
     std::lock_guard<std::mutex> lock(masterMutex_);
-    if (master_ >= 0) close(master_);
+    if (master_ < 0) return;
+    // A terminal's number is free again once its last end closes, and another process may take
+    // it at once: the path would then open someone else's line. Holding a slave end keeps the
+    // number taken, so the path stays gone, as a pulled adapter's does.
+    if (hungUpKeeper_ < 0) hungUpKeeper_ = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    close(master_);
     master_ = -1;
     hungUp_ = true;
 }

@@ -58,6 +58,7 @@ class PtyHost {
     SerialPeer& device_;
     const bool lineTime_;
     int master_ = -1;
+    int hungUpKeeper_ = -1;  // a slave end held from the hang-up on (see hangUp)
     std::string path_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> hostOpen_{false};
