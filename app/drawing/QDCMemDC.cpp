@@ -5,7 +5,7 @@
 QDCMemDC::QDCMemDC(ui::Dc& target, std::optional<ui::Rect> rect)
     : m_target(target), m_rect(rect ? *rect : target.clipBox()), m_memory(!target.isPrinting()) {
     if (m_memory) {
-        m_bitmap = ui::Bitmap(std::max(m_rect.width(), 1), std::max(m_rect.height(), 1));
+        m_bitmap = ui::Bitmap::unfilled(std::max(m_rect.width(), 1), std::max(m_rect.height(), 1));
         attach(m_bitmap);
         setWindowOrg(m_rect.left, m_rect.top);
     } else {

@@ -30,10 +30,10 @@ void DLG_SerialViewer::OnPaint() {
     m_clientRect = clientRect();
     const int width = m_clientRect.width(), height = m_clientRect.height();
     if (width <= 0 || height <= 0) return;
-    // Both areas are drawn off screen and copied in one block each, so the 25 ms redraw does
-    // not flicker; the band only gets its fill, the controls lie over it.
+    // The plot area is drawn off screen and copied in one block, so the 25 ms redraw does not
+    // flicker; the band only gets its fill (one step as well), the controls lie over it.
     paint.setBkColor(backgroundColor());
-    { QDCMemDC band(paint, ui::Rect{0, 0, width, std::min(height, kBandHeight)}); }
+    paint.fillSolidRect(ui::Rect{0, 0, width, std::min(height, kBandHeight)}, backgroundColor());
     if (height <= kBandHeight) return;
     QDCMemDC area(paint, ui::Rect{0, kBandHeight, width, height});
     PaintPlots(area, width, height);

@@ -37,13 +37,18 @@ cairo_surface_t* newSurface(int width, int height) {
 }
 }  // namespace
 
-Bitmap::Bitmap(int width, int height, Color fillColor) {
-    if (width <= 0 || height <= 0) return;
-    surface_ = newSurface(width, height);
-    if (!surface_) return;
-    width_ = width;
-    height_ = height;
+Bitmap::Bitmap(int width, int height, Color fillColor) : Bitmap(unfilled(width, height)) {
     fill(fillColor);
+}
+
+Bitmap Bitmap::unfilled(int width, int height) {
+    Bitmap b;
+    if (width <= 0 || height <= 0) return b;
+    b.surface_ = newSurface(width, height);
+    if (!b.surface_) return b;
+    b.width_ = width;
+    b.height_ = height;
+    return b;
 }
 
 Bitmap::~Bitmap() {

@@ -17,6 +17,8 @@ class Bitmap {
   public:
     Bitmap() = default;
     Bitmap(int width, int height, Color fill = kWhite);
+    // Pixels left as they come: for a caller that writes every one before it reads any.
+    static Bitmap unfilled(int width, int height);
     ~Bitmap();
     Bitmap(Bitmap&& other) noexcept;
     Bitmap& operator=(Bitmap&& other) noexcept;
