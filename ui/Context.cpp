@@ -78,15 +78,17 @@ bool Context::runOneTask() {
     return true;
 }
 
-void Context::serveOnce(std::chrono::milliseconds maxWait) {
+void Context::serveOnce(std::chrono::milliseconds maxWait, bool waitsForUser) {
     if (runOneTask()) return;
     if (timers_.fireDue()) return;
     auto wait = timers_.untilNext(maxWait);
     {
         std::lock_guard guard(lock_);
         if (!tasks_.empty()) return;
-        idleDepth_.store(std::max(1, loopDepth_.load()));
-        ++idleEntries_;
+        if (waitsForUser) {
+            idleDepth_.store(std::max(1, loopDepth_.load()));
+            ++idleEntries_;
+        }
     }
     backend_.waitForEvents(wait);
     idleDepth_.store(0);
@@ -157,7 +159,9 @@ void joinServing(std::thread& t) {
         finished->store(true);
         c->backend().wake();
     });
-    while (!finished->load()) c->serveOnce(std::chrono::milliseconds(5));
+    // The handler that joins goes on by itself once the thread ends: to a scripted user the loop
+    // is busy, not waiting for input (a box the thread asks for runs a loop of its own).
+    while (!finished->load()) c->serveOnce(std::chrono::milliseconds(5), false);
     watcher.join();
 }
 

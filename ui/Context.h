@@ -41,8 +41,9 @@ class Context {
 
     // Serves tasks and timers until done() holds. UI thread only.
     void runUntil(const std::function<bool()>& done);
-    // One round: a queued task, else a due timer, else a wait of at most maxWait.
-    void serveOnce(std::chrono::milliseconds maxWait);
+    // One round: a queued task, else a due timer, else a wait of at most maxWait. A wait that is
+    // not for the user (a join that serves) does not count as the loop going idle.
+    void serveOnce(std::chrono::milliseconds maxWait, bool waitsForUser = true);
 
     TimerTable& timers() { return timers_; }
 
