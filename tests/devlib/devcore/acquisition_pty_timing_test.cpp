@@ -141,15 +141,7 @@ TEST_F(AcquisitionPty, SynchronousPushSendsAStartPerCycleAndNoneMidCycle) {
     const size_t before = s.bus().lineLog().size();
     for (int cycle = 0; cycle < 3; ++cycle) {
         s.bus().clearFrames();
-        ASSERT_EQ(devcoreImuStart(nullptr), 1) << lastError();
-        for (int i = 0; i < 3; ++i) {
-            ImuData out{};
-            ASSERT_EQ(readImus(&out, 1), 1) << cycle << "/" << i << " " << lastError();
-            EXPECT_EQ(devcoreImuCycleComplete(), i == 2 ? 1 : 0);
-            if (i < 2) {
-                ASSERT_EQ(devcoreImuStart(nullptr), 1) << "mid-cycle";
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(dctest::readThreeSampleCycle(cycle));
         EXPECT_EQ(commands(s, 5, 3), 1) << "one start a cycle, none mid-cycle";
     }
     int edges = 0;

@@ -118,15 +118,7 @@ TEST_F(AcquisitionReads, SynchronousPushStartsEachCycleAtTheTriggerEdge) {
     Station& s = *stations_.back();
     for (int cycle = 0; cycle < 2; ++cycle) {
         s.bus.clearFrames();
-        ASSERT_EQ(devcoreImuStart(nullptr), 1) << lastError();
-        for (int i = 0; i < 3; ++i) {
-            ImuData out{};
-            ASSERT_EQ(readImus(&out, 1), 1) << cycle << "/" << i << " " << lastError();
-            EXPECT_EQ(devcoreImuCycleComplete(), i == 2 ? 1 : 0);
-            if (i < 2) {
-                ASSERT_EQ(devcoreImuStart(nullptr), 1) << "mid-cycle";
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(dctest::readThreeSampleCycle(cycle));
         int starts = 0;
         for (const auto& f : frames(s))
             if (f.bytes.size() == 3 && (f.bytes[1] & 0x0F) == 5) ++starts;

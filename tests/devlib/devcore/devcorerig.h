@@ -175,6 +175,20 @@ inline bool dtrLow(const sim::StationBus& bus) {
         if (it->line == "DTR") return !it->on;
     return false;
 }
+// One cycle of a synchronous push that takes three samples a cycle: the start, then the three
+// reads, with a start asked for after each of the first two (it must send nothing mid-cycle).
+inline void readThreeSampleCycle(int cycle) {
+    ASSERT_EQ(devcoreImuStart(nullptr), 1) << devcoreLastError();
+    for (int i = 0; i < 3; ++i) {
+        ImuData out{};
+        ASSERT_EQ(readImus(&out, 1), 1) << cycle << "/" << i << " " << devcoreLastError();
+        EXPECT_EQ(devcoreImuCycleComplete(), i == 2 ? 1 : 0);
+        if (i < 2) {
+            ASSERT_EQ(devcoreImuStart(nullptr), 1) << "mid-cycle";
+        }
+    }
+}
+
 // What the library log of the current folder holds.
 inline std::string libraryLog() {
     std::ifstream in("vtcore.log");
