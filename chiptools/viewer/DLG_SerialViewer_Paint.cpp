@@ -32,8 +32,9 @@ void DLG_SerialViewer::OnPaint() {
     if (width <= 0 || height <= 0) return;
     // The plot area is drawn off screen and copied in one block, so the 25 ms redraw does not
     // flicker; the band only gets its fill (one step as well), the controls lie over it.
-    paint.setBkColor(backgroundColor());
-    paint.fillSolidRect(ui::Rect{0, 0, width, std::min(height, kBandHeight)}, backgroundColor());
+    const ui::Color background = backgroundColor();
+    paint.setBkColor(background);
+    paint.fillSolidRect(ui::Rect{0, 0, width, std::min(height, kBandHeight)}, background);
     if (height <= kBandHeight) return;
     QDCMemDC area(paint, ui::Rect{0, kBandHeight, width, height});
     PaintPlots(area, width, height);

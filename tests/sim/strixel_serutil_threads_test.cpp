@@ -32,7 +32,7 @@ bool waitFor(const std::function<bool()>& condition, int ms = 5000) {
     return condition();
 }
 
-// Reads until n bytes have come or the time runs out; reads collects the sizes of the reads.
+// Reads until n bytes have come or the time runs out.
 Bytes readBytes(size_t n, int ms) {
     Bytes got;
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
