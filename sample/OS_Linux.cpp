@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -78,8 +79,17 @@ bool _kbInit = false;
 void _restoreTerminal() {
     if (_kbHaveSaved && _kbChanged) {
         tcsetattr(STDIN_FILENO, TCSANOW, &_kbSaved);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
         _kbChanged = 0;
     }
+}
+
+// Marked before the poll's settings are applied, never after: a signal that lands between the
+// two would otherwise find them applied and unmarked, and leave the terminal without echo.
+// Restoring settings that were not yet changed does no harm.
+void _markPollSettings() {
+    _kbChanged = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 // A signal must not leave the user's terminal without echo: restore, then die of it.
@@ -105,8 +115,8 @@ void _kbSetUp() {
         sigemptyset(&sa.sa_mask);
         sigaction(sig, &sa, nullptr);
     }
+    _markPollSettings();
     tcsetattr(STDIN_FILENO, TCSANOW, &_kbPoll);
-    _kbChanged = 1;
 }
 
 bool _hungUp(int fd) {
@@ -286,8 +296,8 @@ int osKbhit() {
         return read(STDIN_FILENO, &key, 1) >= 0 ? 1 : 0;
     }
     _kbPoll.c_cc[VMIN] = 0;
+    _markPollSettings();
     tcsetattr(STDIN_FILENO, TCSANOW, &_kbPoll);
-    _kbChanged = 1;
     ssize_t r = read(STDIN_FILENO, &key, 1);
     _kbPoll.c_cc[VMIN] = 1;
     tcsetattr(STDIN_FILENO, TCSANOW, &_kbPoll);
