@@ -56,8 +56,9 @@ void setWindow(DeviceRecord& r, double start, double length) {
         }
         r.urmWindow.longWindow = length > period ? 1 : 0;
     }
-    // A sample count of 0 or a long tick would give limits outside what the registers hold.
-    latestEnd = byteRange(latestEnd);
+    // The start and the length are bytes; the end may lie past tick 255. A sample count of 0
+    // gives a latest end below 0, which no window may reach.
+    latestEnd = std::max(latestEnd, 0);
     latestStart = byteRange(latestStart);
     longest = byteRange(longest);
 

@@ -281,7 +281,7 @@ TEST_F(UrmWindow, TheWindowInTicks) {
         {"pushed, short: at most half a period", 2, 3, 0, 50, 0.001, 0.02, 9, 39, 1},
         {"pushed, within a period", 2, 3, 0, 50, 0.001, 0.004, 9, 34, 0},
         {"radio 2048 from build 71: at most 193", 2, 5, DEVCORE_RADIO_2048, 71, 0, 0.05, 1, 193, 1},
-        {"radio 2048 before build 71", 2, 5, DEVCORE_RADIO_2048, 70, 0, 0.05, 1, 254, 1},
+        {"radio 2048 before build 71", 2, 5, DEVCORE_RADIO_2048, 70, 0, 0.05, 1, 255, 1},
         {"radio 4096: at most 225", 2, 5, DEVCORE_RADIO_4096, 50, 0, 0.05, 1, 225, 1},
         {"no samples: nothing below 0", 2, 0, 0, 50, 0.001, 0.03, 0, 0, 1},
     };
@@ -294,6 +294,38 @@ TEST_F(UrmWindow, TheWindowInTicks) {
         EXPECT_EQ(r->urmWindow.start, c.s) << c.what;
         EXPECT_EQ(r->urmWindow.length, c.l) << c.what;
         EXPECT_EQ(r->urmWindow.longWindow, c.longWindow) << c.what;
+    }
+}
+
+// Only the start and the length are bytes: a window may end past tick 255, up to the latest end.
+TEST_F(UrmWindow, AWindowMayEndPastTick255) {
+    struct Case {
+        const char* what;
+        int mode;
+        double tick;
+        int sampleCount;
+        double start, length;  // ticks
+        int s, l;
+    };
+    const Case cases[] = {
+        {"pushed, latest end 384", 2, 1.0 / 8192, 4, 100, 200, 108, 200},
+        {"pushed, latest end 256: cut there", 2, 1.0 / 8192, 3, 100, 200, 108, 148},
+        {"polled, latest end 344", 0, 1.0 / 16384, 3, 200, 100, 208, 100},
+        {"polled, cut at the latest end 344", 0, 1.0 / 16384, 3, 200, 200, 208, 136},
+        {"pushed, starting past 255 starts at 255", 2, 1.0 / 8192, 4, 300, 200, 255, 129},
+    };
+    for (const Case& c : cases) {
+        devcoreResetForTests();
+        devcoreInitClassLists();
+        // Delay 8 ticks, no corrections, an IMU period of 128 ticks of 1/8192 s.
+        DeviceRecord* r = urm(c.mode, 128.0 / 8192, c.sampleCount);
+        r->urm[0].timing[1] = c.tick;
+        r->urm[0].timing[2] = 8 * c.tick;
+        r->urm[0].timing[3] = 0;
+        r->urm[0].timing[4] = 0;
+        EXPECT_EQ(devcoreSetUrmWindow(r, c.start * c.tick, c.length * c.tick), 1) << c.what;
+        EXPECT_EQ(r->urmWindow.start, c.s) << c.what;
+        EXPECT_EQ(r->urmWindow.length, c.l) << c.what;
     }
 }
 
