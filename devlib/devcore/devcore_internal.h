@@ -574,7 +574,7 @@ DeviceRecord* devcoreAllocDevice();
 // Gives back the record taken last (the count minus 1, not below 0).
 void devcoreFreeLastDevice();
 // During re-detection only: the earlier record with the same type, port and address (a linked
-// record matches only a transmitter with the same link ID); else null.
+// record matches only a linked one with the same link ID); else null.
 DeviceRecord* devcoreFindDuplicate(const DeviceRecord* record);
 // Clears the record and sets its defaults: named "UNK" with its port and address, type, link
 // kind, unread build, no station, both read slots finished, both read-state words armed, link

@@ -205,15 +205,15 @@ DeviceRecord* devcoreProbeAddress(int* wake, StationPort* port, int address, int
     sw.retry = 1;
     sw.report = 1;
 
-    if (found && readIdentity(r)) {
-        if (DeviceRecord* earlier = devcoreFindDuplicate(r)) {
-            *earlier = *r;
-            devcoreFreeLastDevice();
-            r = earlier;
-        }
-    } else if (!(linkKind != 0 && restoreFromCache(r))) {
+    if (!(found && readIdentity(r)) && !(linkKind != 0 && restoreFromCache(r))) {
         devcoreFreeLastDevice();
         return nullptr;
+    }
+    // Found again, from the line or from its cache record: the earlier record and its handles.
+    if (DeviceRecord* earlier = devcoreFindDuplicate(r)) {
+        *earlier = *r;
+        devcoreFreeLastDevice();
+        r = earlier;
     }
     devcoreNameDevice(r);
     classify(r);

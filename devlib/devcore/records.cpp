@@ -91,8 +91,9 @@ DeviceRecord* devcoreFindDuplicate(const DeviceRecord* record) {
         if (earlier->frame.type != record->frame.type || earlier->port != record->port ||
             earlier->frame.address != record->frame.address)
             continue;
-        if (devcoreIsLinked(*record) && (earlier->frame.type != DEVCORE_TYPE_TRANSMITTER ||
-                                         earlier->frame.linkId != record->frame.linkId))
+        // Behind one receiver the addresses repeat from link to link: the link ID tells them apart.
+        if (devcoreIsLinked(*record) &&
+            (!devcoreIsLinked(*earlier) || earlier->frame.linkId != record->frame.linkId))
             continue;
         return earlier;
     }

@@ -151,6 +151,38 @@ TEST_F(RadioDetect, ALinkSearchEndsAfterOneSweepWhenAnIdStaysSilent) {
     EXPECT_EQ(transmitterCount(), 1);
 }
 
+// Re-detection of the radio port in place: the devices behind the transmitters, the one that
+// answers and the one rebuilt from its cache record, keep their records and handles.
+TEST_F(RadioDetect, RedetectionKeepsTheLinkedDevicesRecordsAndHandles) {
+    radioStation();
+    cacheRecord(7, kIdSilent);
+    ASSERT_EQ(open(0, 0), 1) << lastError();
+    ImuOps ops;
+    DeviceHandle* imus[4] = {};
+    ASSERT_EQ(devcoreGetImuOps(ops).getHandles(imus), 2);
+    const DeviceRecord* live = linkAt(2)->transmitter->partner;
+    const DeviceRecord* cached = linkAt(6)->transmitter->partner;
+    ASSERT_TRUE(live && cached);
+    ASSERT_TRUE(cached->fromCache);
+    const int records = g_devcore.deviceCount;
+    const int generics = list(CLASS_GENERICS).handleCount;
+
+    ASSERT_EQ(open(0, DEVCORE_OPEN_REDETECT), 1) << lastError();
+    EXPECT_EQ(g_devcore.deviceCount, records);
+    EXPECT_EQ(list(CLASS_IMUS).deviceCount, 2);
+    EXPECT_EQ(list(CLASS_GENERICS).handleCount, generics) << "no second station handle";
+    DeviceHandle* again[4] = {};
+    ASSERT_EQ(devcoreGetImuOps(ops).getHandles(again), 2);
+    EXPECT_EQ(again[0], imus[0]);
+    EXPECT_EQ(again[1], imus[1]);
+    EXPECT_EQ(linkAt(2)->transmitter->partner, live);
+    EXPECT_EQ(linkAt(6)->transmitter->partner, cached);
+    EXPECT_EQ(live->owner, linkAt(2)->transmitter);
+    EXPECT_EQ(live->frame.linkId, kIdA);
+    ImuInfo info{};
+    EXPECT_EQ(ops.getInfo(imus[0], info), 1) << lastError();
+}
+
 TEST_F(RadioDetect, AnOlderReceiversPartnerSetsTheLinkIndicator) {
     Station& s = attach(0, {sim::receiverDevice(0, 31, 0), sim::linkedDevice(0, 77, 1024)});
     ASSERT_EQ(open(0, DEVCORE_OPEN_NO_WAKE), 1) << lastError();

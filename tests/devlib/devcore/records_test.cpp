@@ -290,16 +290,20 @@ TEST_F(Records, RedetectionFindsRecordsEntriesAndHandlesAgain) {
     EXPECT_EQ(devcoreAddHandle(&imus, nullptr, first, 1, 0, 0), h);
     EXPECT_EQ(imus.handleCount, 1);
 
-    // Linked records match only transmitters with the same link ID.
+    // Linked records match only linked records with the same link ID.
     DeviceRecord* tx = record(0, 4, DEVCORE_TYPE_TRANSMITTER, DEVCORE_RADIO_2048, 0x77);
     DeviceRecord* txAgain = record(0, 4, DEVCORE_TYPE_TRANSMITTER, DEVCORE_RADIO_2048, 0x77);
     DeviceRecord* txOther = record(0, 4, DEVCORE_TYPE_TRANSMITTER, DEVCORE_RADIO_2048, 0x78);
+    DeviceRecord* direct = record(0, 5, DEVCORE_TYPE_IMU);
     DeviceRecord* imuLinked = record(0, 5, DEVCORE_TYPE_IMU, DEVCORE_RADIO_2048, 0x77);
     DeviceRecord* imuLinkedAgain = record(0, 5, DEVCORE_TYPE_IMU, DEVCORE_RADIO_2048, 0x77);
+    DeviceRecord* imuOtherLink = record(0, 5, DEVCORE_TYPE_IMU, DEVCORE_RADIO_2048, 0x78);
     EXPECT_EQ(devcoreFindDuplicate(txAgain), tx);
     EXPECT_EQ(devcoreFindDuplicate(txOther), nullptr);
-    EXPECT_EQ(devcoreFindDuplicate(imuLinkedAgain), nullptr);
-    (void)imuLinked;
+    EXPECT_EQ(devcoreFindDuplicate(imuLinked), nullptr) << "not the direct IMU at its address";
+    EXPECT_EQ(devcoreFindDuplicate(imuLinkedAgain), imuLinked);
+    EXPECT_EQ(devcoreFindDuplicate(imuOtherLink), nullptr);
+    (void)direct;
 }
 
 TEST_F(Records, RadioKindsReceiversAndTheHubsDelayTimer) {
