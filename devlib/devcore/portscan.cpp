@@ -101,11 +101,15 @@ void devcoreBringUpPort(int portIndex, unsigned flags, const uint16_t* linkIds) 
         timeutilSleep(kBridgeWait);
 
     int found = 0, failed = 0;
-    devcoreProbePort(0, &port, kLastScanAddress, flags, linkIds, &found, &failed);
-    if (!o.boardMode && found == 0) probeAtSpeed(port, kSecondBaud, flags, linkIds, &found, &failed);
-    if (flags & DEVCORE_OPEN_MORE_SPEEDS)
-        for (int baud : kMoreBauds)
-            if (found == 0 && !probeAtSpeed(port, baud, flags, linkIds, &found, &failed)) break;
+    // A port kept open from the last detection may run at the speed its devices were raised
+    // to; they answer at 115200 once put back. A speed that cannot be set finds nothing.
+    if (port.baud == kScanBaud || devcoreSetPortSpeed(&port, kScanBaud)) {
+        devcoreProbePort(0, &port, kLastScanAddress, flags, linkIds, &found, &failed);
+        if (!o.boardMode && found == 0) probeAtSpeed(port, kSecondBaud, flags, linkIds, &found, &failed);
+        if (flags & DEVCORE_OPEN_MORE_SPEEDS)
+            for (int baud : kMoreBauds)
+                if (found == 0 && !probeAtSpeed(port, baud, flags, linkIds, &found, &failed)) break;
+    }
 
     if (found > 0) {
         port.status = failed ? PORT_SETUP_FAILED : PORT_DEVICES_FOUND;
