@@ -299,7 +299,12 @@ int devcoreScanChannels(DeviceRecord* receiver, int radioKind, int wake) {
             found[count++] = t;
         }
     }
-    for (int i = 0; i < count; ++i) adoptTransmitter(found[i], receiver, r->radio.version);
+    // After a scan of every channel the receiver listens on the last one: each transmitter is
+    // set up with the receiver on its own channel (no change when it is there already).
+    for (int i = 0; i < count; ++i) {
+        tune(r, found[i]->radio.channel);
+        adoptTransmitter(found[i], receiver, r->radio.version);
+    }
     restoreChannel(plan);
     return 1;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,53 @@ TEST_F(RadioDetect, RedetectionKeepsTheLinkedDevicesRecordsAndHandles) {
     EXPECT_EQ(live->frame.linkId, kIdA);
     ImuInfo info{};
     EXPECT_EQ(ops.getInfo(imus[0], info), 1) << lastError();
+}
+
+// Full detection over the free channels: each transmitter is set up while the receiver listens
+// on its channel, and the receiver ends on its own channel (3).
+TEST_F(RadioDetect, FullDetectionSetsEachTransmitterUpOnItsChannel) {
+    const std::vector<std::pair<uint16_t, int>> transmitters = {{601, 0}, {602, 7}, {603, 15}};
+    Station& s = attach(0, {sim::receiverDevice(0), sim::transmitterDevice(2, 601, 0),
+                            sim::transmitterDevice(4, 602, 7), sim::transmitterDevice(6, 603, 15)});
+    ASSERT_EQ(open(-1, DEVCORE_OPEN_FULL_DETECT | DEVCORE_OPEN_NO_WAKE), 1) << lastError();
+
+    std::map<uint16_t, int> channelOf;
+    for (const auto& [id, channel] : transmitters) channelOf[id] = channel;
+    std::map<uint16_t, DeviceRecord*> found;
+    for (int i = 0; i < g_devcore.deviceCount; ++i)
+        if (g_devcore.records[i].frame.type == DEVCORE_TYPE_TRANSMITTER)
+            found[g_devcore.records[i].frame.linkId] = &g_devcore.records[i];
+    ASSERT_EQ(found.size(), transmitters.size());
+    for (const auto& [id, t] : found) {
+        EXPECT_EQ(t->radio.channel, channelOf[id]) << id;
+        EXPECT_EQ(t->build, 50) << id;
+        EXPECT_GT(t->radio.timerResolution, 0) << id;
+    }
+
+    // The receiver's channel as the frames set it; what went to each transmitter, on which.
+    int channel = 3;
+    std::vector<int> channels;
+    std::map<uint16_t, int> buildReads, offChannel;
+    for (const auto& b : frameBytes(s)) {
+        if (b.size() == 5 && b[0] == DEVCORE_DIRECT_START && b[1] == 0x02 && b[2] == 8) {
+            channel = b[3];
+            channels.push_back(channel);
+            continue;
+        }
+        if (b.size() < 6 || b[0] != DEVCORE_LINKED_START || (b[2] >> 4) == DEVCORE_BROADCAST_ADDRESS)
+            continue;
+        const uint16_t id = static_cast<uint16_t>(b[b.size() - 3] << 8 | b[b.size() - 2]);
+        if (!channelOf.count(id)) continue;
+        if (channel != channelOf[id]) ++offChannel[id];
+        if ((b[2] & 0x0F) == 1 && b[3] == 1) ++buildReads[id];
+    }
+    for (const auto& [id, t] : found) {
+        EXPECT_EQ(offChannel[id], 0) << id << ": frames sent off its channel";
+        EXPECT_EQ(buildReads[id], 1) << id << ": its build asked once";
+    }
+    // The scan of the free channels, the three set-ups, then the receiver's own channel.
+    EXPECT_EQ(channels, std::vector<int>({0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 7, 15, 3}));
+    EXPECT_EQ(s.bus.registers(0)[8], 3);
 }
 
 TEST_F(RadioDetect, AnOlderReceiversPartnerSetsTheLinkIndicator) {
