@@ -312,6 +312,28 @@ TEST_F(DevcoreDetect, RedetectionKeepsTheHandlesValid) {
     EXPECT_EQ(info.header.stationSlot, 1);
 }
 
+// Putting the devices back brings a camera found at 230400 to 115200; the port kept open for the
+// re-detection follows it there before the probe.
+TEST_F(DevcoreDetect, RedetectionProbesAnOpenPortAt115200Again) {
+    sim::StationDeviceConfig camera = sim::cameraDevice(0, 104);
+    camera.baud = 230400;
+    Station& s = attach(0, {camera});
+    ASSERT_EQ(open(-1, 0), 1) << lastError();
+    ASSERT_EQ(g_devcore.ports[0].baud, 230400) << "found at the second speed";
+
+    s.bus.clearFrames();
+    ASSERT_EQ(open(-1, DEVCORE_OPEN_REDETECT), 1) << lastError();
+    EXPECT_EQ(portStatus[0], PORT_DEVICES_FOUND);
+    EXPECT_EQ(s.bus.deviceBaud(0), 115200) << "put back";
+    EXPECT_EQ(g_devcore.ports[0].baud, 115200);
+    EXPECT_EQ(list(CLASS_CAMERAS).deviceCount, 1);
+    std::vector<int> pingSpeeds;
+    for (const auto& f : frames(s))
+        if (f.bytes.size() == 3 && (f.bytes[1] & 0x0F) == 0) pingSpeeds.push_back(f.hostBaud);
+    ASSERT_FALSE(pingSpeeds.empty());
+    EXPECT_EQ(pingSpeeds.front(), 115200);
+}
+
 TEST_F(DevcoreDetect, APortAddedToADetectionLeavesTheOthersAsTheyWere) {
     attach(0, {sim::imuDevice(0, sim::imuStationDescriptor(0, 50, "IMU Station 2.0", true))});
     attach(1, {sim::imuDevice(0, sim::imuStationDescriptor(0, 50, "IMU Station 2.0", true))});

@@ -6,10 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "sim/stations/personalities.h"
 #include "sim/stations/ptystation.h"
 #include "tests/devlib/devcore/devcorerig.h"
-#include "tests/support/envguard.h"
 
 namespace {
 
@@ -81,48 +79,6 @@ TEST_F(DevcorePty, ThreeDevicesShareAPort) {
         ASSERT_EQ(devcoreSetMemoryBlock(r, 30, 1, &value), 1) << devcoreLastError();
     }
     for (int a : {0, 1, 2}) EXPECT_EQ(s.bus().registers(a)[30], 0x50 + a);
-}
-
-// Detection over a pseudo-terminal: COM1 a station of its own, every other COM port resolving
-// to nothing, the ports' ini and the descriptor cache in folders of the test's own.
-class DevcorePtyOpen : public dctest::PtyOpenRig {
-  protected:
-    static constexpr unsigned kLoadedMachine = 4u << 16;
-    int open(int option, unsigned flags) {
-        return devcoreOpen(option, flags | kLoadedMachine, nullptr, portStatus_, stationStatus_);
-    }
-
-    tbtest::TempDir noIni_;
-    tbtest::EnvGuard ini_{"VTPORTS_INI_DIR", noIni_.path()};
-    tbtest::EnvGuard cache_{"XDG_CACHE_HOME", noIni_.path()};
-    tbtest::ComDir ports_;
-    sim::PtyStation station_;
-    int portStatus_[DEVCORE_PORT_STATUS_COUNT] = {};
-    int stationStatus_[DEVCORE_STATION_COUNT] = {};
-};
-
-// A camera found at 230400 is put back to 115200 when its port is detected again; the port must
-// follow it there before the probe.
-TEST_F(DevcorePtyOpen, RedetectionProbesAnOpenPortAt115200) {
-    sim::StationDeviceConfig camera = sim::cameraDevice(0, 104);
-    camera.baud = 230400;
-    station_.bus().addDevice(camera);
-    ports_.addPort(1, station_.path());
-    ASSERT_EQ(open(-1, 0), 1) << devcoreLastError();
-    ASSERT_EQ(portStatus_[0], PORT_DEVICES_FOUND);
-    ASSERT_EQ(g_devcore.ports[0].baud, 230400) << "found at the second speed";
-
-    station_.bus().clearFrames();
-    ASSERT_EQ(open(-1, DEVCORE_OPEN_REDETECT), 1) << devcoreLastError();
-    EXPECT_EQ(portStatus_[0], PORT_DEVICES_FOUND);
-    EXPECT_EQ(station_.bus().deviceBaud(0), 115200) << "put back";
-    EXPECT_EQ(g_devcore.ports[0].baud, 115200);
-    EXPECT_EQ(devcoreClass(CLASS_CAMERAS).deviceCount, 1);
-    std::vector<int> pingSpeeds;
-    for (const auto& f : station_.bus().frames())
-        if (f.bytes.size() == 3 && (f.bytes[1] & 0x0F) == 0) pingSpeeds.push_back(f.hostBaud);
-    ASSERT_FALSE(pingSpeeds.empty());
-    EXPECT_EQ(pingSpeeds.front(), 115200);
 }
 
 }  // namespace
