@@ -76,6 +76,11 @@ int devutilReadHexBytes(const char* path, int maxN, uint8_t* buffer, int* count)
         if (hexDigit(c) < 0) break;
         // Only the low 8 bits are kept, so a long run of digits cannot overflow.
         unsigned value = 0;
+        if (c == '0') {
+            // A 0x prefix, as the C library's hexadecimal read takes it: "0x" alone reads as 0.
+            c = fgetc(f);
+            if (c == 'x' || c == 'X') c = fgetc(f);
+        }
         for (int d; (d = hexDigit(c)) >= 0; c = fgetc(f))
             value = ((value << 4) | static_cast<unsigned>(d)) & 0xFF;
         buffer[stored++] = static_cast<uint8_t>(value);

@@ -531,7 +531,7 @@ int devcoreImuSetConfig(DeviceHandle* handle, ImuConfig& config) {
         record = devcoreHandleRecord(handle);
         if (record == nullptr) return 0;
     }
-    return devcoreSetImuConfig(config, record);
+    return devcoreOneOrZero(devcoreSetImuConfig(config, record));
 }
 
 int devcoreImuGetConfig(DeviceHandle* handle, ImuConfig& config) {

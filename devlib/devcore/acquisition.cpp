@@ -144,8 +144,8 @@ int devcoreJoystickRead(DeviceHandle* handle, JoystickData** data) {
             }
             continue;
         }
-        const int result = refreshJoystick(r);
-        if (result != 1) return result;
+        // The read answers 1 or 0: a button board that timed out has failed.
+        if (refreshJoystick(r) != 1) return 0;
         if (out == nullptr) continue;
         const JoystickBytes& b = r->joystickBytes;
         out->buttons = b.buttons;

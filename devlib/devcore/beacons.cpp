@@ -318,7 +318,7 @@ int devcoreSetBeacon(int beaconId, int value) {
             const int result = devcoreSetMemoryBlock(list.devices[i], kLedModeRegister, 1, &mode);
             if (result != 1) {
                 devcoreSetError("Failed to set beacon LED mode for %s", list.devices[i]->name);
-                return result;
+                return 0;
             }
         }
         return 1;

@@ -311,7 +311,8 @@ int devcoreCameraGetMemory(DeviceHandle* handle, int address, int count, uint8_t
     DeviceRecord* camera =
         devcoreSlotRecord(handle, DEVCORE_TYPE_CAMERA, 0, "Can't get memory with supplied handle");
     if (camera == nullptr) return 0;
-    if (!isRegisterPage(address)) return devcoreGetMemoryBlock(camera, address, count, buffer);
+    if (!isRegisterPage(address))
+        return devcoreOneOrZero(devcoreGetMemoryBlock(camera, address, count, buffer));
     if (registerCamera(camera, count) == nullptr) return 0;
     const int reg = address & 0xFF;
     const uint16_t words[2] = {kOpReadRegister, static_cast<uint16_t>(reg)};
@@ -328,7 +329,8 @@ int devcoreCameraSetMemory(DeviceHandle* handle, int address, int count, const u
     DeviceRecord* camera =
         devcoreSlotRecord(handle, DEVCORE_TYPE_CAMERA, 0, "Can't set memory with supplied handle");
     if (camera == nullptr) return 0;
-    if (!isRegisterPage(address)) return devcoreSetMemoryBlock(camera, address, count, data);
+    if (!isRegisterPage(address))
+        return devcoreOneOrZero(devcoreSetMemoryBlock(camera, address, count, data));
     if (registerCamera(camera, count) == nullptr) return 0;
     const int reg = address & 0xFF;
     const uint16_t words[3] = {kOpWriteRegister, static_cast<uint16_t>(reg),

@@ -877,6 +877,12 @@ int devcoreDeleteRfFiles(int portIndex);
 void devcoreDeleteStaleRfFiles(int address, uint16_t linkId, int portIndex);
 int devcoreConfigPing(DeviceRecord* record);
 
+// The answer of a slot whose operation gives 1 or 0: a time-out or an unfinished reply of the
+// commands beneath it fails the slot like any other failure, its text already set.
+inline int devcoreOneOrZero(int result) {
+    return result == DEV_OK ? DEV_OK : 0;
+}
+
 // ---- Callees of later work. Each has its final name and file; until filled in it does the
 // least that keeps detection sound, as noted. ----
 

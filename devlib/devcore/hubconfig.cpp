@@ -86,7 +86,7 @@ int devcoreHubSetConfig(DeviceHandle* handle, const HubConfig& config) {
     devcoreClearError();
     DeviceRecord* record = nullptr;
     if (handle && !checkedHub(handle, "Can't set beacon hub config with supplied handle", &record)) return 0;
-    return devcoreSetHubConfig(config, record);
+    return devcoreOneOrZero(devcoreSetHubConfig(config, record));
 }
 
 int devcoreHubGetConfig(DeviceHandle* handle, HubConfig& config) {

@@ -84,7 +84,7 @@ int devcoreHubGetInfo(DeviceHandle* handle, HubInfo& info) {
         const int result = devcoreGetMemoryBlock(r, kHubPowerRegister, 1, &on);
         if (result != 1) {
             devcoreSetError("Failed to get power status for %s", r->name);
-            return result;
+            return 0;
         }
         info.powerState = on ? 2 : 1;
     }

@@ -163,7 +163,7 @@ int devcoreGetNvram(DeviceHandle* handle, int address, int count, uint8_t* buffe
     bool cal = false;
     DeviceRecord* record = slotRecord(handle, &address, &cal, "Can't get NVRAM with supplied handle");
     if (record == nullptr) return 0;
-    if (cal) return devcoreVsdpCalBlock(record, address, count, buffer, 0);
+    if (cal) return devcoreOneOrZero(devcoreVsdpCalBlock(record, address, count, buffer, 0));
     const bool marked = count > kLcdReadingAbove && record->port;
     if (marked) devcoreLcdMarkPort(record->port->index, 1);
     const int result = devcoreReadNvramBlock(buffer, record, address, count);
@@ -178,13 +178,15 @@ int devcoreGetNvram(DeviceHandle* handle, int address, int count, uint8_t* buffe
         sw.report = savedReport;
         devcoreClearError();
     }
-    return result;
+    // The slot answers 1 or 0: a block lost to a time-out is a failure like any other.
+    return devcoreOneOrZero(result);
 }
 
 int devcoreSetNvram(DeviceHandle* handle, int address, int count, const uint8_t* data) {
     bool cal = false;
     DeviceRecord* record = slotRecord(handle, &address, &cal, "Can't set NVRAM with supplied handle");
     if (record == nullptr) return 0;
-    if (cal) return devcoreVsdpCalBlock(record, address, count, const_cast<uint8_t*>(data), 1);
-    return devcoreWriteNvramBlock(data, record, address, count);
+    const int result = cal ? devcoreVsdpCalBlock(record, address, count, const_cast<uint8_t*>(data), 1)
+                           : devcoreWriteNvramBlock(data, record, address, count);
+    return devcoreOneOrZero(result);
 }

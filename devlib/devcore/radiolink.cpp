@@ -191,7 +191,7 @@ int devcoreTestLink(DeviceHandle* handle) {
     const int result = devcoreConfigPing(pinged);
     if (result != 1) {
         devcoreSetError("Link test failed for %s", pinged->name);
-        return result == DEV_TIMEOUT ? result : 0;
+        return 0;
     }
     return 1;
 }
@@ -270,7 +270,7 @@ int devcoreGetSignalStrength(DeviceHandle* handle, int* receiverDb, int* transmi
     if (result != 1) {
         devcoreSetError("Failed to get signal strength from %s", receiver->name);
         if (receiverDb) *receiverDb = 1;
-        return result;
+        return 0;
     }
     if (receiverDb) *receiverDb = devcoreSignalDb(raw);
     return 1;

@@ -314,8 +314,9 @@ int devcoreImuStart(DeviceHandle* handle) {
         return 0;
     }
     switch (imus.outputMode) {
+        // The start answers 1 or 0: a polled start that timed out has failed.
         case DEVCORE_MODE_POLLED:
-            return devcorePolledStart(&imus, record, nullptr, 0);
+            return devcoreOneOrZero(devcorePolledStart(&imus, record, nullptr, 0));
         case DEVCORE_MODE_ASYNC_PUSH:
             return devcoreAsyncStart(record, &imus);
         case DEVCORE_MODE_SYNC_PUSH:
@@ -346,7 +347,8 @@ int devcoreUrmStartBeacons(DeviceHandle* handle, int count, const int* beaconIds
         devcoreSetError("No %s available", urms.name);
         return 0;
     }
-    if (urms.outputMode == DEVCORE_MODE_POLLED) return devcorePolledStart(&urms, record, beaconIds, count);
+    if (urms.outputMode == DEVCORE_MODE_POLLED)
+        return devcoreOneOrZero(devcorePolledStart(&urms, record, beaconIds, count));
     if (urms.outputMode == DEVCORE_MODE_SYNC_PUSH)
         return devcoreSyncPushStart(&urms, beaconIds, count, record);
     devcoreSetError("Illegal mode %d", urms.outputMode);

@@ -117,6 +117,13 @@ int sendFrame(DeviceRecord* record, const uint8_t* command, int n, int d, double
     return result;
 }
 
+void reportTimeout(const DeviceRecord& r, double elapsed) {
+    if ((g_devcore.switches.report && !r.autoComplete) ||
+        (g_devcore.texts.traceFlags & DEVCORE_TRACE_TIMEOUTS))
+        devcoreSetError("Reply timed out for %s (%d ms)", r.name,
+                        static_cast<int>(std::lround(elapsed * 1000.0)));
+}
+
 }  // namespace
 
 void devcoreSetReplyPending(DeviceRecord* record, uint8_t echo, int d, double timeout, double sendEnd) {
@@ -187,10 +194,7 @@ int devcoreReadReply(DeviceRecord* record, int d, int* headerSize, int* total) {
                     (got == 0 && elapsed > record->replyTimeout);
                 if (timedOut) {
                     result = 99;
-                    if ((g_devcore.switches.report && !record->autoComplete) ||
-                        (g_devcore.texts.traceFlags & DEVCORE_TRACE_TIMEOUTS))
-                        devcoreSetError("Reply timed out for %s (%d ms)", record->name,
-                                        static_cast<int>(std::lround(elapsed * 1000.0)));
+                    reportTimeout(*record, elapsed);
                 }
             }
         }
@@ -248,8 +252,14 @@ int devcoreReceiveReply(DeviceRecord* record, uint8_t* data) {
         return result;
     }
     port.held = 0;
-    // Replies of other devices share a radio port: a linked device waits on for its own.
-    if (checkFailed && devcoreIsLinked(*record) && record->replyPending) return 98;
+    // Replies of other devices share a radio port: a linked device waits on for its own, but
+    // only within its time-out, or a busy radio port would hold the wait for ever.
+    if (checkFailed && devcoreIsLinked(*record) && record->replyPending) {
+        const double elapsed = timeutilNow() - record->sendEnd;
+        if (elapsed <= record->replyTimeout) return 98;
+        result = 99;
+        reportTimeout(*record, elapsed);
+    }
     record->replyPending = 0;
     return result;
 }

@@ -71,9 +71,7 @@ DeviceRecord* vsdpRecord(DeviceHandle* handle, const char* failure) {
     return devcoreSlotRecord(handle, DEVCORE_TYPE_VSDP, DEVCORE_TYPE_TAMBLIN, failure);
 }
 
-}  // namespace
-
-int devcoreVsdpGetCompassCal(DeviceHandle* handle, CompassCal& cal) {
+int getCompassCal(DeviceHandle* handle, CompassCal& cal) {
     DeviceRecord* r = vsdpRecord(handle, "Can't get VSDP config with supplied handle");
     if (r == nullptr) return 0;
     if (r->frame.type != DEVCORE_TYPE_TAMBLIN) return 1;  // only a Tamblin has a compass
@@ -102,7 +100,7 @@ int devcoreVsdpGetCompassCal(DeviceHandle* handle, CompassCal& cal) {
     return 1;
 }
 
-int devcoreVsdpSetCompassCal(DeviceHandle* handle, const CompassCal& cal) {
+int setCompassCal(DeviceHandle* handle, const CompassCal& cal) {
     DeviceRecord* r = vsdpRecord(handle, "Can't set compass calibration with supplied handle");
     if (r == nullptr) return 0;
     // Values beyond the registers' 16 bits are refused before anything is written.
@@ -142,7 +140,7 @@ int devcoreVsdpSetCompassCal(DeviceHandle* handle, const CompassCal& cal) {
     return result;
 }
 
-int devcoreVsdpGetFactoryConfig(DeviceHandle* handle, VsdpFactoryConfig& config) {
+int getFactoryConfig(DeviceHandle* handle, VsdpFactoryConfig& config) {
     DeviceRecord* r = vsdpRecord(handle, "Can't get VSDP factory config with supplied handle");
     if (r == nullptr) return 0;
     uint8_t v[8][4] = {};
@@ -159,7 +157,7 @@ int devcoreVsdpGetFactoryConfig(DeviceHandle* handle, VsdpFactoryConfig& config)
     return 1;
 }
 
-int devcoreVsdpSetFactoryConfig(DeviceHandle* handle, const VsdpFactoryConfig& config) {
+int setFactoryConfig(DeviceHandle* handle, const VsdpFactoryConfig& config) {
     DeviceRecord* r = vsdpRecord(handle, "Can't set VSDP factory config with supplied handle");
     if (r == nullptr) return 0;
     VsdpConfig current{};
@@ -205,4 +203,23 @@ int devcoreVsdpSetFactoryConfig(DeviceHandle* handle, const VsdpFactoryConfig& c
     if (result == 1 && devcoreSetVsdpConfig(current, r) != 1)
         devcoreSetError("Error setting config for %s", r->name);
     return written ? result : 0;
+}
+
+}  // namespace
+
+// The slots answer 1 or 0: a register that timed out fails them like any other failure.
+int devcoreVsdpGetCompassCal(DeviceHandle* handle, CompassCal& cal) {
+    return devcoreOneOrZero(getCompassCal(handle, cal));
+}
+
+int devcoreVsdpSetCompassCal(DeviceHandle* handle, const CompassCal& cal) {
+    return devcoreOneOrZero(setCompassCal(handle, cal));
+}
+
+int devcoreVsdpGetFactoryConfig(DeviceHandle* handle, VsdpFactoryConfig& config) {
+    return devcoreOneOrZero(getFactoryConfig(handle, config));
+}
+
+int devcoreVsdpSetFactoryConfig(DeviceHandle* handle, const VsdpFactoryConfig& config) {
+    return devcoreOneOrZero(setFactoryConfig(handle, config));
 }

@@ -251,7 +251,7 @@ int devcoreVsdpSetConfig(DeviceHandle* handle, VsdpConfig& config) {
                                 "Can't set VSDP config with supplied handle");
         if (one == nullptr) return 0;
     }
-    return devcoreSetVsdpConfig(config, one);
+    return devcoreOneOrZero(devcoreSetVsdpConfig(config, one));
 }
 
 int devcoreVsdpGetConfig(DeviceHandle* handle, VsdpConfig& config) {
@@ -266,7 +266,7 @@ int devcoreVsdpGetConfig(DeviceHandle* handle, VsdpConfig& config) {
         result =
             readRegisters(r, kRegisterCustomFields, 4, fields, "Failed to get custom packet config for %s");
     if (result == 1) result = readRegisters(r, kRegisterAhrs, 1, &ahrs, "Failed to get AHRS config for %s");
-    if (result != 1) return result;
+    if (result != 1) return 0;
     // What the device holds; the record keeps the configuration its packets are decoded by.
     config.packetType = packetType;
     config.fieldWord = leGetU32(fields);

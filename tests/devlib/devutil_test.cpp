@@ -87,16 +87,29 @@ TEST_F(DevutilHexBytes, ReadsWhatItWrote) {
 }
 
 TEST_F(DevutilHexBytes, ReadingKeepsLowBitsAndStopsAtTheFirstNonNumber) {
+    // A 0x prefix is taken as the C library's hexadecimal read takes it: "0x" alone is 0.
     struct Case {
         const char* text;
         int max;
         std::vector<uint8_t> expected;
     } cases[] = {
-        {"1ff", 8, {0xFF}},         {"", 8, {}},
-        {" \n\t ", 8, {}},          {"01 02\n03\r\n04", 8, {1, 2, 3, 4}},
-        {"01 02 03 04", 2, {1, 2}}, {"0A bC zz 05", 8, {0x0A, 0xBC}},
-        {"12zz", 8, {0x12}},        {"ffffffffffffffffffffffffffffff7e", 8, {0x7E}},
+        {"1ff", 8, {0xFF}},
+        {"", 8, {}},
+        {" \n\t ", 8, {}},
+        {"01 02\n03\r\n04", 8, {1, 2, 3, 4}},
+        {"01 02 03 04", 2, {1, 2}},
+        {"0A bC zz 05", 8, {0x0A, 0xBC}},
+        {"12zz", 8, {0x12}},
+        {"ffffffffffffffffffffffffffffff7e", 8, {0x7E}},
         {"-1 02", 8, {}},
+        {"0x1f 02", 8, {0x1F, 2}},
+        {"0X1F 0xAb 0x0", 8, {0x1F, 0xAB, 0}},
+        {"0x 02", 8, {0, 2}},
+        {"0 0x7", 8, {0, 7}},
+        {"00x1f", 8, {0}},
+        {"0xzz 05", 8, {0}},
+        {"0x1ff", 8, {0xFF}},
+        {"0x", 8, {0}},
     };
     for (const auto& c : cases) {
         uint8_t buffer[8] = {};

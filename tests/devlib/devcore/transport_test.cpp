@@ -418,6 +418,33 @@ TEST_F(Transport, ALinkedDeviceWaitsPastACorruptReplyForItsOwn) {
     EXPECT_EQ(lastError(), "Bad checksum from IMU2-0");
 }
 
+// Other transmitters keep answering on the radio port, one frame a millisecond: the linked
+// device's wait still ends at its time-out.
+TEST_F(Transport, ALinkedDeviceStopsWaitingAtItsTimeOutWhileOtherRepliesKeepComing) {
+    dctest::Station& s = station(0);
+    const int other = s.bus.addDevice(device(2, DEVCORE_TYPE_IMU, DEVCORE_RADIO_1024, 0x5678));
+    sim::StationPush push;
+    push.period = 0.001;
+    push.dataBytes = 1;
+    s.bus.startPushing(other, now(), push);
+    DeviceRecord* r = record(0, 1, DEVCORE_TYPE_IMU, DEVCORE_RADIO_1024, 0x1234);
+    const uint8_t read[2] = {1, 0};
+    ASSERT_EQ(devcoreSendCommand(r, read, 2, 1, 0.05), 1);
+    int result = DEV_PENDING;
+    // Bounded here so that a wait that never ends fails the test instead of hanging it.
+    for (int poll = 0; poll < 200 && result == DEV_PENDING; ++poll) {
+        result = devcoreReceiveReply(r, nullptr);
+        if (result == DEV_PENDING) wait(0.001);
+    }
+    EXPECT_EQ(result, DEV_TIMEOUT);
+    const double elapsed = now() - r->sendEnd;
+    EXPECT_GT(elapsed, 0.05);
+    EXPECT_LT(elapsed, 0.052);
+    EXPECT_EQ(r->replyPending, 0);
+    EXPECT_EQ(port(0)->replyPending, 0);
+    EXPECT_EQ(lastError().rfind("Reply timed out for IMU1-1 (5", 0), 0u) << lastError();
+}
+
 TEST_F(Transport, ALongHeaderIsCheckedAgainstTheLinkId) {
     struct Case {
         const char* what;
