@@ -325,7 +325,7 @@ TEST_F(ImageViewer, ClosingDuringContinuousModeWaitsOnlyForTheFrameInFlight) {
     camera.holdFetches = false;
     ASSERT_TRUE(robot().waitUntil([&] { return session.finished(); }));
     // Neither the stop's 1.8 s pause nor its re-read of the settings ran in the close.
-    EXPECT_LT(platform::monotonicSeconds() - before, DLG_ImageViewer::kStopPauseMs / 1000.0);
+    EXPECT_LT(platform::monotonicSeconds() - before, DLG_ImageViewer::kStopPauseMs / 2000.0);
     EXPECT_EQ(camera.configReads.load(), 1);
     EXPECT_EQ(camera.imageRequests().size(), 1u);
     // The frame in flight was completed: stored as received and converted.
