@@ -39,7 +39,8 @@ void BM_ConversionWriteToShow(benchmark::State& state) {
             std::fwrite(jpeg.data(), 1, jpeg.size(), f);
             std::fclose(f);
         }
-        if (conversion.toDisplayFile(kFromCameraFile, kToDisplayFile))
+        if (conversion.toDisplayFile(kFromCameraFile, kToDisplayFile, DLG_ImageViewer::kPictureWidth,
+                                     DLG_ImageViewer::kPictureHeight))
             state.SkipWithError("conversion failed");
         auto shown = ui::Bitmap::loadBmp(kToDisplayFile);
         benchmark::DoNotOptimize(shown);

@@ -99,7 +99,7 @@ DLG_ImageViewer::Grab DLG_ImageViewer::GrabPicture(int quality, std::optional<ui
     }
     if (!WriteFrameFile(buffer, n)) ApplicationErrorExit();
     if (const std::optional<std::string> failure =
-            m_conversion.toDisplayFile(kFromCameraFile, kToDisplayFile)) {
+            m_conversion.toDisplayFile(kFromCameraFile, kToDisplayFile, kPictureWidth, kPictureHeight)) {
         LogDriverError(*failure);
         return Grab::ConversionFailed;
     }
@@ -197,20 +197,27 @@ ui::LResult DLG_ImageViewer::OnImageReady(ui::WParam, ui::LParam) {
 
 void DLG_ImageViewer::OnTimer(int id) {
     if (id != 1 || !m_stop) return;
+    // The worker finishes its last frame first: until then the controls stay as they are, so no
+    // click lands on a button that would start nothing while the camera is still busy, and the
+    // re-read below does not speak to the camera while the worker does.
+    joinWorkers();
+    if (m_closing) return;  // closed meanwhile: nothing to restore or re-read
     m_continuous = false;
     m_statusText = ":: CONTINUOUS IMAGE STOPPED ::";
     EnableSettings(true);
     control(IDC_IV_CONTINUOUS).setText("Turn On Continuous Mode");
     ShowMembers();
     killTimer(1);
-    // The re-read below speaks to the camera: the worker must have finished its last fetch.
-    joinWorkers();
     platform::sleepMilliseconds(kStopPauseMs);
     OnInitDialog();
 }
 
 void DLG_ImageViewer::OnCloseButton() {
+    m_closing = true;
     m_stop = true;
+    // The stop's pause and re-read are for a dialog that stays open: without its timer the close
+    // waits only for the frame in flight, which is still shown and stored.
+    killTimer(1);
     joinWorkers();
     endDialog(ui::IDCANCEL);
 }

@@ -19,6 +19,9 @@ class DLG_ImageViewer : public ui::Dialog {
     static constexpr int kHeight = 1024;
     static constexpr int kSubsample = 4;
     static constexpr int kTransferFlags = 2;
+    // The picture that request gives; the camera's header may declare no more than this.
+    static constexpr int kPictureWidth = (kWidth + kSubsample - 1) / kSubsample;
+    static constexpr int kPictureHeight = (kHeight + kSubsample - 1) / kSubsample;
     // A failed continuous cycle waits this long before the next one, so a camera that is gone
     // is not asked without pause.
     static constexpr int kFailedCyclePauseMs = 200;
@@ -61,4 +64,5 @@ class DLG_ImageViewer : public ui::Dialog {
     // waits while the UI thread takes it).
     std::optional<ui::Bitmap> m_picture;
     std::atomic<int> m_workerQuality{75};
+    bool m_closing = false;  // UI thread
 };

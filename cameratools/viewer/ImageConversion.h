@@ -24,6 +24,8 @@ class ImageConversion {
     ImageConversion& operator=(const ImageConversion&) = delete;
 
     // Loads jpegPath as JPEG, scales it, saves the result as a BMP at bmpPath and unloads both
-    // bitmaps. Nothing on success, else what failed, for the driver error log.
-    std::optional<std::string> toDisplayFile(const std::string& jpegPath, const std::string& bmpPath) const;
+    // bitmaps. A picture whose header declares more than maxWidth x maxHeight pixels is refused
+    // before its pixels are decoded. Nothing on success, else what failed, for the driver error log.
+    std::optional<std::string> toDisplayFile(const std::string& jpegPath, const std::string& bmpPath,
+                                             int maxWidth, int maxHeight) const;
 };

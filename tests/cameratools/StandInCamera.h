@@ -101,6 +101,9 @@ class StandInCamera {
     std::string error = "Stand-in camera failure";
     // How many calls are inside a slot at once: the core takes one thread at a time.
     std::atomic<int> inside{0}, mostInside{0};
+    // While set, a fetch that has begun waits before it answers (a frame still in flight).
+    std::atomic<bool> holdFetches{false};
+    std::atomic<int> configReads{0};
 
     void queueFetch(Fetch f) {
         std::lock_guard g(lock);
@@ -157,6 +160,7 @@ inline int getImage(DeviceHandle*, int cs, int rs, int w, int h, int q, int sub,
         f = c.lastFetch;
     }
     if (f.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(f.delayMs));
+    while (c.holdFetches) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const int n = std::min<int>(static_cast<int>(f.bytes.size()), cap);
     std::copy(f.bytes.begin(), f.bytes.begin() + n, buf);
     *length = n;
@@ -183,6 +187,7 @@ inline int getMemory(DeviceHandle*, int address, int count, uint8_t* buf) {
 inline int getConfig(DeviceHandle*, CameraConfig& config) {
     StandInCamera& c = *current();
     Inside in(c);
+    ++c.configReads;
     std::lock_guard g(c.lock);
     if (c.getConfigResult == DEV_OK) config = c.config;
     return c.getConfigResult;

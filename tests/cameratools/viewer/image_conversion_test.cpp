@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "cameratools/viewer/ImageConversion.h"
+#include "tests/cameratools/CraftedJpeg.h"
 #include "tests/support/tempdir.h"
 #include "ui/draw/Bitmap.h"
 
@@ -37,7 +38,7 @@ TEST_F(ImageConversionTest, BothFixturesBecomeTheHalvesAt326By256) {
     ImageConversion conversion;
     for (const char* name : {"halves_grey.jpg", "halves_colour.jpg"}) {
         std::filesystem::remove(bmp);
-        ASSERT_EQ(conversion.toDisplayFile(fixture(name), bmp), std::nullopt) << name;
+        ASSERT_EQ(conversion.toDisplayFile(fixture(name), bmp, 320, 256), std::nullopt) << name;
         const std::optional<ui::Bitmap> shown = ui::Bitmap::loadBmp(bmp);
         ASSERT_TRUE(shown) << name;
         EXPECT_EQ(shown->width(), kDisplayWidth);
@@ -54,14 +55,14 @@ TEST_F(ImageConversionTest, BothFixturesBecomeTheHalvesAt326By256) {
 TEST_F(ImageConversionTest, OneSetUpConvertsFrameAfterFrame) {
     ImageConversion conversion;
     for (int i = 0; i < 20; ++i)
-        ASSERT_EQ(conversion.toDisplayFile(fixture("halves_grey.jpg"), bmp), std::nullopt) << i;
+        ASSERT_EQ(conversion.toDisplayFile(fixture("halves_grey.jpg"), bmp, 320, 256), std::nullopt) << i;
     EXPECT_TRUE(ui::Bitmap::loadBmp(bmp));
 }
 
 TEST_F(ImageConversionTest, ASecondDialogsSetUpWorksAfterTheFirstHasGone) {
     { ImageConversion first; }
     ImageConversion second;
-    EXPECT_EQ(second.toDisplayFile(fixture("halves_colour.jpg"), bmp), std::nullopt);
+    EXPECT_EQ(second.toDisplayFile(fixture("halves_colour.jpg"), bmp, 320, 256), std::nullopt);
 }
 
 TEST_F(ImageConversionTest, EachFailingStepIsReportedAndLeavesNoPicture) {
@@ -86,10 +87,43 @@ TEST_F(ImageConversionTest, EachFailingStepIsReportedAndLeavesNoPicture) {
                   "folder.bmp"},
          }) {
         std::filesystem::remove(bmp);
-        const std::optional<std::string> failure = conversion.toDisplayFile(c.input, c.output);
+        const std::optional<std::string> failure = conversion.toDisplayFile(c.input, c.output, 320, 256);
         ASSERT_TRUE(failure.has_value()) << c.what;
         EXPECT_NE(failure->find(c.mentions), std::string::npos) << c.what << ": " << *failure;
         EXPECT_FALSE(std::filesystem::exists(bmp)) << c.what;
+    }
+}
+
+TEST_F(ImageConversionTest, APictureIsTakenUpToTheSizeAskedForAndRefusedPastIt) {
+    const std::string jpeg = fileBytes(fixture("halves_grey.jpg"));
+    struct Case {
+        int width, height;
+        bool cut;             // the scan cut short: a few hundred bytes in all
+        const char* refusal;  // nothing: converted
+    };
+    ImageConversion conversion;
+    for (const Case& c : {
+             Case{320, 256, false, nullptr},
+             Case{200, 100, false, nullptr},
+             Case{321, 256, false, "declares 321 x 256 pixels, larger than the 320 x 256 asked for"},
+             Case{320, 257, false, "declares 320 x 257 pixels"},
+             Case{640, 512, false, "declares 640 x 512 pixels"},
+             Case{65500, 65500, true, "declares 65500 x 65500 pixels"},
+         }) {
+        const std::string what = std::to_string(c.width) + " x " + std::to_string(c.height);
+        const std::string input =
+            dir.write("frame.jpg", camtest::DeclaringSize(jpeg, c.width, c.height, c.cut));
+        std::filesystem::remove(bmp);
+        const std::optional<std::string> failure = conversion.toDisplayFile(input, bmp, 320, 256);
+        if (!c.refusal) {
+            EXPECT_EQ(failure, std::nullopt) << what;
+            EXPECT_TRUE(ui::Bitmap::loadBmp(bmp)) << what;
+        } else {
+            ASSERT_TRUE(failure.has_value()) << what;
+            EXPECT_NE(failure->find(c.refusal), std::string::npos) << what << ": " << *failure;
+            EXPECT_NE(failure->find("frame.jpg"), std::string::npos) << *failure;
+            EXPECT_FALSE(std::filesystem::exists(bmp)) << what;
+        }
     }
 }
 

@@ -1,16 +1,25 @@
 // The image viewer over a stand-in camera on the headless backend: its settings, the single
-// grab and its files, the quality check, failures that keep the picture, and continuous mode
-// with its worker: stopping, a click while stopping, closing in the middle of a fetch.
+// grab and its files, the quality check, failures that keep the picture, frames larger than
+// asked for, and continuous mode with its worker: stopping, a click while stopping, closing in
+// the middle of a fetch.
+//
+// The viewer's own 1000 ms timer runs as it does for a technician: a test stops continuous mode
+// and waits for that timer, since a timer fired by the test could find it already gone.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
+#include <utility>
 
 #include "app/shared/AppMessages.h"
 #include "cameratools/viewer/DLG_ImageViewer.h"
 #include "cameratools/viewer/ImageConversion.h"
 #include "res/ResourceIds.h"
+#include "tests/cameratools/CraftedJpeg.h"
 #include "tests/cameratools/StandInCamera.h"
+#include "ui/UserInput.h"
 
 namespace {
 
@@ -25,6 +34,7 @@ class ImageViewer : public camtest::CameraFixture {
         camera.config.reg121 = 7000;
     }
     ~ImageViewer() override {
+        camera.holdFetches = false;
         if (dlg && !session.finished()) {
             session.onUi([this] { dlg->OnCloseButton(); });
             session.robot().waitUntil([this] { return session.finished(); });
@@ -56,6 +66,22 @@ class ImageViewer : public camtest::CameraFixture {
         robot().type(*dlg, IDC_IV_MODE, mode);
     }
     Fetch jpeg(int delayMs = 0) { return {DEV_OK, camtest::Fixture("halves_grey.jpg"), delayMs}; }
+    // A few hundred bytes whose header declares a picture of 65500 x 65500 pixels.
+    Fetch huge() {
+        return {DEV_OK, camtest::DeclaringSize(camtest::Fixture("halves_grey.jpg"), 65500, 65500, true), 0};
+    }
+    // Stops continuous mode: the click itself changes nothing visible (read in the same round of
+    // the UI thread, before the timer can have run), and within a second the timer restores the
+    // button.
+    void stopContinuous() {
+        const auto [error, caption] = session.onUi([&] {
+            std::string e = ui::input::click(*dlg, IDC_IV_CONTINUOUS);
+            return std::make_pair(e, dlg->control(IDC_IV_CONTINUOUS).text());
+        });
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(caption, "Turn Off Continuous Mode");
+        EXPECT_TRUE(robot().waitUntil([&] { return text(IDC_IV_CONTINUOUS) == "Turn On Continuous Mode"; }));
+    }
 
     std::unique_ptr<DLG_ImageViewer> dlg;
     ui::headless::Session session;
@@ -173,24 +199,35 @@ TEST_F(ImageViewer, AFailedFetchOrConversionKeepsThePictureAndIsLogged) {
     EXPECT_NEAR(picture().pixel(60, 128).g, 40, 8);
 }
 
+TEST_F(ImageViewer, ASingleFrameLargerThanAskedForIsRefusedAndThePictureStays) {
+    camera.queueFetch(jpeg());
+    camera.queueFetch(huge());
+    open();
+    robot().click(*dlg, IDC_IV_SINGLE);
+    ASSERT_EQ(pictures(), 1);
+    robot().click(*dlg, IDC_IV_SINGLE);
+    EXPECT_EQ(text(IDC_IV_STATUS), ":: TRANSFER ERR (See DriverErrorLog.txt) ::");
+    EXPECT_NE(driverLog().find("declares 65500 x 65500 pixels, larger than the 320 x 256 asked for"),
+              std::string::npos)
+        << driverLog();
+    EXPECT_EQ(file(kFromCameraFile), huge().bytes);  // kept as received
+    EXPECT_EQ(pictures(), 1);
+    EXPECT_NEAR(picture().pixel(60, 128).g, 40, 8);
+}
+
 TEST_F(ImageViewer, ContinuousModeShowsFrameAfterFrameUntilStopped) {
     camera.lastFetch = jpeg(5);
     open();
     typeSettings("7", "5", "2");
     robot().click(*dlg, IDC_IV_CONTINUOUS);
-    // The robot may return from a click before its handler has set the caption (it also counts
-    // a loop that went idle as settled, seen once under TSan), so the caption is waited for.
-    EXPECT_TRUE(robot().waitUntil([&] { return text(IDC_IV_CONTINUOUS) == "Turn Off Continuous Mode"; }));
+    EXPECT_EQ(text(IDC_IV_CONTINUOUS), "Turn Off Continuous Mode");
     for (int id :
          {IDC_IV_SINGLE, IDC_IV_SAVE_SETTINGS, IDC_IV_SHUTTER, IDC_IV_MODE, IDC_IV_GAIN, IDC_IV_QUALITY})
         EXPECT_FALSE(enabled(id)) << id;
     ASSERT_EQ(camera.configsSent().size(), 1u);
     EXPECT_EQ(camera.configsSent()[0].save, 1);
     ASSERT_TRUE(robot().waitUntil([&] { return pictures() >= 3; }));
-    robot().click(*dlg, IDC_IV_CONTINUOUS);  // stop: nothing visible changes yet
-    EXPECT_EQ(text(IDC_IV_CONTINUOUS), "Turn Off Continuous Mode");
-    robot().fireTimer(*dlg, 1);
-    EXPECT_EQ(text(IDC_IV_CONTINUOUS), "Turn On Continuous Mode");
+    stopContinuous();
     // The settings are read again once the worker has ended and the pause has passed.
     EXPECT_TRUE(robot().waitUntil([&] { return text(IDC_IV_STATUS) == ":: SYSTEM IS IDLE ::"; }));
     EXPECT_TRUE(enabled(IDC_IV_SINGLE));
@@ -206,9 +243,12 @@ TEST_F(ImageViewer, AClickWhileStoppingStartsNoSecondWorker) {
     typeSettings("7", "5", "2");
     robot().click(*dlg, IDC_IV_CONTINUOUS);
     ASSERT_TRUE(robot().waitUntil([&] { return camera.inside.load() == 1; }));
-    robot().click(*dlg, IDC_IV_CONTINUOUS);  // stop, while the worker is inside a fetch
-    robot().click(*dlg, IDC_IV_CONTINUOUS);  // again, before the timer has seen the stop
-    robot().fireTimer(*dlg, 1);
+    // Stop, while the worker is inside a fetch, and click again before the timer has seen the
+    // stop (both in one round of the UI thread, so the timer cannot come between).
+    EXPECT_EQ(session.onUi([&] {
+        return ui::input::click(*dlg, IDC_IV_CONTINUOUS) + ui::input::click(*dlg, IDC_IV_CONTINUOUS);
+    }),
+              "");
     EXPECT_TRUE(robot().waitUntil([&] { return text(IDC_IV_STATUS) == ":: SYSTEM IS IDLE ::"; }));
     EXPECT_EQ(camera.mostInside.load(), 1);
     EXPECT_EQ(text(IDC_IV_CONTINUOUS), "Turn On Continuous Mode");
@@ -226,9 +266,73 @@ TEST_F(ImageViewer, ContinuousFailuresKeepThePictureAndPause) {
     EXPECT_EQ(text(IDC_IV_STATUS), ":: TRANSFER ERR (See DriverErrorLog.txt) ::");
     // Each failed cycle waited 200 ms (on the test clock) before the next.
     EXPECT_GE(platform::monotonicSeconds() - before, 0.2 * 2);
-    robot().click(*dlg, IDC_IV_CONTINUOUS);
-    robot().fireTimer(*dlg, 1);
+    stopContinuous();
     EXPECT_TRUE(robot().waitUntil([&] { return text(IDC_IV_STATUS) == ":: SYSTEM IS IDLE ::"; }));
+}
+
+TEST_F(ImageViewer, ContinuousFramesLargerThanAskedForAreRefusedAndThePictureStays) {
+    camera.queueFetch(jpeg());
+    camera.queueFetch(huge());  // and every fetch after it
+    open();
+    typeSettings("7", "5", "2");
+    robot().click(*dlg, IDC_IV_CONTINUOUS);
+    // A fourth request: the second and third frames have been refused.
+    ASSERT_TRUE(robot().waitUntil([&] { return camera.imageRequests().size() >= 4; }));
+    EXPECT_EQ(pictures(), 1);
+    EXPECT_EQ(text(IDC_IV_STATUS), ":: TRANSFER ERR (See DriverErrorLog.txt) ::");
+    EXPECT_NE(driverLog().find("declares 65500 x 65500 pixels"), std::string::npos) << driverLog();
+    EXPECT_NEAR(picture().pixel(60, 128).g, 40, 8);
+    stopContinuous();
+    EXPECT_TRUE(robot().waitUntil([&] { return text(IDC_IV_STATUS) == ":: SYSTEM IS IDLE ::"; }));
+}
+
+TEST_F(ImageViewer, AfterAStopTheControlsComeBackOnlyOnceTheLastFrameIsIn) {
+    camera.lastFetch = jpeg();
+    open();
+    typeSettings("7", "5", "2");
+    camera.holdFetches = true;
+    robot().click(*dlg, IDC_IV_CONTINUOUS);
+    ASSERT_TRUE(robot().waitUntil([&] { return camera.inside.load() == 1; }));
+    robot().click(*dlg, IDC_IV_CONTINUOUS);  // stop, with the frame still in flight
+    // The timer comes within a second; while the frame is in flight a click could start
+    // nothing, so the controls stay off and the button keeps its caption.
+    EXPECT_FALSE(robot().waitUntil(
+        [&] { return text(IDC_IV_CONTINUOUS) != "Turn Off Continuous Mode" || enabled(IDC_IV_SINGLE); },
+        std::chrono::milliseconds(1500)));
+    camera.holdFetches = false;
+    EXPECT_TRUE(robot().waitUntil([&] { return text(IDC_IV_STATUS) == ":: SYSTEM IS IDLE ::"; }));
+    EXPECT_EQ(text(IDC_IV_CONTINUOUS), "Turn On Continuous Mode");
+    EXPECT_EQ(pictures(), 1);  // the frame in flight was shown
+    robot().click(*dlg, IDC_IV_SINGLE);
+    EXPECT_EQ(text(IDC_IV_STATUS), ":: IMAGE LOADED ::");
+    EXPECT_EQ(camera.imageRequests().size(), 2u);
+}
+
+TEST_F(ImageViewer, ClosingDuringContinuousModeWaitsOnlyForTheFrameInFlight) {
+    const std::string inFlight = camtest::Fixture("halves_colour.jpg");
+    camera.lastFetch = {DEV_OK, inFlight, 0};
+    open();
+    typeSettings("7", "5", "2");
+    camera.holdFetches = true;
+    const auto started = std::chrono::steady_clock::now();
+    robot().click(*dlg, IDC_IV_CONTINUOUS);
+    ASSERT_TRUE(robot().waitUntil([&] { return camera.inside.load() == 1; }));
+    const double before = platform::monotonicSeconds();  // the test clock: only pauses move it
+    session.context().post([this] { ui::input::click(*dlg, IDC_IV_CLOSE); });
+    // Past the timer's first tick, so that a timer still set would come while the close waits.
+    std::this_thread::sleep_until(started + std::chrono::milliseconds(1300));
+    ASSERT_FALSE(session.finished());  // the frame is still in flight
+    camera.holdFetches = false;
+    ASSERT_TRUE(robot().waitUntil([&] { return session.finished(); }));
+    // Neither the stop's 1.8 s pause nor its re-read of the settings ran in the close.
+    EXPECT_LT(platform::monotonicSeconds() - before, DLG_ImageViewer::kStopPauseMs / 2000.0);
+    EXPECT_EQ(camera.configReads.load(), 1);
+    EXPECT_EQ(camera.imageRequests().size(), 1u);
+    // The frame in flight was completed: stored as received and converted.
+    EXPECT_EQ(file(kFromCameraFile), inFlight);
+    const auto shown = ui::Bitmap::loadBmp(dir.file(kToDisplayFile));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->width(), 326);
 }
 
 TEST_F(ImageViewer, ClosingInTheMiddleOfAFetchWaitsForTheWorker) {
