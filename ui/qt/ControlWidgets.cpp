@@ -376,6 +376,8 @@ QWidget* createControlWidget(Control& c, WindowWidget& owner) {
 
 void syncControlWidget(Control& c, QWidget& widget) {
     QSignalBlocker quiet(&widget);
+    // The font first: a drop-down list's closed height is measured in it.
+    if (c.kind() != ControlKind::RichEdit) applyFont(c, widget);
     Rect r = c.rect();
     int height = r.height();
     // A drop-down list's rectangle includes its dropped list; the closed box is one line high.
@@ -383,7 +385,6 @@ void syncControlWidget(Control& c, QWidget& widget) {
     widget.setGeometry(r.left, r.top, r.width(), height);
     widget.setEnabled(c.isEnabled());
     widget.setVisible(c.isVisible());
-    if (c.kind() != ControlKind::RichEdit) applyFont(c, widget);
     const std::string text = c.text();
     if (auto* b = qobject_cast<QAbstractButton*>(&widget)) {
         if (b->text() != q(text)) b->setText(q(text));
