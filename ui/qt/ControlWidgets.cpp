@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -15,6 +16,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyleOption>
+#include <QStylePainter>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QToolButton>
@@ -134,16 +137,75 @@ void applyFont(Control& c, QWidget& widget) {
     }
 }
 
-void applyColors(Control& c, QWidget& widget) {
-    CtlColor colors = c.owner().controlColors(&c);
-    QPalette p = widget.palette();
-    p.setColor(QPalette::WindowText, qc(colors.textColor));
-    p.setColor(QPalette::Text, qc(colors.textColor));
-    bool ownFill = !colors.transparent && !(colors.brush == c.owner().backgroundColor());
-    if (ownFill) p.setColor(QPalette::Window, qc(colors.brush));
-    widget.setAutoFillBackground(ownFill);
-    widget.setPalette(p);
-}
+// The colours a control is drawn in are the dialog's answer at the moment it is drawn: its colour
+// hook reads the dialog's own state, which changes without the control changing, so every paint
+// asks it again, as the platform asks the dialog before it draws a control.
+class PaintColours {
+  public:
+    PaintColours(Control& c, WindowWidget& owner) : control_(&c), owner_(&owner) {}
+
+    // Puts the hook's text colour into the palette a paint uses and fills the control with the
+    // dialog's brush where it gives one of its own. A disabled control keeps the platform's
+    // disabled text colour, whatever the dialog asks. A window that is going keeps the palette.
+    void apply(QWidget& widget, QPainter& painter, QPalette& palette) const {
+        if (!owner_ || !owner_->attached()) return;
+        const CtlColor colors = control_->owner().controlColors(control_);
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setColor(group, QPalette::WindowText, qc(colors.textColor));
+            palette.setColor(group, QPalette::Text, qc(colors.textColor));
+        }
+        if (!colors.transparent && !(colors.brush == control_->owner().backgroundColor()))
+            painter.fillRect(widget.rect(), qc(colors.brush));
+    }
+
+  private:
+    Control* control_;
+    // The control lives while its window is attached.
+    QPointer<WindowWidget> owner_;
+};
+
+// A static text, drawn as a plain label in the colours of the paint.
+class StaticWidget : public QLabel {
+  public:
+    StaticWidget(Control& c, WindowWidget& owner) : QLabel(&owner), colours_(c, owner) {
+        setTextFormat(Qt::PlainText);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QStyleOption option;
+        option.initFrom(this);
+        colours_.apply(*this, painter, option.palette);
+        const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+        style()->drawItemText(&painter, contentsRect(), flags, option.palette, isEnabled(), text(),
+                              QPalette::WindowText);
+    }
+
+  private:
+    PaintColours colours_;
+};
+
+// A check box or radio button, drawn by the style in the colours of the paint.
+template <class Base, QStyle::ControlElement kElement>
+class ColouredButton : public Base {
+  public:
+    ColouredButton(Control& c, WindowWidget& owner) : Base(&owner), colours_(c, owner) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        this->initStyleOption(&option);
+        colours_.apply(*this, painter, option.palette);
+        painter.drawControl(kElement, option);
+    }
+
+  private:
+    PaintColours colours_;
+};
+using CheckBoxWidget = ColouredButton<QCheckBox, QStyle::CE_CheckBox>;
+using RadioButtonWidget = ColouredButton<QRadioButton, QStyle::CE_RadioButton>;
 
 void syncItems(Control& c, QComboBox& box) {
     if (box.count() != c.count()) {
@@ -204,8 +266,8 @@ QWidget* createControlWidget(Control& c, WindowWidget& owner) {
         case ControlKind::CheckBox:
         case ControlKind::RadioButton: {
             QAbstractButton* b = c.kind() == ControlKind::CheckBox
-                                     ? static_cast<QAbstractButton*>(new QCheckBox(&owner))
-                                     : new QRadioButton(&owner);
+                                     ? static_cast<QAbstractButton*>(new CheckBoxWidget(c, owner))
+                                     : new RadioButtonWidget(c, owner);
             // The layer decides the new state (radio groups included); the widget only mirrors it.
             b->setAutoExclusive(false);
             QObject::connect(b, &QAbstractButton::clicked, b,
@@ -235,7 +297,7 @@ QWidget* createControlWidget(Control& c, WindowWidget& owner) {
             break;
         }
         case ControlKind::Static: {
-            auto* l = new QLabel(&owner);
+            auto* l = new StaticWidget(c, owner);
             l->setAlignment((c.style() & style::Centered) ? Qt::AlignHCenter | Qt::AlignTop
                                                           : Qt::AlignLeft | Qt::AlignTop);
             l->setWordWrap(true);
@@ -314,6 +376,8 @@ QWidget* createControlWidget(Control& c, WindowWidget& owner) {
 
 void syncControlWidget(Control& c, QWidget& widget) {
     QSignalBlocker quiet(&widget);
+    // The font first: a drop-down list's closed height is measured in it.
+    if (c.kind() != ControlKind::RichEdit) applyFont(c, widget);
     Rect r = c.rect();
     int height = r.height();
     // A drop-down list's rectangle includes its dropped list; the closed box is one line high.
@@ -321,7 +385,6 @@ void syncControlWidget(Control& c, QWidget& widget) {
     widget.setGeometry(r.left, r.top, r.width(), height);
     widget.setEnabled(c.isEnabled());
     widget.setVisible(c.isVisible());
-    if (c.kind() != ControlKind::RichEdit) applyFont(c, widget);
     const std::string text = c.text();
     if (auto* b = qobject_cast<QAbstractButton*>(&widget)) {
         if (b->text() != q(text)) b->setText(q(text));
@@ -330,7 +393,6 @@ void syncControlWidget(Control& c, QWidget& widget) {
             b->setChecked(c.check() != 0);
         }
         if (auto* push = qobject_cast<QPushButton*>(b)) push->setDefault(c.owner().defaultButton() == c.id());
-        if (c.kind() != ControlKind::PushButton) applyColors(c, widget);
     } else if (c.kind() == ControlKind::Picture) {
         // A picture has no text; it shows a new bitmap when code has given one.
         if (auto* picture = qobject_cast<QLabel*>(&widget);
@@ -350,7 +412,6 @@ void syncControlWidget(Control& c, QWidget& widget) {
         tabs->sync(dynamic_cast<const PropertySheet*>(&c.owner()));
     } else if (auto* l = qobject_cast<QLabel*>(&widget)) {
         l->setText(QString::fromLatin1(ui::withoutMnemonics(text).c_str()));
-        applyColors(c, widget);
     } else if (auto* g = qobject_cast<QGroupBox*>(&widget)) {
         g->setTitle(q(text));
     } else if (auto* e = qobject_cast<QLineEdit*>(&widget)) {

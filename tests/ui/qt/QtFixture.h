@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 #include <atomic>
 #include <chrono>
@@ -126,6 +127,20 @@ class QtFixture : public ::testing::Test {
         return ui::onUi([&] {
             QWidget* widget = backend->widgetOf(w);
             QImage image = widget ? widget->grab().toImage() : QImage();
+            std::filesystem::create_directories(TB_ARTIFACTS_DIR);
+            if (!image.isNull())
+                image.save(QString::fromStdString(std::string(TB_ARTIFACTS_DIR) + "/" + fileName));
+            return image;
+        });
+    }
+
+    // What the screen shows of a top-level window now: the pixels it was last painted with, where
+    // a grab paints it afresh. Kept under the build folder.
+    QImage onScreen(const ui::Window& w, const std::string& fileName) {
+        return ui::onUi([&] {
+            QWidget* widget = backend->widgetOf(w);
+            QScreen* screen = widget ? widget->screen() : nullptr;
+            QImage image = screen ? screen->grabWindow(widget->winId()).toImage() : QImage();
             std::filesystem::create_directories(TB_ARTIFACTS_DIR);
             if (!image.isNull())
                 image.save(QString::fromStdString(std::string(TB_ARTIFACTS_DIR) + "/" + fileName));

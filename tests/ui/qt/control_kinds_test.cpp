@@ -325,6 +325,18 @@ TEST_F(ControlKindsTest, ADropDownListShowsOneLineClosed) {
     });
 }
 
+TEST_F(ControlKindsTest, ADropDownListGivenAFontOfItsOwnIsOneLineOfThatFontHigh) {
+    withHost([&](HostDialog& dlg) {
+        ui::onUi([&] { dlg.control(kCombo).setFont(ui::Font{"Arial", 30, false}); });
+        ui::onUi([&] {
+            auto* combo = controlWidget<QComboBox>(dlg, kCombo);
+            EXPECT_GE(combo->height(), combo->fontMetrics().height())
+                << "not the height of the dialog's font";
+            EXPECT_LT(combo->height(), dlg.control(kCombo).rect().height());
+        });
+    });
+}
+
 TEST_F(ControlKindsTest, TheRichEditShowsItsBackgroundAndTextColours) {
     withHost([&](HostDialog& dlg) {
         ui::onUi([&] {
