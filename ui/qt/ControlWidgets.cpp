@@ -158,6 +158,18 @@ class PaintColours {
             painter.fillRect(widget.rect(), qc(colors.brush));
     }
 
+    // Drawn as disabled only when the control itself is: a disabled page or dialog takes no
+    // input, but its texts keep their colours, as on the platform the dialogs are written for.
+    void drawnState(QStyleOption& option) const {
+        if (!owner_ || !owner_->attached()) return;
+        const bool enabled = control_->isEnabled();
+        option.state.setFlag(QStyle::State_Enabled, enabled);
+        if (!enabled)
+            option.palette.setCurrentColorGroup(QPalette::Disabled);
+        else if (option.palette.currentColorGroup() == QPalette::Disabled)
+            option.palette.setCurrentColorGroup(QPalette::Active);
+    }
+
   private:
     Control* control_;
     // The control lives while its window is attached.
@@ -177,9 +189,10 @@ class StaticWidget : public QLabel {
         QStyleOption option;
         option.initFrom(this);
         colours_.apply(*this, painter, option.palette);
+        colours_.drawnState(option);
         const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
-        style()->drawItemText(&painter, contentsRect(), flags, option.palette, isEnabled(), text(),
-                              QPalette::WindowText);
+        style()->drawItemText(&painter, contentsRect(), flags, option.palette,
+                              option.state & QStyle::State_Enabled, text(), QPalette::WindowText);
     }
 
   private:
@@ -198,6 +211,7 @@ class ColouredButton : public Base {
         QStyleOptionButton option;
         this->initStyleOption(&option);
         colours_.apply(*this, painter, option.palette);
+        colours_.drawnState(option);
         painter.drawControl(kElement, option);
     }
 

@@ -153,6 +153,27 @@ TEST_F(ControlColoursTest, APaintOfTheWindowAsksTheHookAgainForEveryControl) {
     });
 }
 
+TEST_F(ControlColoursTest, AnEnabledControlOfADisabledWindowKeepsItsColours) {
+    withDialog([&](ColoursDialog& dlg) {
+        // A window disabled while it works (a page during a search) takes no input, but its own
+        // enabled texts are drawn as before, in the hook's colour.
+        ui::onUi([&] {
+            dlg.text = kGreen;
+            dlg.enableWindow(false);
+            dlg.invalidate();
+        });
+        EXPECT_TRUE(shows(dlg, [&](const QImage& shot) {
+            for (int id : {kLabel, kCheck, kRadio})
+                if (countIn(shot, rectOf(dlg, id), greenish) < 10) return false;
+            return countIn(shot, rectOf(dlg, kDisabledLabel), greenish) == 0;
+        }));
+        ui::onUi([&] {
+            dlg.enableWindow(true);
+            dlg.endDialog(ui::IDOK);
+        });
+    });
+}
+
 TEST_F(ControlColoursTest, ADisabledControlIsDrawnInThePlatformsDisabledColour) {
     withDialog([&](ColoursDialog& dlg) {
         // The hook asks for black; the disabled ones are drawn in the platform's colour for them.
