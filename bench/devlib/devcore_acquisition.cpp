@@ -2,10 +2,11 @@
 // port. Polled: a start and a read to completion, with one IMU on each of four ports against one
 // IMU on one port in the same run. Every send waits until its frame has left the port, so the
 // four ports' start and read commands go out one after another: four ports cost one port's cycle
-// plus the line time of the other three's start and read frames (1.56 ms at 115200), and the
-// ratio is taken against that sum (the aim: within 1.25x). Asynchronous push: four ports each
-// carrying 0.8 of their line rate for 10 s, read with a 1 ms sleep after each 98 (the aim: no
-// reply missed, the reading thread below 0.2 s of CPU per second of stream).
+// plus the line time of the other three's start and read frames (1.56 ms at 115200; each poll
+// then ends on a later tick of the time base), and the ratio is taken against that sum (the aim:
+// within 1.25x). Asynchronous push: four ports each carrying 0.8 of their line rate for 10 s,
+// read with a 1 ms sleep after each 98 (the aim: no reply missed, the reading thread below 0.2 s
+// of CPU per second of stream).
 #include <benchmark/benchmark.h>
 #include <time.h>
 

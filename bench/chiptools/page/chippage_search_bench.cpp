@@ -2,9 +2,10 @@
 // the chip on the last try, and reading all 256 registers. The simulated chip hears and answers
 // at the line rate, so both count each register exchange's line time, its request and its reply
 // at 921600 baud, beside the waits they must make. The search reports its wall time against that
-// sum (counter "ratio", the aim: at most 1.10); the register read against its 25 ms wait and the
-// exchanges' line time, and against its aim of 60 ms for the page's and the pseudo-terminal's
-// own share, with that line time on top (counters "ratio" and "aim_ms").
+// sum (counter "ratio", the aim: at most 1.10). The register read reports its wall time against
+// its 25 ms wait and the exchanges' line time (counter "ratio"); its aim ("aim_ms") is 60 ms, set
+// when the chip answered at once, with that line time on top. What the read takes beyond its line
+// time is mostly the pseudo-terminal's hand-over each way, which a wire does not have.
 #include <benchmark/benchmark.h>
 
 #include <vector>
