@@ -20,8 +20,8 @@ namespace platform {
 namespace {
 
 constexpr double kLongestDrainPoll = 0.001;
-// A simulated device takes the host's last byte a few microseconds after its line time has
-// passed; a coarser poll would hold every drained write well past its line time.
+// A simulated device takes the host's last byte within tens of microseconds after its line time
+// has passed; a coarser poll would hold every drained write well past its line time.
 constexpr double kCarriedPoll = 0.00001;
 
 // Milliseconds left until a monotonic deadline, for poll().
