@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/baudrate.h"
@@ -17,6 +18,11 @@
 
 namespace platform {
 namespace {
+
+constexpr double kLongestDrainPoll = 0.001;
+// A simulated device takes the host's last byte within tens of microseconds after its line time
+// has passed; a coarser poll would hold every drained write well past its line time.
+constexpr double kCarriedPoll = 0.00001;
 
 // Milliseconds left until a monotonic deadline, for poll().
 int msUntil(double deadline) {
@@ -254,7 +260,9 @@ bool SerialDevice::write(const void* data, size_t n, double deadline, bool drain
             errno = ETIMEDOUT;
             return false;
         }
-        sleepSeconds(0.001);
+        // The queued bytes' own line time, so a short frame is not held a whole millisecond.
+        const double left = lineBaud_ > 0 ? queued * 10.0 / lineBaud_ : kLongestDrainPoll;
+        sleepSeconds(std::min(kLongestDrainPoll, left));
     }
 }
 
@@ -266,7 +274,7 @@ bool SerialDevice::waitPeerCarried(double deadline) {
             errno = ETIMEDOUT;
             return false;
         }
-        sleepSeconds(0.0001);
+        sleepSeconds(kCarriedPoll);
     }
     return true;
 }

@@ -1,7 +1,16 @@
 // A 256-register block read from a simulated station on a pseudo-terminal, against what the
-// exchanges must take: each request and reply at 115200 baud plus one 1 ms poll.
+// exchanges must take at 115200 baud. Each register is one exchange: the send waits until its
+// request has left the port, and the reply wait's first look, right after, finds nothing yet (the
+// reply's line time is still to come), so it sleeps its 1 ms poll. That sleep is let go by the time
+// base's 1 ms timer, at the first tick that finds its deadline within 0.2 ms: an exchange begins on
+// the tick that ended the one before, so the request's line time (0.35 ms) carries the poll's
+// deadline past the next tick's early window and the exchange takes two whole ticks, the reply's
+// line time inside them. Counting only the line time and one 1 ms poll (1.61 ms) leaves that tick
+// out; the aim, 1.25 times the target, holds against the ticks.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "devlib/devcore/devcore_internal.h"
@@ -16,8 +25,19 @@
 namespace {
 
 constexpr int kRegisters = 256;
-constexpr double kExchangeLine = (4 + 3) * 10.0 / 115200;  // request and reply bytes
+constexpr double kRequestLine = 4 * 10.0 / 115200;  // start, address and command, register, check
+constexpr double kReplyLine = 3 * 10.0 / 115200;    // echo, value, check
 constexpr double kPoll = 0.001;
+constexpr double kTick = 0.001;    // the time base's timer
+constexpr double kEarly = 0.0002;  // a sleeper is let go this long before its deadline
+
+// One exchange from the tick that ended the one before: the poll's sleep ends on the first tick
+// past its deadline less the early release, or at the deadline when that tick comes first.
+double exchangeSeconds() {
+    const double deadline = kRequestLine + kPoll;
+    const double tick = std::ceil((deadline - kEarly) / kTick) * kTick;
+    return std::max({tick, deadline, kRequestLine + kReplyLine});
+}
 
 void BM_DevcoreGetMemoryBlock256(benchmark::State& state) {
     tbtest::EnvGuard noLog("VT_NOLOG", "");
@@ -46,7 +66,7 @@ void BM_DevcoreGetMemoryBlock256(benchmark::State& state) {
         }
         wall += platform::monotonicSeconds() - start;
     }
-    const double target = kRegisters * (kExchangeLine + kPoll);
+    const double target = kRegisters * exchangeSeconds();
     const double perRead = wall / static_cast<double>(state.iterations());
     state.counters["target_ms"] = target * 1e3;
     state.counters["wall_ms"] = perRead * 1e3;

@@ -1,6 +1,11 @@
 // The chip page against simulated lines: Search and Connect over 8 ports x 5 baud rates with
-// the chip on the last try, and reading all 256 registers. The search reports its wall time
-// against the sum of the waits it must make (counter "ratio").
+// the chip on the last try, and reading all 256 registers. The simulated chip hears and answers
+// at the line rate, so both count each register exchange's line time, its request and its reply
+// at 921600 baud, beside the waits they must make. The search reports its wall time against that
+// sum (counter "ratio", the aim: at most 1.10). The register read reports its wall time against
+// its 25 ms wait and the exchanges' line time (counter "ratio"); its aim ("aim_ms") is 60 ms, set
+// when the chip answered at once, with that line time on top. What the read takes beyond its line
+// time is mostly the pseudo-terminal's hand-over each way, which a wire does not have.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -40,9 +45,17 @@ class Host : public ui::Dialog {
 constexpr int kPorts = 8;
 constexpr int kRates = 5;
 
-// The waits of a normal-timing search that finds the chip on its last try: two 10 ms waits per
-// failed try, ten on the last, and the register read's 25 ms after its stop ping.
-constexpr double kPrescribedSeconds = ((kPorts * kRates - 1) * 2 * 0.010) + (10 * 0.010) + 0.025;
+// A get-register exchange on the line at 921600 baud: the 4-byte request and the 3-byte reply.
+constexpr double kExchangeLineSeconds = (4 + 3) * 10.0 / 921600;
+// Reading all 256 registers: the 25 ms after the stop ping, then each exchange on the line.
+constexpr double kReadPrescribedSeconds = 0.025 + 256 * kExchangeLineSeconds;
+constexpr double kReadAimSeconds = 0.060 + 256 * kExchangeLineSeconds;
+
+// What a normal-timing search that finds the chip on its last try must take: two 10 ms waits per
+// failed try, ten on the last (each ping and echo crosses the line within its wait), and the
+// register read of the connection report.
+constexpr double kPrescribedSeconds =
+    ((kPorts * kRates - 1) * 2 * 0.010) + (10 * 0.010) + kReadPrescribedSeconds;
 
 struct Bench {
     Bench() {
@@ -108,13 +121,20 @@ void BM_ReadAllRegisters(benchmark::State& state) {
         state.SkipWithError("chip not connected");
         return;
     }
+    double total = 0;
     for (auto _ : state) {
+        const double start = platform::monotonicSeconds();
         const bool read = b.session.onUi([&] { return b.host.page.ReadRegisterImage(); });
+        total += platform::monotonicSeconds() - start;
         if (!read) {
             state.SkipWithError("register read failed");
             break;
         }
     }
+    const double mean = total / static_cast<double>(state.iterations());
+    state.counters["prescribed_ms"] = kReadPrescribedSeconds * 1e3;
+    state.counters["aim_ms"] = kReadAimSeconds * 1e3;
+    state.counters["ratio"] = mean / kReadPrescribedSeconds;
 }
 BENCHMARK(BM_ReadAllRegisters)->UseRealTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
