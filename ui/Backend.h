@@ -7,6 +7,11 @@
 //
 // A backend feeds the user's actions back through ui/UserInput.h (click, select, type, keys,
 // close box), on the UI thread.
+//
+// The serving order, the same for every backend: each round of a loop serves the tasks queued
+// from other threads, then the backend's input events, then paints, and only then one due timer;
+// a timer that is due again when its handler returns waits until the next round has served what
+// arrived meanwhile, and a handler that overran its period fires once, not once a missed period.
 #include <chrono>
 #include <string>
 
@@ -39,7 +44,8 @@ class Backend {
     virtual ~Backend() = default;
 
     // Waits for native events and handles them, at most maxWait, returning early when wake() was
-    // called since the last wait.
+    // called since the last wait. With maxWait zero (a timer is due) it handles what has come
+    // and returns without waiting.
     virtual void waitForEvents(std::chrono::milliseconds maxWait) = 0;
     // Makes the current or next waitForEvents return at once. Any thread.
     virtual void wake() = 0;

@@ -80,7 +80,16 @@ bool Context::runOneTask() {
 
 void Context::serveOnce(std::chrono::milliseconds maxWait, bool waitsForUser) {
     if (runOneTask()) return;
-    if (timers_.fireDue()) return;
+    // A timer only in the round after the backend's: what the user did while a handler ran (and
+    // what that queued) comes before the next tick, however late the timer is.
+    if (timerTurn_) {
+        timerTurn_ = false;
+        const bool fired = timers_.fireDue();
+        // A loop the handler ran (a box) may have left it set; the backend comes first again.
+        timerTurn_ = false;
+        if (fired) return;
+    }
+    // Without a wait when a timer is due: the backend serves what has come, then the timer fires.
     auto wait = timers_.untilNext(maxWait);
     {
         std::lock_guard guard(lock_);
@@ -92,6 +101,7 @@ void Context::serveOnce(std::chrono::milliseconds maxWait, bool waitsForUser) {
     }
     backend_.waitForEvents(wait);
     idleDepth_.store(0);
+    timerTurn_ = true;
 }
 
 void Context::runUntil(const std::function<bool()>& done) {

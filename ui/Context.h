@@ -41,8 +41,9 @@ class Context {
 
     // Serves tasks and timers until done() holds. UI thread only.
     void runUntil(const std::function<bool()>& done);
-    // One round: a queued task, else a due timer, else a wait of at most maxWait. A wait that is
-    // not for the user (a join that serves) does not count as the loop going idle.
+    // One round: a queued task; else, in the round after the backend's, a due timer; else the
+    // backend's input and paints, waiting at most maxWait (not at all when a timer is due). A
+    // wait that is not for the user (a join that serves) does not count as the loop going idle.
     void serveOnce(std::chrono::milliseconds maxWait, bool waitsForUser = true);
 
     TimerTable& timers() { return timers_; }
@@ -54,10 +55,11 @@ class Context {
     // The innermost modal window (boxes skipped), or nullptr.
     Window* innermostModalWindow() const;
 
-    // For the scripted user: depth of the loop that is waiting with nothing to do (0: busy).
+    // For the scripted user: depth of the loop that is taking input with nothing queued (0: busy).
     int idleDepth() const { return idleDepth_.load(); }
     int loopDepth() const { return loopDepth_.load(); }
-    // How many times a loop has gone idle: a change tells that the UI thread has settled.
+    // How many times a loop has gone idle (turned to the backend's input with every queued task
+    // served, a timer due or not): a change tells that the UI thread has settled.
     std::uint64_t idleEntries() const { return idleEntries_.load(); }
 
     // Makes every loop return (modal dialogs end with -1, boxes unanswered); for shutting down.
@@ -81,6 +83,7 @@ class Context {
     std::atomic<int> loopDepth_{0};
     std::atomic<std::uint64_t> idleEntries_{0};
     std::atomic<bool> quit_{false};
+    bool timerTurn_ = false;  // the backend was served last: a due timer may fire next
     std::vector<std::thread> workers_;
 };
 

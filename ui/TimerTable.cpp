@@ -47,7 +47,9 @@ bool TimerTable::fireNow(Window* w, int id) {
 
 bool TimerTable::fire(std::pair<Window*, int> key) {
     Entry& e = entries_.at(key);
-    // The next tick counts from now: a late timer does not fire in bursts to catch up.
+    // The next tick counts from now: a handler that takes its whole period leaves its timer due
+    // when it returns, and the loop serves what came meanwhile before it fires again; a late
+    // timer fires once, not once for each period it missed.
     e.due = Clock::now() + std::chrono::milliseconds(e.periodMs);
     running_.insert(key);
     struct Done {

@@ -89,3 +89,57 @@ TEST_F(TimerTest, TimersEndWithTheirWindow) {
     ASSERT_TRUE(session.robot().waitUntil([this] { return session.finished(); }));
     EXPECT_FALSE(dlg.hasTimer(4));
 }
+
+namespace {
+
+// A dialog whose tick takes longer than its period, as a tick that waits on a slow device does.
+// It notes how many ticks had begun when each click and each paint came.
+class OverrunningDialog : public LoggingDialog {
+  public:
+    static constexpr unsigned kPeriodMs = 20;
+    static constexpr auto kTickLength = 30ms;
+
+    OverrunningDialog() {
+        onTimer(&OverrunningDialog::OnSlowTimer);
+        onCommand(kButton, &OverrunningDialog::OnClick);
+        onPaint(&OverrunningDialog::OnPaint);
+    }
+    void OnSlowTimer(int) {
+        ticks.fetch_add(1);
+        std::this_thread::sleep_for(kTickLength);
+    }
+    void OnClick() {
+        ticksAtClicks.push_back(ticks.load());
+        invalidate();
+    }
+    void OnPaint() { ticksAtPaints.push_back(ticks.load()); }
+
+    std::atomic<int> ticks{0};
+    std::vector<int> ticksAtClicks, ticksAtPaints;  // UI thread
+};
+
+}  // namespace
+
+TEST_F(TimerTest, ClickAndItsPaintComeBeforeTheNextTickOfATimerThatOverrunsItsPeriod) {
+    auto& robot = session.robot();
+    OverrunningDialog slow;
+    session.start([&] { slow.doModal(); });
+    ASSERT_TRUE(robot.waitUntil([&] { return slow.isCreated(); }));
+    slow.setTimer(1, OverrunningDialog::kPeriodMs);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(::testing::Message() << "click " << i);
+        const int after = slow.ticks.load() + 1;
+        ASSERT_TRUE(robot.waitUntil([&] { return slow.ticks.load() >= after; })) << "the timer ticks";
+        // The tick under way, or at most the one that began before the click was queued.
+        const int before = slow.ticks.load();
+        robot.click(slow, kButton);
+        const auto [clicks, paints] =
+            session.onUi([&] { return std::pair(slow.ticksAtClicks, slow.ticksAtPaints); });
+        ASSERT_EQ(clicks.size(), static_cast<size_t>(i + 1));
+        EXPECT_LE(clicks.back(), before + 1) << "the click waited for further ticks";
+        ASSERT_FALSE(paints.empty());
+        EXPECT_EQ(paints.back(), clicks.back()) << "the click's paint waited for a tick";
+    }
+    robot.pressEscape(slow);
+    EXPECT_TRUE(robot.waitUntil([&] { return !slow.isCreated(); }));
+}

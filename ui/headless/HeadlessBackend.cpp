@@ -9,9 +9,24 @@
 namespace ui::headless {
 
 void HeadlessBackend::waitForEvents(std::chrono::milliseconds maxWait) {
-    std::unique_lock guard(lock_);
-    cv_.wait_for(guard, maxWait, [this] { return woken_; });
-    woken_ = false;
+    std::function<void()> input;
+    {
+        std::unique_lock guard(lock_);
+        cv_.wait_for(guard, maxWait, [this] { return woken_ || !inputs_.empty(); });
+        woken_ = false;
+        if (inputs_.empty()) return;
+        input = std::move(inputs_.front());
+        inputs_.pop_front();
+    }
+    input();
+}
+
+void HeadlessBackend::queueInput(std::function<void()> action) {
+    {
+        std::lock_guard guard(lock_);
+        inputs_.push_back(std::move(action));
+    }
+    cv_.notify_all();
 }
 
 void HeadlessBackend::wake() {

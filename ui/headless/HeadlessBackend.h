@@ -3,6 +3,7 @@
 // (or by the robot while they are up); everything shown goes into the record.
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -16,6 +17,7 @@ namespace ui::headless {
 
 class HeadlessBackend : public Backend {
   public:
+    // Serves the next queued input, if one comes within maxWait.
     void waitForEvents(std::chrono::milliseconds maxWait) override;
     void wake() override;
     void windowCreated(Window& w) override;
@@ -26,6 +28,10 @@ class HeadlessBackend : public Backend {
     void showFileDialog(FileDialogRequest& request) override;
     void shellOpen(const std::string& path) override;
     [[noreturn]] void exitProcess(int status) override;
+
+    // The scripted user's next action, as a display would queue a click or a key: served on the
+    // UI thread in the loop's turn for input, one a round. Any thread.
+    void queueInput(std::function<void()> action);
 
     // Script: answers for the next boxes / file dialogs, in order (nullopt: cancel).
     void scriptMessageBoxAnswer(int result);
@@ -50,6 +56,7 @@ class HeadlessBackend : public Backend {
     mutable std::mutex lock_;
     std::condition_variable cv_;
     bool woken_ = false;
+    std::deque<std::function<void()>> inputs_;
     Record record_;
     std::vector<std::pair<Window*, int>> open_;  // with their ids, in creation order
     std::deque<int> boxAnswers_;

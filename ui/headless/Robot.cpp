@@ -21,7 +21,8 @@ struct ActState {
 void Robot::act(const std::string& what, std::function<std::string()> action) {
     auto state = std::make_shared<ActState>();
     Context* ctx = &context_;
-    context_.post([state, ctx, action = std::move(action)] {
+    // Through the backend's input, as a display delivers it: served in the loop's turn for input.
+    backend_.queueInput([state, ctx, action = std::move(action)] {
         state->idleAtStart.store(ctx->idleEntries());
         state->started.store(true);
         try {
@@ -33,7 +34,7 @@ void Robot::act(const std::string& what, std::function<std::string()> action) {
     });
     // Settled: the handler returned, or the loop went idle after the action began (a nested
     // loop of its own waits for the user). A returned handler still gets a moment for what it
-    // posted; a UI thread kept busy by timers (a fast stream) need not go idle for it.
+    // posted: the loop goes idle once that is served, between timer ticks too.
     auto wentIdle = [&] {
         return state->started.load() && context_.idleEntries() > state->idleAtStart.load();
     };

@@ -1,8 +1,9 @@
 #pragma once
-// The scripted user of headless tests. Every action is carried out on the UI thread and returns
-// once the UI thread has settled: the handler has returned, or it waits in a nested loop (a
-// modal dialog or box it opened). An action the user could not do (a disabled control, a
-// window under a box) throws RobotError with the reason; so does a UI that does not settle.
+// The scripted user of headless tests. Every action is the backend's input, carried out on the
+// UI thread in the loop's turn for input (before due timers), and returns once the UI thread has
+// settled: the handler has returned, or it waits in a nested loop (a modal dialog or box it
+// opened). An action the user could not do (a disabled control, a window under a box) throws
+// RobotError with the reason; so does a UI that does not settle.
 #include <chrono>
 #include <functional>
 #include <optional>

@@ -123,7 +123,8 @@ QtBackend::~QtBackend() {
 }
 
 void QtBackend::waitForEvents(std::chrono::milliseconds maxWait) {
-    if (woken_.exchange(false)) {
+    // Asked without a wait (a timer is due): what Qt has now, input and paints, and back.
+    if (woken_.exchange(false) || maxWait.count() <= 0) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return;
     }

@@ -1,10 +1,21 @@
 #include "tests/stations/trackertests/FakeTables.h"
 
+#include <thread>
+
 namespace trktest {
 
 namespace {
 
 FakeStation g_fake;
+
+void answerLate() {
+    std::chrono::milliseconds delay;
+    {
+        std::lock_guard g(g_fake.lock);
+        delay = g_fake.readDelay;
+    }
+    if (delay.count() > 0) std::this_thread::sleep_for(delay);
+}
 
 int imuStart(DeviceHandle*) {
     std::lock_guard g(g_fake.lock);
@@ -13,6 +24,7 @@ int imuStart(DeviceHandle*) {
 }
 
 int imuRead(DeviceHandle*, ImuData** out) {
+    answerLate();
     std::lock_guard g(g_fake.lock);
     if (g_fake.imuDelivered) {
         g_fake.imuDelivered = false;
@@ -34,6 +46,7 @@ int joystickStart(DeviceHandle*) {
 }
 
 int joystickRead(DeviceHandle* h, JoystickData** out) {
+    answerLate();
     std::lock_guard g(g_fake.lock);
     g_fake.joystickReadsOf.push_back(h);
     if (g_fake.joystickReadResult != DEV_OK || g_fake.joystickRecords.empty())
@@ -66,6 +79,7 @@ int urmStart(DeviceHandle*, int) {
 }
 
 int urmRead(DeviceHandle*, UrmData**) {
+    answerLate();
     return DEV_OK;
 }
 
@@ -86,6 +100,7 @@ const char* fakeLastError() {
 
 void FakeStation::reset() {
     std::lock_guard g(lock);
+    readDelay = std::chrono::milliseconds(0);
     imuWords.fill(32000);
     imuDelivered = false;
     imuStarts = 0;

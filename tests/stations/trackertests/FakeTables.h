@@ -3,6 +3,7 @@
 // by the test, calls counted. The slots run on the UI thread and the test sets them from its own,
 // so everything is under one lock.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -15,6 +16,8 @@ namespace trktest {
 
 struct FakeStation {
     std::mutex lock;
+    // A slow device: every read answers this much later (the wait holds no lock).
+    std::chrono::milliseconds readDelay{0};
     // IMU: each read delivers the words once, then has nothing newer.
     std::array<uint16_t, 9> imuWords{};
     bool imuDelivered = false;
