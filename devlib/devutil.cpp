@@ -1,9 +1,13 @@
 #include "devlib/devutil.h"
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include "devlib/cfgfile.h"
+#include "platform/writefile.h"
 
 namespace {
 
@@ -39,13 +43,17 @@ void devutilBeaconList(const uint8_t* mask, int port, int hub, int* count, int* 
 }
 
 int devutilWriteHexBytes(const char* path, int n, const uint8_t* bytes) {
-    FILE* f = fopen(path, "w");
-    if (!f) return 0;
+    std::string text;
     for (int i = 0; i < n; ++i) {
-        fprintf(f, "%02x ", bytes[i]);
-        if (i % 8 == 7) fputc('\n', f);
+        char group[4];
+        std::snprintf(group, sizeof group, "%02x ", bytes[i]);
+        text += group;
+        if (i % 8 == 7) text += '\n';
     }
-    return fclose(f) == 0 ? 1 : 0;
+    const int fd = platform::openForWriting(path, platform::WriteMode::Replace);
+    if (fd < 0) return 0;
+    const bool written = platform::writeAll(fd, text.data(), text.size());
+    return ::close(fd) == 0 && written ? 1 : 0;
 }
 
 namespace {

@@ -28,8 +28,9 @@ int devutilBeaconId(int id, uint8_t* mask, int* port, int* hub, int* tens, int* 
 // (room for DEVUTIL_BEACONS_PER_HUB); count receives their number.
 void devutilBeaconList(const uint8_t* mask, int port, int hub, int* count, int* ids);
 
-// Writes n bytes to path as "%02x " groups, a line feed after every 8th. 1, or 0 when the file
-// cannot be created.
+// Writes n bytes to path as "%02x " groups, a line feed after every 8th; no symbolic link or
+// other entry planted in the file's place is written through. 1, or 0 when the file cannot be
+// created or written.
 int devutilWriteHexBytes(const char* path, int n, const uint8_t* bytes);
 
 // Reads up to maxN blank-separated hexadecimal numbers from path, keeping the low 8 bits of each;

@@ -45,7 +45,9 @@ bool anyImuFamily() {
 
 std::string finalResultText() {
     if (g_failureCount.load() == 0) return "FINAL RESULT: TESTS PASSED";
-    if (g_reportEnabled.load() > 0) return "FINAL RESULT: TESTS FAILED - CLICK 'TEST LOG' FOR DETAILS";
+    // A report that could not be written holds no details to point to.
+    if (g_reportEnabled.load() > 0 && !SelfTestReportFailed())
+        return "FINAL RESULT: TESTS FAILED - CLICK 'TEST LOG' FOR DETAILS";
     return "FINAL RESULT: TESTS FAILED";
 }
 
@@ -120,10 +122,11 @@ void DLG_tollbenchDlg::SelfTestRunTimer() {
         for (int i = 0; i <= 25; ++i) m_statusText[i].clear();
         m_statusText[3] = "TESTS CANCELLED BY USER";
     }
-    // A cancelled run keeps its text: its worker ends too, but the run did not finish.
-    if (runEnded && !loopEnded && state == 1) m_statusText[3] = finalResultText();
     if (loopEnded || runEnded) {
         if (g_reportEnabled.load() > 0 && state != 3) CloseSelfTestReport();
+        // After the close, whose failure the result must know of. A cancelled run keeps its
+        // text: its worker ends too, but the run did not finish.
+        if (runEnded && !loopEnded && state == 1) m_statusText[3] = finalResultText();
         SelectStationPage();
         if (state == 3) {
             g_failureCount = g_testStatus.load() == 0 ? 1 : 0;

@@ -13,12 +13,16 @@ constexpr const char* kText =
 }  // namespace
 
 void ShowApplicationError() {
+    ShowApplicationError(kText);
+}
+
+void ShowApplicationError(const std::string& text) {
     if (!ui::currentContext()) {
         // No windows (a tool run without the UI): the text goes to the error stream instead.
-        std::fprintf(stderr, "%s: %s\n", kCaption, kText);
+        std::fprintf(stderr, "%s: %s\n", kCaption, text.c_str());
         return;
     }
-    ui::messageBox(kText, kCaption, ui::MB_OK | ui::MB_ICONERROR);
+    ui::messageBox(text, kCaption, ui::MB_OK | ui::MB_ICONERROR);
 }
 
 void ApplicationErrorExit() {

@@ -1,5 +1,7 @@
 #include "app/shared/DriverErrorLog.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -7,6 +9,7 @@
 #include <thread>
 
 #include "app/shared/AppErrors.h"
+#include "platform/writefile.h"
 
 namespace {
 
@@ -21,20 +24,27 @@ std::tm localNow() {
     return t;
 }
 
+// Opens the log, writes the text in one write and closes it; false when any step fails.
+bool writeLog(platform::WriteMode mode, const char* text, std::size_t n) {
+    const int fd = platform::openForWriting(kDriverErrorLogPath, mode);
+    if (fd < 0) return false;
+    const bool written = platform::writeAll(fd, text, n);
+    return ::close(fd) == 0 && written;
+}
+
 }  // namespace
 
 bool CreateDriverErrorLog() {
+    std::tm t = localNow();
+    char header[128];
+    const int n = std::snprintf(header, sizeof header,
+                                "[ TOLLBENCH ERROR LOG ]\nCreated %02u/%02u/%u - %02u:%02u:%02u\n\n",
+                                unsigned(t.tm_mon + 1), unsigned(t.tm_mday), unsigned(t.tm_year + 1900),
+                                unsigned(t.tm_hour), unsigned(t.tm_min), unsigned(t.tm_sec));
     bool ok = false;
     {
         std::lock_guard guard(g_logLock);
-        if (std::FILE* f = std::fopen(kDriverErrorLogPath, "w")) {
-            std::tm t = localNow();
-            std::fprintf(f, "[ TOLLBENCH ERROR LOG ]\n");
-            std::fprintf(f, "Created %02u/%02u/%u - %02u:%02u:%02u\n\n", unsigned(t.tm_mon + 1),
-                         unsigned(t.tm_mday), unsigned(t.tm_year + 1900), unsigned(t.tm_hour),
-                         unsigned(t.tm_min), unsigned(t.tm_sec));
-            ok = std::fclose(f) == 0;
-        }
+        ok = writeLog(platform::WriteMode::Replace, header, static_cast<std::size_t>(n));
     }
     if (!ok) ShowApplicationError();
     return ok;
@@ -47,13 +57,11 @@ bool LogDriverError(const std::string& message) {
                                unsigned(t.tm_sec));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::snprintf(line + prefix, sizeof line - prefix, "%s", message.c_str());
+    const std::string text = std::string(line) + '\n';
     bool ok = false;
     {
         std::lock_guard guard(g_logLock);
-        if (std::FILE* f = std::fopen(kDriverErrorLogPath, "a")) {
-            std::fprintf(f, "%s\n", line);
-            ok = std::fclose(f) == 0;
-        }
+        ok = writeLog(platform::WriteMode::Append, text.data(), text.size());
     }
     if (!ok) ShowApplicationError();
     return ok;

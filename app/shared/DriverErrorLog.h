@@ -1,7 +1,8 @@
 #pragma once
 // The driver error log, "Data/DriverErrorLog.txt" in the working directory: three header lines,
 // then one line per reported driver error. Safe from several threads; a failure shows the
-// "Application Error" box on the UI thread and nothing is written.
+// "Application Error" box on the UI thread and nothing is written. No symbolic link or other
+// entry planted in the log's place is written through.
 #include <string>
 
 inline constexpr const char* kDriverErrorLogPath = "Data/DriverErrorLog.txt";

@@ -78,12 +78,15 @@ int TAB_LUMO2::CameraSelfTest(const ReportLineWriter& report) {
     }
     n = std::clamp(n, 0, static_cast<int>(kSelfTestBufferSize));
 
+    // Made afresh in every run, empty when nothing came, so no earlier run's picture is left in it.
+    std::FILE* f = std::fopen(kTestImageFile, "wb");
+    if (!f) ApplicationErrorExit();
+    std::fwrite(buffer.data(), 1, static_cast<std::size_t>(n), f);
+    std::fclose(f);
+
+    // Nothing received counts as every byte wrong; an empty file is no picture to load.
     int count = kNothingReceivedCount;
     if (n > 0) {
-        std::FILE* f = std::fopen(kTestImageFile, "wb");
-        if (!f) ApplicationErrorExit();
-        std::fwrite(buffer.data(), 1, static_cast<std::size_t>(n), f);
-        std::fclose(f);
         const std::optional<ui::Bitmap> picture = ui::Bitmap::loadBmp(kTestImageFile);
         if (!picture) return fail(": Unable to load test image");
         const std::optional<ui::Bitmap> reference = res::loadBitmap(IDB_CAMERA_REFERENCE);

@@ -20,16 +20,4 @@ LogFileNames MakeLogFileNames(const std::string& serialText, std::time_t t);
 // and a failure is not reported (opening the files then fails).
 void CreateLogFolder(const LogFileNames& names);
 
-enum class LogOpen { Replace, Append };
-
-// Opens a file for writing with other writers kept out (an exclusive lock, taken before the file
-// is emptied). The name is not followed: a symbolic link in its place, or anything but a regular
-// file (a FIFO, a device), makes the open fail, so an entry planted under Data/ cannot turn the
-// viewer's writes onto another file. Replace empties the file; Append writes behind what it
-// holds. -1 when it cannot be opened or another writer holds it.
-int OpenExclusiveForWriting(const std::string& path, LogOpen mode = LogOpen::Replace);
-
-// Writes all bytes; false when any is not written.
-bool WriteAll(int fd, const void* bytes, size_t n);
-
 }  // namespace sxview

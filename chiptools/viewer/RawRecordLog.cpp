@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "chiptools/viewer/LogFiles.h"
+#include "platform/writefile.h"
 
 namespace sxview {
 
@@ -31,7 +31,7 @@ void putLe16(uint8_t* out, int16_t v) {
 
 bool RawRecordLog::open(const std::string& path) {
     close();
-    fd_ = OpenExclusiveForWriting(path);
+    fd_ = platform::openForWriting(path, platform::WriteMode::Replace, platform::WriteLock::Exclusive);
     return fd_ >= 0;
 }
 
@@ -39,7 +39,7 @@ bool RawRecordLog::writeHeader(const uint8_t* registerView) {
     uint8_t header[kHeaderSize] = {};
     std::memcpy(header, registerView, 256);
     header[18] |= 0x80;
-    return fd_ >= 0 && WriteAll(fd_, header, sizeof header);
+    return fd_ >= 0 && platform::writeAll(fd_, header, sizeof header);
 }
 
 bool RawRecordLog::writeRecord(const uint8_t* packet, int length, const int16_t* environment) {
@@ -53,7 +53,7 @@ bool RawRecordLog::writeRecord(const uint8_t* packet, int length, const int16_t*
         putLe16(record + n, 0);
         n += 2;
     }
-    return WriteAll(fd_, record, static_cast<size_t>(n));
+    return platform::writeAll(fd_, record, static_cast<size_t>(n));
 }
 
 void RawRecordLog::close() {
@@ -63,13 +63,13 @@ void RawRecordLog::close() {
 
 bool StatsFile::open(const std::string& path) {
     close();
-    fd_ = OpenExclusiveForWriting(path);
+    fd_ = platform::openForWriting(path, platform::WriteMode::Replace, platform::WriteLock::Exclusive);
     return fd_ >= 0;
 }
 
 bool StatsFile::writeStarted(std::time_t started) {
     const std::string line = dateTime(started, "Logging Started: %02u/%02u/%u - %02u:%02u:%02u \r\n");
-    return fd_ >= 0 && WriteAll(fd_, line.data(), line.size());
+    return fd_ >= 0 && platform::writeAll(fd_, line.data(), line.size());
 }
 
 std::string StatsSummaryText(const StreamSummary& s) {
@@ -94,7 +94,7 @@ std::string StatsSummaryText(const StreamSummary& s) {
 
 bool StatsFile::writeSummary(const StreamSummary& s) {
     const std::string text = StatsSummaryText(s);
-    const bool ok = fd_ >= 0 && WriteAll(fd_, text.data(), text.size());
+    const bool ok = fd_ >= 0 && platform::writeAll(fd_, text.data(), text.size());
     close();
     return ok;
 }

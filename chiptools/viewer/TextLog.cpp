@@ -4,7 +4,7 @@
 
 #include <charconv>
 
-#include "chiptools/viewer/LogFiles.h"
+#include "platform/writefile.h"
 
 namespace sxview {
 
@@ -164,7 +164,7 @@ std::string WithCrLf(const std::string& text) {
 bool TextLog::open(const std::string& path) {
     close();
     // Two starts within one minute share the name: the later one writes behind the earlier.
-    fd_ = OpenExclusiveForWriting(path, LogOpen::Append);
+    fd_ = platform::openForWriting(path, platform::WriteMode::Append, platform::WriteLock::Exclusive);
     headerWritten_ = false;
     failed_ = false;
     pending_.clear();
@@ -183,7 +183,7 @@ bool TextLog::write(const TextLogRecord& r, bool rawValues) {
 
 bool TextLog::flush() {
     if (fd_ < 0 || failed_) return false;
-    const bool written = WriteAll(fd_, pending_.data(), pending_.size());
+    const bool written = platform::writeAll(fd_, pending_.data(), pending_.size());
     pending_.clear();
     // What did not fit is not tried again: the file keeps what was written before.
     failed_ = !written;

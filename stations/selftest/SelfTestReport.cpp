@@ -1,14 +1,28 @@
 #include "stations/selftest/SelfTestReport.h"
 
-#include <cstdio>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
 #include "app/shared/AppErrors.h"
+#include "platform/syserror.h"
+#include "platform/writefile.h"
 
 namespace {
+// Never held while a box is up.
 std::mutex g_reportLock;
-std::FILE* g_report = nullptr;
+int g_report = -1;
+bool g_reportFailed = false;
+
+// Shows the first failure of a run; later ones add nothing the technician does not know.
+void reportFailure(int err, std::unique_lock<std::mutex>& held) {
+    if (g_reportFailed) return;
+    g_reportFailed = true;
+    held.unlock();
+    ShowApplicationError(SelfTestReportWriteErrorText(err));
+}
 
 std::string stationTypeText(const DeviceInfoHeader& h) {
     // The record's text fills its 24 characters when it is that long.
@@ -27,31 +41,44 @@ bool isCorrin(int stationType) {
 void OpenSelfTestReport() {
     {
         std::lock_guard guard(g_reportLock);
-        if (g_report) std::fclose(g_report);
-        // Binary, so every line ends with a line feed alone.
-        g_report = std::fopen(kSelfTestReportPath, "wb");
-        if (g_report) return;
+        if (g_report >= 0) ::close(g_report);
+        g_reportFailed = false;
+        g_report = platform::openForWriting(kSelfTestReportPath, platform::WriteMode::Replace);
+        if (g_report >= 0) return;
     }
     ApplicationErrorExit();
 }
 
 void WriteSelfTestReportLine(const std::string& text) {
-    std::lock_guard guard(g_reportLock);
-    if (!g_report) return;
-    std::fwrite(text.data(), 1, text.size(), g_report);
-    std::fputc('\n', g_report);
+    std::unique_lock held(g_reportLock);
+    if (g_report < 0) return;
+    // One write a line, so a refused one is known at once, not at the close.
+    const std::string line = text + '\n';
+    if (platform::writeAll(g_report, line.data(), line.size())) return;
+    reportFailure(errno, held);
 }
 
 void CloseSelfTestReport() {
-    std::lock_guard guard(g_reportLock);
-    if (!g_report) return;
-    std::fclose(g_report);
-    g_report = nullptr;
+    std::unique_lock held(g_reportLock);
+    if (g_report < 0) return;
+    const int closed = ::close(g_report);
+    g_report = -1;
+    if (closed != 0) reportFailure(errno, held);
 }
 
 bool SelfTestReportOpen() {
     std::lock_guard guard(g_reportLock);
-    return g_report != nullptr;
+    return g_report >= 0;
+}
+
+bool SelfTestReportFailed() {
+    std::lock_guard guard(g_reportLock);
+    return g_reportFailed;
+}
+
+std::string SelfTestReportWriteErrorText(int err) {
+    return std::string("ERROR: The self-test report ") + kSelfTestReportPath + " could not be written (" +
+           platform::systemErrorText(err) + ").\nThe report does not hold all of this run's results.";
 }
 
 std::string ConnectionDetailsText(int portKind) {

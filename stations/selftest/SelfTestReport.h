@@ -13,14 +13,21 @@
 
 inline constexpr const char* kSelfTestReportPath = "Data/SelfTestReport.txt";
 
-// Creates the report afresh. When it cannot be created the "Application Error" box is shown and
-// the program ends with status 1.
+// Creates the report afresh; no symbolic link or other entry planted in its place is written
+// through. When it cannot be created the "Application Error" box is shown and the program ends
+// with status 1.
 void OpenSelfTestReport();
 // Writes the text and a line feed.
 void WriteSelfTestReportLine(const std::string& text);
 // Closes the report; closing a closed report does nothing.
 void CloseSelfTestReport();
 bool SelfTestReportOpen();
+// A line or the close of this run's report was not written (a full disk): the report lacks what
+// the run found. The first such failure of a run shows the "Application Error" box with the
+// reason; the program goes on, since the run's result on screen is still worth having.
+bool SelfTestReportFailed();
+// The box's text for the system error number.
+std::string SelfTestReportWriteErrorText(int err);
 
 // What the header says of the chosen station, from the records of the last connection.
 struct ReportHeaderFacts {

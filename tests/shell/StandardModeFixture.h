@@ -35,7 +35,9 @@ class StandardModeFixture : public ::testing::Test {
     // Builds the dialog in the standard mode and runs it; boxes are answered OK.
     void open() {
         dlg = std::make_unique<DLG_tollbenchDlg>(0);
-        std::filesystem::create_directories(work.file("Data"));
+        // The folders the dialog makes in the program's folder, made where the test works.
+        for (const char* folder : {"Data/Images", "Bin"})
+            std::filesystem::create_directories(work.file(folder));
         cwd.emplace(work.path());  // after the dialog moved to the program's folder
         session.robot().setAutoAnswer(ui::IDOK);
         session.start([this] { result = dlg->doModal(); });

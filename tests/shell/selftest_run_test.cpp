@@ -1,10 +1,13 @@
 // A self-test run from the IMU page's button to the result on the main dialog, with its report;
 // the page's static calibration test and its end; the noise tests' and camera warm-up's states.
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 
 #include "cameratools/noise/DLG_ImageNoiseTests.h"
 #include "stations/selftest/SelfTestReport.h"
 #include "tests/shell/SelfTestRunFixture.h"
+#include "tests/support/fullfs.h"
 
 namespace {
 ImuSample withCount(int axis, int count) {
@@ -46,6 +49,29 @@ TEST_F(SelfTestRunTest, WithTheReportOffNoFileIsMadeAndAFailureSaysSoPlainly) {
     EXPECT_EQ(runSelfTests(), "FINAL RESULT: TESTS FAILED");
     EXPECT_FALSE(std::filesystem::exists(work.file("Data/SelfTestReport.txt")));
     EXPECT_FALSE(enabled(IDC_TEST_LOG));
+}
+
+// On a full disk the report stays empty: the technician is told why, once, sees the run's
+// result, and is not sent to the empty report for the details.
+TEST_F(SelfTestRunTest, OnAFullDiskTheResultDoesNotPointToTheEmptyReport) {
+    station->script({withCount(kGyroY, 0)});
+    connect();
+    // The report is written on the UI thread and the run's worker, which it starts.
+    std::optional<tbtest::FullFileSystem> full;
+    onUi([&] { full.emplace(work.file("Data")); });
+    if (!full->made()) {
+        const std::string why = full->why();
+        onUi([&] { full.reset(); });
+        GTEST_SKIP() << why;
+    }
+    EXPECT_EQ(runSelfTests(), "FINAL RESULT: TESTS FAILED");
+    EXPECT_EQ(onUi([&] { return report(); }), "");
+    int shown = 0;
+    for (const auto& box : session.record().messageBoxes)
+        if (box.caption == "Application Error" && box.text == SelfTestReportWriteErrorText(ENOSPC)) ++shown;
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(SelfTestReportOpen());
+    onUi([&] { full.reset(); });
 }
 
 TEST_F(SelfTestRunTest, PushingThatStopsEndsTheTestWithAReadError) {

@@ -4,11 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <thread>
 
 #include "app/shared/DriverErrorLog.h"
 #include "app/shared/Stations.h"
+#include "tests/support/fullfs.h"
 #include "ui/headless/Session.h"
 
 namespace fs = std::filesystem;
@@ -36,8 +38,16 @@ class DriverErrorLogTest : public ::testing::Test {
         fs::remove_all(dir);
     }
     fs::path log() const { return dir / "Data/DriverErrorLog.txt"; }
+    std::string content(const fs::path& p) const {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
     fs::path dir, old;
 };
+
+const char* const kBoxText =
+    "ERROR: Application Directory or File Structure Not Valid.\nReinstalling the application should fix the "
+    "problem.";
 }  // namespace
 
 TEST_F(DriverErrorLogTest, FreshLogHasExactlyThreeHeaderLines) {
@@ -110,6 +120,41 @@ TEST_F(DriverErrorLogTest, UnwritableDataShowsTheBoxOnTheUiThreadAndGoesOn) {
                   "ERROR: Application Directory or File Structure Not Valid.\nReinstalling the application "
                   "should fix "
                   "the problem.");
+    }
+}
+
+// A link planted where the log goes is not written through: its target keeps its content, and
+// the log counts as one that cannot be created or opened.
+TEST_F(DriverErrorLogTest, ALinkPlantedInTheLogsPlaceIsNotWrittenThrough) {
+    const fs::path target = dir / "elsewhere.txt";
+    std::ofstream(target) << "keep me";
+    fs::create_symlink(target, log());
+    ui::headless::Session session;
+    session.robot().setAutoAnswer(ui::IDOK);
+    EXPECT_FALSE(CreateDriverErrorLog());
+    EXPECT_FALSE(LogDriverError("through the link"));
+    EXPECT_EQ(content(target), "keep me");
+    auto boxes = session.record().messageBoxes;
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const auto& box : boxes) EXPECT_EQ(box.text, kBoxText);
+}
+
+// On a full disk the log opens but takes no line: each refused write shows the box and the caller
+// goes on.
+TEST_F(DriverErrorLogTest, AFullDiskShowsTheBoxForEachRefusedWrite) {
+    ui::headless::Session session;
+    session.robot().setAutoAnswer(ui::IDOK);
+    const std::string skipped = tbtest::RunOnFullFileSystem((dir / "Data").string(), [&] {
+        EXPECT_FALSE(CreateDriverErrorLog());
+        EXPECT_FALSE(LogDriverError("no room"));
+        EXPECT_EQ(content(log()), "");
+    });
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
+    auto boxes = session.record().messageBoxes;
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const auto& box : boxes) {
+        EXPECT_EQ(box.caption, "Application Error");
+        EXPECT_EQ(box.text, kBoxText);
     }
 }
 

@@ -91,6 +91,10 @@ TEST_F(CameraSelfTest, ComparesTheBytesBetweenTheFirstAndLastHundred) {
 }
 
 TEST_F(CameraSelfTest, NothingReceivedCounts999AndFails) {
+    // The test image of an earlier run, which must not outlive this one.
+    camera.queueFetch({DEV_OK, Reference(), 0});
+    run();
+    ASSERT_EQ(file("Bin/test_image.bmp"), Reference());
     camera.queueFetch({0, "", 0});
     const auto lines = run();
     ASSERT_EQ(lines.size(), 4u);
@@ -98,8 +102,8 @@ TEST_F(CameraSelfTest, NothingReceivedCounts999AndFails) {
     EXPECT_EQ(lines[3], ">>CAMERA SELF-TESTS FAILED");
     EXPECT_EQ(g_statusLines.get(10), "Errors Were Generated (See DriverErrorLog.txt)");
     EXPECT_NE(driverLog().find("Stand-in camera failure"), std::string::npos);
-    EXPECT_EQ(writes(), patternThenNormal);
-    EXPECT_FALSE(exists("Bin/test_image.bmp"));
+    EXPECT_TRUE(exists("Bin/test_image.bmp"));
+    EXPECT_EQ(file("Bin/test_image.bmp"), "") << "made afresh and empty";
     EXPECT_EQ(g_failureCount.load(), 1);
 }
 
@@ -141,9 +145,17 @@ using CameraSelfTestDeathTest = CameraSelfTest;
 
 TEST_F(CameraSelfTestDeathTest, AnUncreatableBinFolderEndsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    camera.queueFetch({DEV_OK, Reference(), 0});
     std::filesystem::remove_all(dir.file("Bin"));
-    EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "Application Directory or File Structure Not Valid");
+    // Whether the camera sent a picture or nothing at all.
+    for (const std::string& picture : {Reference(), std::string()}) {
+        EXPECT_EXIT(
+            {
+                camera.queueFetch({picture.empty() ? 0 : DEV_OK, picture, 0});
+                run();
+            },
+            ::testing::ExitedWithCode(1), "Application Directory or File Structure Not Valid")
+            << picture.size() << " bytes received";
+    }
 }
 
 // The page in a page area.

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/writefile.h"
 #include "tests/chiptools/viewer/ViewerFixture.h"
 
 namespace {
@@ -61,8 +62,10 @@ TEST_P(ViewerCloses, WhileStreamingStopsTheChipJoinsTheThreadAndClosesTheLog) {
         text.assign(std::istreambuf_iterator<char>(in), {});
     }
     EXPECT_EQ(lineCount(text), 4u + static_cast<size_t>(decoded));
-    EXPECT_GE(sxview::OpenExclusiveForWriting(logPath + ".probe"), 0);
-    const int fd = sxview::OpenExclusiveForWriting(logPath);
+    using platform::WriteLock;
+    using platform::WriteMode;
+    EXPECT_GE(platform::openForWriting(logPath + ".probe", WriteMode::Replace, WriteLock::Exclusive), 0);
+    const int fd = platform::openForWriting(logPath, WriteMode::Replace, WriteLock::Exclusive);
     EXPECT_GE(fd, 0) << "the viewer no longer holds the log";
     if (fd >= 0) ::close(fd);
 }

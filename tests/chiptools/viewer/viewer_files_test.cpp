@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <numeric>
@@ -163,58 +162,6 @@ TEST(LogFileNames, FolderAndNamesFromTheSerialNumberAndTheMinute) {
     EXPECT_EQ(n.text, "Data/001234A_/001234A__03_07_2026_0905.txt");
     EXPECT_EQ(n.raw, "Data/001234A_/001234A__03_07_2026_0905.bin");
     EXPECT_EQ(n.stats, "Data/001234A_/001234A__03_07_2026_0905_Stats.txt");
-}
-
-TEST(ExclusiveLogFile, ASecondWriterIsKeptOutAndTheFileIsEmptiedOnlyOnceLocked) {
-    tbtest::TempDir dir;
-    const std::string path = dir.write("log.txt", "old content");
-    const int first = OpenExclusiveForWriting(path);
-    ASSERT_GE(first, 0);
-    ASSERT_TRUE(WriteAll(first, "new", 3));
-    EXPECT_EQ(OpenExclusiveForWriting(path), -1);
-    EXPECT_EQ(dir.read("log.txt"), "new") << "the refused open must not empty the file";
-    ::close(first);
-    const int full = ::open("/dev/full", O_WRONLY);
-    EXPECT_FALSE(WriteAll(full, "x", 1)) << "a write the disk refuses is reported";
-    ::close(full);
-}
-
-// A link, a FIFO or a folder planted where a log goes is not written through, and the open does
-// not wait for a reader; the target keeps its content and no file appears behind a dangling link.
-TEST(ExclusiveLogFile, AnEntryPlantedInTheLogsPlaceIsNotWrittenThrough) {
-    tbtest::TempDir dir;
-    const std::string target = dir.write("target.txt", "keep me");
-    struct Case {
-        const char* what;
-        std::string path;
-    } cases[] = {{"link to a file", dir.file("linked.txt")},
-                 {"dangling link", dir.file("dangling.txt")},
-                 {"FIFO", dir.file("fifo.txt")},
-                 {"folder", dir.file("folder.txt")}};
-    ASSERT_EQ(::symlink(target.c_str(), cases[0].path.c_str()), 0);
-    ASSERT_EQ(::symlink(dir.file("nothing.txt").c_str(), cases[1].path.c_str()), 0);
-    ASSERT_EQ(::mkfifo(cases[2].path.c_str(), 0644), 0);
-    ASSERT_EQ(::mkdir(cases[3].path.c_str(), 0755), 0);
-    for (const Case& c : cases) {
-        for (LogOpen mode : {LogOpen::Replace, LogOpen::Append}) {
-            const int fd = OpenExclusiveForWriting(c.path, mode);
-            EXPECT_EQ(fd, -1) << c.what;
-            if (fd >= 0) ::close(fd);
-        }
-    }
-    EXPECT_EQ(dir.read("target.txt"), "keep me");
-    struct stat st {};
-    EXPECT_NE(::lstat(dir.file("nothing.txt").c_str(), &st), 0) << "nothing created behind the link";
-}
-
-TEST(ExclusiveLogFile, AppendWritesBehindWhatTheFileHolds) {
-    tbtest::TempDir dir;
-    const std::string path = dir.write("log.txt", "first run\n");
-    const int fd = OpenExclusiveForWriting(path, LogOpen::Append);
-    ASSERT_GE(fd, 0);
-    ASSERT_TRUE(WriteAll(fd, "second run\n", 11));
-    ::close(fd);
-    EXPECT_EQ(dir.read("log.txt"), "first run\nsecond run\n");
 }
 
 TEST(ScreenshotName, ALinkTakesItsNumberAndIsNotWrittenThrough) {

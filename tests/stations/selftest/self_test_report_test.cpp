@@ -1,7 +1,10 @@
 // The self-test report: a fresh file per run with line feeds, its header from the station's
-// records, the close that may come twice, and the exit when it cannot be created.
+// records, the close that may come twice, a full disk, and the exit when it cannot be created.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -9,6 +12,7 @@
 
 #include "stations/selftest/SelfTestReport.h"
 #include "tests/stations/selftest/SelfTestFixture.h"
+#include "tests/support/fullfs.h"
 #include "ui/headless/Session.h"
 
 namespace {
@@ -50,6 +54,43 @@ TEST_F(SelfTestReportTest, CloseMayComeEveryTickAndLinesAfterItGoNowhere) {
 TEST_F(SelfTestReportTest, WithTheReportOffNoFileIsMade) {
     WriteSelfTestReportLine("a test's line");
     EXPECT_FALSE(std::filesystem::exists(kSelfTestReportPath));
+}
+
+// Every line is refused on a full disk: the first refusal of a run shows why, once, and the run
+// goes on; the next run starts with a report that has not failed yet.
+TEST_F(SelfTestReportTest, OnAFullDiskTheFirstRefusedLineOfARunIsShownOnce) {
+    ui::headless::Session session;
+    session.robot().setAutoAnswer(ui::IDOK);
+    std::vector<bool> failedAfterOpen;
+    const std::string skipped = tbtest::RunOnFullFileSystem(dir_.file("Data"), [&] {
+        for (int run = 0; run < 2; ++run) {
+            OpenSelfTestReport();
+            failedAfterOpen.push_back(SelfTestReportFailed());
+            for (int i = 0; i < 3; ++i) WriteSelfTestReportLine("a test's line");
+            CloseSelfTestReport();
+            EXPECT_TRUE(SelfTestReportFailed()) << "run " << run;
+        }
+        EXPECT_EQ(file(kSelfTestReportPath), "");
+    });
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
+    EXPECT_EQ(failedAfterOpen, (std::vector<bool>{false, false}));
+    const auto boxes = session.record().messageBoxes;
+    ASSERT_EQ(boxes.size(), 2u) << "one a run";
+    for (const auto& box : boxes) {
+        EXPECT_EQ(box.caption, "Application Error");
+        EXPECT_EQ(box.text, SelfTestReportWriteErrorText(ENOSPC));
+    }
+    EXPECT_EQ(boxes[0].text,
+              "ERROR: The self-test report Data/SelfTestReport.txt could not be written (No space left on "
+              "device).\nThe report does not hold all of this run's results.");
+}
+
+TEST_F(SelfTestReportTest, AReportThatIsWrittenHasNotFailed) {
+    OpenSelfTestReport();
+    WriteSelfTestReportLine("kept");
+    CloseSelfTestReport();
+    EXPECT_FALSE(SelfTestReportFailed());
+    EXPECT_EQ(report(), "kept\n");
 }
 
 TEST_F(SelfTestReportTest, ConnectionDetailsFollowThePortProbe) {
@@ -207,6 +248,22 @@ TEST_F(SelfTestReportExitTest, AReportThatCannotBeCreatedEndsTheProgram) {
             ui::headless::Session session;
             session.robot().setAutoAnswer(ui::IDOK);
             session.onUi([] { OpenSelfTestReport(); });
+        },
+        ::testing::ExitedWithCode(1),
+        "last message box: \\[Application Error\\] ERROR: Application Directory");
+}
+
+// A link planted in the report's place is refused as a report that cannot be created; were it
+// followed, the open would return and the child end with status 2.
+TEST_F(SelfTestReportExitTest, ALinkPlantedInTheReportsPlaceIsNotWrittenThrough) {
+    const std::string target = dir_.write("elsewhere.txt", "keep me");
+    ASSERT_EQ(::symlink(target.c_str(), kSelfTestReportPath), 0);
+    EXPECT_EXIT(
+        {
+            ui::headless::Session session;
+            session.robot().setAutoAnswer(ui::IDOK);
+            session.onUi([] { OpenSelfTestReport(); });
+            std::_Exit(2);
         },
         ::testing::ExitedWithCode(1),
         "last message box: \\[Application Error\\] ERROR: Application Directory");
