@@ -314,9 +314,10 @@ int devcoreImuStart(DeviceHandle* handle) {
         return 0;
     }
     switch (imus.outputMode) {
-        // The start answers 1 or 0: a polled start that timed out has failed.
+        // A polled start that nobody answered gives 99: the self test tries it again for its
+        // time and tells a time-out from a driver error by it.
         case DEVCORE_MODE_POLLED:
-            return devcoreOneOrZero(devcorePolledStart(&imus, record, nullptr, 0));
+            return devcorePolledStart(&imus, record, nullptr, 0);
         case DEVCORE_MODE_ASYNC_PUSH:
             return devcoreAsyncStart(record, &imus);
         case DEVCORE_MODE_SYNC_PUSH:
@@ -347,8 +348,7 @@ int devcoreUrmStartBeacons(DeviceHandle* handle, int count, const int* beaconIds
         devcoreSetError("No %s available", urms.name);
         return 0;
     }
-    if (urms.outputMode == DEVCORE_MODE_POLLED)
-        return devcoreOneOrZero(devcorePolledStart(&urms, record, beaconIds, count));
+    if (urms.outputMode == DEVCORE_MODE_POLLED) return devcorePolledStart(&urms, record, beaconIds, count);
     if (urms.outputMode == DEVCORE_MODE_SYNC_PUSH)
         return devcoreSyncPushStart(&urms, beaconIds, count, record);
     devcoreSetError("Illegal mode %d", urms.outputMode);
