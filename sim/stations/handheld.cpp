@@ -94,7 +94,7 @@ std::vector<uint8_t> handheldImuDescriptor(uint8_t address, int stationType) {
     d.entry(1, address).start();
     d.item16(16, {120, -40, 2500})
         .item16(17, {9000, 0, -4500})
-        .item16(19, {10, 1000})
+        .item16(19, {10, kImuReadPeriodUnitCounts})
         .item16(21, {-2875, 952})
         .item(22, {4});
     d.item16(48, {0x0003}).item(49, {0x21, 2}).item(50, {10, 0});

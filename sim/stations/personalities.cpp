@@ -26,11 +26,11 @@ void endWithMap(Descriptor& d, const std::vector<int>& ids) {
 }
 
 void imuItems(Descriptor& d) {
-    d.item16(16, {120, -40, 2500})     // tip offset, 1e-4 m
-        .item16(17, {9000, 0, -4500})  // orientation reference, 0.01 degree
-        .item16(19, {10, 1000})        // tick 1e-7 s, read-period unit 1e-5 s
-        .item16(21, {-2875, 952})      // temperature offset and scale
-        .item(22, {4});                // sample count
+    d.item16(16, {120, -40, 2500})                   // tip offset, 1e-4 m
+        .item16(17, {9000, 0, -4500})                // orientation reference, 0.01 degree
+        .item16(19, {10, kImuReadPeriodUnitCounts})  // tick 1e-7 s, read-period unit
+        .item16(21, {-2875, 952})                    // temperature offset and scale
+        .item(22, {4});                              // sample count
 }
 
 StationDeviceConfig device(uint8_t address, int type, int build) {
@@ -112,6 +112,7 @@ StationDeviceConfig imuDevice(uint8_t address, const Bytes& descriptor, int desc
     c.nvramBlocks = kImuBlocks;
     c.registers = {{6, 4}, {9, 0x3F}};
     c.nvram = imuNvram(descriptor, descriptorAt, kImuBlocks * 64);
+    c.scenario.readPeriodUnit = kImuReadPeriodUnit;
     return c;
 }
 
@@ -127,6 +128,7 @@ StationDeviceConfig corrinDevice(uint8_t address, const Bytes& descriptor) {
     c.nvramBlocks = kImuBlocks;
     c.registers = {{6, 2}, {9, 0x1F}};
     c.nvram = imuNvram(descriptor, 512, kImuBlocks * 64);
+    c.scenario.readPeriodUnit = kImuReadPeriodUnit;
     return c;
 }
 

@@ -14,6 +14,12 @@ namespace sim {
 
 using Bytes = std::vector<uint8_t>;
 
+// What the IMUs of these stations count register 5 (the read period) in, as their descriptors'
+// timing item says it (in counts of 1e-8 s): 1e-4 s, so every pushed period of the core (1/180 s
+// to 0.01 s) fits the register's byte.
+inline constexpr int kImuReadPeriodUnitCounts = 10000;
+inline constexpr double kImuReadPeriodUnit = kImuReadPeriodUnitCounts / 1e8;
+
 // A descriptor ready for NVRAM: its total length set, and a last byte that makes all its bytes
 // sum to 0.
 Bytes sealDescriptor(Bytes bytes);
