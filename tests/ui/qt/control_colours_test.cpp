@@ -7,6 +7,7 @@
 #include <QLabel>
 
 #include "tests/ui/qt/QtFixture.h"
+#include "tests/ui/qt/ScreenPixels.h"
 #include "ui/Dialog.h"
 
 namespace {
@@ -48,30 +49,7 @@ class ColoursDialog : public ui::Dialog {
     bool ownFill = false;
 };
 
-bool greenish(QRgb p) {
-    return qGreen(p) > std::max(qRed(p), qBlue(p)) + 60;
-}
-bool dark(QRgb p) {
-    return std::max({qRed(p), qGreen(p), qBlue(p)}) < 60;
-}
-int countIn(const QImage& shot, ui::Rect r, const std::function<bool(QRgb)>& is) {
-    int n = 0;
-    for (int y = r.top; y < r.bottom && y < shot.height(); ++y)
-        for (int x = r.left; x < r.right && x < shot.width(); ++x) n += is(shot.pixel(x, y));
-    return n;
-}
-// The text's own colour: the darkest pixel (the others blend it with the background).
-QRgb darkest(const QImage& shot, ui::Rect r) {
-    QRgb best = qRgb(255, 255, 255);
-    for (int y = r.top; y < r.bottom && y < shot.height(); ++y)
-        for (int x = r.left; x < r.right && x < shot.width(); ++x)
-            if (qGray(shot.pixel(x, y)) < qGray(best)) best = shot.pixel(x, y);
-    return best;
-}
-bool near(QRgb a, QRgb b) {
-    return std::abs(qRed(a) - qRed(b)) <= 8 && std::abs(qGreen(a) - qGreen(b)) <= 8 &&
-           std::abs(qBlue(a) - qBlue(b)) <= 8;
-}
+using namespace qtpixels;
 
 class ControlColoursTest : public QtFixture {
   protected:
