@@ -122,19 +122,22 @@ void PtyHost::run() {
         if (master_ < 0) continue;
         t = now();
         if (ready > 0 && (pfd.revents & POLLHUP) && !(pfd.revents & POLLIN)) {
-            if (hostOpen_) {
+            // A serial port's close waits for its output to leave: what the host sent before it
+            // closed is already on the wire and still reaches the device, then the host is gone.
+            passDueHostBytes(t);
+            if (hostOpen_ && fromHost_.empty()) {
                 hostOpen_ = false;
                 backlog_.clear();
-                hostBytesDone_ += fromHost_.size();
-                fromHost_.clear();
                 device_.hostClosed(t);
             }
             // The device lives on while nobody listens; its output goes nowhere.
             device_.advance(t, out);
             dropped_ += out.size();
             out.clear();
+            const double next = fromHost_.empty() ? t + kClosedPollMs / 1000.0 : fromHost_.front().due;
             lock.unlock();
-            std::this_thread::sleep_for(std::chrono::milliseconds(kClosedPollMs));
+            std::this_thread::sleep_for(
+                std::chrono::duration<double>(std::clamp(next - t, 0.0, kClosedPollMs / 1000.0)));
             continue;
         }
         if (!hostOpen_) {

@@ -36,8 +36,8 @@ class PtyHost {
     bool hungUp() const { return hungUp_.load(); }
 
     uint64_t bytesDropped() const { return dropped_.load(); }  // not delivered: host away or not reading
-    // The host's bytes read from the terminal so far that have reached the device or were
-    // given up when the host went away.
+    // The host's bytes read from the terminal so far that have reached the device (a host that
+    // closes its port does not take back what it sent).
     uint64_t hostBytesDone() const { return hostBytesDone_.load(); }
 
     // Seconds on the clock the device is driven with.
