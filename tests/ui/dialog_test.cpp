@@ -257,6 +257,8 @@ class NestingDialog : public ui::Dialog {
         : ui::Dialog(kDialog), first_(first), second_(second), results_(results) {
         onCommand(kButton, &NestingDialog::OnButton);
     }
+    // Its handler may still be running when it is destroyed: the loop ends before its members go.
+    ~NestingDialog() override { destroy(); }
     void OnButton() {
         results_.push_back(first_.doModal());
         results_.push_back(second_.doModal());
