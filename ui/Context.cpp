@@ -106,12 +106,19 @@ void Context::serveOnce(std::chrono::milliseconds maxWait, bool waitsForUser) {
 
 void Context::runUntil(const std::function<bool()>& done) {
     if (!onUiThread()) throw std::logic_error("a UI loop runs on the UI thread only");
-    ++loopDepth_;
+    const int depth = ++loopDepth_;
     struct Leave {
-        std::atomic<int>& depth;
-        ~Leave() { --depth; }
-    } leave{loopDepth_};
-    while (!quit_.load() && !done()) serveOnce(std::chrono::milliseconds(50));
+        Context& c;
+        ~Leave() {
+            if (--c.loopDepth_ < c.endFrom_) c.endFrom_ = 0;
+        }
+    } leave{*this};
+    auto ended = [&] { return quit_.load() || (endFrom_ > 0 && depth >= endFrom_); };
+    while (!ended() && !done()) serveOnce(std::chrono::milliseconds(50));
+}
+
+void Context::endLoopsFrom(int depth) {
+    if (depth > 0 && depth <= loopDepth_.load() && (endFrom_ == 0 || depth < endFrom_)) endFrom_ = depth;
 }
 
 void Context::requestQuit() {

@@ -64,6 +64,10 @@ class Context {
 
     // Makes every loop return (modal dialogs end with -1, boxes unanswered); for shutting down.
     void requestQuit();
+    // Makes the loops at that depth and deeper return, as requestQuit does, until the loop at that
+    // depth has returned: a dialog ended from another thread cannot leave its loop while dialogs
+    // and boxes its handlers opened are up. UI thread.
+    void endLoopsFrom(int depth);
     bool quitting() const { return quit_.load(); }
 
     void addWorker(std::thread t);
@@ -83,6 +87,7 @@ class Context {
     std::atomic<int> loopDepth_{0};
     std::atomic<std::uint64_t> idleEntries_{0};
     std::atomic<bool> quit_{false};
+    int endFrom_ = 0;         // loops at this depth and deeper return (0: none)
     bool timerTurn_ = false;  // the backend was served last: a due timer may fire next
     std::vector<std::thread> workers_;
 };

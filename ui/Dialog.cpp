@@ -21,8 +21,11 @@ void Dialog::destroy() {
     if (modalRunning_.load() && ctx && !ctx->onUiThread()) {
         // Gone while its loop still runs (a test that ends early): end the loop and wait until
         // it has left the object; the loop destroys the window.
-        ctx->post([this] {
+        ctx->post([this, ctx] {
+            if (!modalRunning_.load()) return;
             if (!result_) result_ = IDCANCEL;
+            // What its handlers opened on top of its loop (a dialog, a box) ends first.
+            ctx->endLoopsFrom(modalDepth_);
         });
         while (modalRunning_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -85,6 +88,7 @@ int Dialog::doModal() {
         } leave{this, c};
         OnInitDialog();
         invalidate();
+        modalDepth_ = c->loopDepth() + 1;
         c->runUntil([this] { return result_.has_value(); });
         return result_.value_or(-1);
     });

@@ -58,6 +58,7 @@ class Dialog : public Window {
     Window* owner_;
     std::optional<int> result_;
     std::atomic<bool> modalRunning_{false};
+    int modalDepth_ = 0;  // the depth of its loop while it runs; UI thread
     DialogBaseUnits units_;
 };
 

@@ -2,7 +2,10 @@
 // data exchange as the scripted user sees them.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "tests/ui/TestDialogs.h"
 #include "ui/headless/Session.h"
@@ -244,4 +247,57 @@ TEST_F(DialogTest, FileDialogAnswersAndShellOpenAreRecorded) {
     EXPECT_EQ(record.fileDialogs[0].filter.entries.at(0).name, "Firmware");
     EXPECT_FALSE(record.fileDialogs[1].open);
     EXPECT_EQ(record.shellOpens, std::vector<std::string>{"Data/DriverErrorLog.txt"});
+}
+
+namespace {
+// A dialog whose button opens two dialogs in turn, as a page opens a tool from its handler.
+class NestingDialog : public ui::Dialog {
+  public:
+    NestingDialog(LoggingDialog& first, LoggingDialog& second, std::vector<int>& results)
+        : ui::Dialog(kDialog), first_(first), second_(second), results_(results) {
+        onCommand(kButton, &NestingDialog::OnButton);
+    }
+    // Its handler may still be running when it is destroyed: the loop ends before its members go.
+    ~NestingDialog() override { destroy(); }
+    void OnButton() {
+        results_.push_back(first_.doModal());
+        results_.push_back(second_.doModal());
+    }
+
+  private:
+    LoggingDialog& first_;
+    LoggingDialog& second_;
+    std::vector<int>& results_;
+};
+}  // namespace
+
+TEST_F(DialogTest, ADialogGoneEarlyEndsItsLoopAfterTheDialogsItsHandlerOpenedAndTheUiGoesOn) {
+    LoggingDialog first, second;
+    std::vector<int> nested;
+    auto outer = std::make_unique<NestingDialog>(first, second, nested);
+    std::optional<int> result;
+    session.start([&] { result = outer->doModal(); });
+    ASSERT_TRUE(session.robot().waitUntil([&] { return outer->isCreated(); }));
+    session.robot().click(*outer, kButton);
+    ASSERT_TRUE(session.robot().waitUntil([&] { return first.isCreated(); }));
+    // A test that ends early destroys its dialog from its own thread with a tool still up on it.
+    auto gone = std::async(std::launch::async, [&] { outer.reset(); });
+    if (gone.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        session.context().requestQuit();  // lets the test end, failed
+        FAIL() << "the dialog's loop did not end while a dialog opened on it was up";
+    }
+    ASSERT_TRUE(session.robot().waitUntil([&] { return session.finished(); }));
+    EXPECT_EQ(result, ui::IDCANCEL);
+    // The tool ends unanswered, and so does what the handler opens after it while the loop ends.
+    EXPECT_EQ(nested, (std::vector<int>{-1, -1}));
+    // The UI thread serves on, and a dialog opened now runs its loop until it is ended.
+    LoggingDialog next;
+    std::optional<int> nextResult;
+    session.start([&] { nextResult = next.doModal(); });
+    ASSERT_TRUE(session.robot().waitUntil([&] { return next.isCreated(); }));
+    session.robot().click(next, kButton);
+    EXPECT_EQ(session.onUi([&] { return next.log; }), std::vector<std::string>{"button"});
+    session.onUi([&] { next.endDialog(5); });
+    ASSERT_TRUE(session.robot().waitUntil([&] { return session.finished(); }));
+    EXPECT_EQ(nextResult, 5);
 }
