@@ -1,7 +1,8 @@
 #pragma once
-// Opening the program's own files for writing: its reports, logs and caches under folders that
-// anyone may put entries in. Every such file is opened here, so an entry planted in a file's
-// place cannot turn the program's writes onto another file.
+// Opening the program's own files for writing: the self-test report, the driver error log, the
+// data viewer's logs and the descriptor and radio caches, under folders that anyone may put
+// entries in; opened here, an entry planted in a file's place cannot turn their writes onto
+// another file.
 
 #include <cstddef>
 #include <string>
