@@ -1,8 +1,8 @@
 #pragma once
 
 // The device core: everything the library knows about the tracker devices on the serial ports.
-// Its concerns live in files of their own below devlib/devcore/; this header is what the
-// application may call. The core's own files share devcore_internal.h.
+// Its concerns live in folders of their own below devlib/devcore/ (see its README.md); this
+// header is what the application may call.
 //
 // Conventions: every operation returns DEV_OK (1) on success and 0 on failure, with the reason
 // in the last-error text (devcoreLastError); DEV_PENDING (98) when a reply is not complete yet

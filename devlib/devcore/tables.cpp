@@ -1,6 +1,12 @@
 // The ten operation tables: the fillers, the handle lists behind getHandles, and the answer of a
 // slot whose operation is not built yet.
-#include "devlib/devcore/devcore_internal.h"
+#include "devlib/devcore/acquisition/acquisition.h"
+#include "devlib/devcore/camera/camera.h"
+#include "devlib/devcore/chip/chip.h"
+#include "devlib/devcore/core/core.h"
+#include "devlib/devcore/detect/detect.h"
+#include "devlib/devcore/radio/radio.h"
+#include "devlib/devcore/transport/transport.h"
 
 namespace {
 

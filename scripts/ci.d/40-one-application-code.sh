@@ -8,7 +8,10 @@
 #   the utilities page (stations/utilities/) opens the chip tools' command interface
 #   (chiptools/prottest/), which includes nothing of stations/;
 # - the application reaches the device core through devlib/devcore/devcore.h only, and never
-#   includes the core's own devcore_internal.h.
+#   includes the core's own headers;
+# - the headers of the core's concerns (devlib/devcore/<concern>/) are included only inside
+#   devlib/ and by tests, benchmarks and fuzz targets; devcore_internal.h, which includes them
+#   all, only by tests, benchmarks and fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -60,6 +63,12 @@ prottest=$(grep -rnE '^\s*#\s*include\s*"stations/' chiptools/prottest --include
 [ -z "$prottest" ] || report "chiptools/prottest/ includes stations/, which opens it:" "$prottest"
 
 [ -z "$core" ] || report "the application includes the device core past devlib/devcore/devcore.h:" "$core"
+
+concerns=$(grep -rnE '^\s*#\s*include\s*"devlib/devcore/[a-z]+/' $app_folders res ui platform sim sample \
+  --include='*.cpp' --include='*.h' || true)
+[ -z "$concerns" ] || report "a concern header of the device core is included outside devlib/, tests, benchmarks and fuzz targets:" "$concerns"
+umbrella=$(grep -rnE '^\s*#\s*include\s*"devlib/devcore/devcore_internal\.h"' devlib --include='*.cpp' --include='*.h' || true)
+[ -z "$umbrella" ] || report "a file of devlib/ includes devcore_internal.h (it includes the headers of the concerns it uses):" "$umbrella"
 
 [ "$status" -eq 0 ] && echo "the layers hold: includes point down, one application code on both backends"
 exit "$status"

@@ -1,0 +1,92 @@
+#pragma once
+// Getting samples: the IMU configuration, the URM window, starts, polled and pushed reads,
+// decoding, the read slots and the sync inputs.
+
+#include <cstdint>
+
+#include "devlib/devcore/core/core.h"
+
+// ---- acqconfig.cpp: the IMU configuration: slots, rates, summary ----
+
+// The ImuOps configuration slots.
+int devcoreImuGetConfig(DeviceHandle* handle, ImuConfig& config);
+int devcoreImuSetConfig(DeviceHandle* handle, ImuConfig& config);
+// The class output mode (-1 mixed) and the shared-port flags.
+void devcoreSummariseModes(ClassList* list);
+int devcoreSetImuRate(int mode, double rate, int* changed, DeviceRecord* record);
+// Register 9's byte to the configuration's channel-select word (toRegister 0), or back (1).
+int devcoreChannelSelectConvert(int value, int toRegister);
+// A device behind a radio link of kind 2048 or 4096, and the transmitter it sends through.
+bool devcoreIsRadioDevice(const DeviceRecord& r);
+DeviceRecord* devcoreTransmitterOf(const DeviceRecord& r);
+// Whether a radio receiver, or a Corrin tracker, of the kind exists.
+bool devcoreReceiverOfKind(int kind);
+bool devcoreCorrinOfKind(int kind);
+int devcoreSetImuConfig(ImuConfig& config, DeviceRecord* record);
+void devcoreFillImuConfig(const DeviceRecord* record, ImuConfig& config);
+// The delay the URM time of flight is corrected by, from the radio devices present.
+double devcoreSlotTime(double delay);
+
+// ---- urmwindow.cpp: the URM window and channel ----
+
+int devcoreSetUrmWindow(DeviceRecord* record, double start, double length);
+int devcoreSetUrmChannel(DeviceRecord* record, int subUnit, uint8_t channel);
+// The UrmOps slots: a URM handle (class type 2 or 4) or none.
+int devcoreUrmSetWindow(DeviceHandle* handle, double start, double length);
+int devcoreUrmSetChannel(DeviceHandle* handle, uint8_t channel);
+
+// ---- starts.cpp: the start slots ----
+
+// The start slots of the IMU and URM tables, and the joystick's aux write.
+int devcoreImuStart(DeviceHandle* handle);
+int devcoreUrmStart(DeviceHandle* handle, int beaconId);
+int devcoreUrmStartBeacons(DeviceHandle* handle, int count, const int* beaconIds);
+int devcoreWriteAux(DeviceHandle* handle, const uint8_t* aux);
+// The synchronous start of the class (or the one record) in push mode, with the beacons.
+int devcoreSyncPushStart(ClassList* list, const int* beaconIds, int count, DeviceRecord* record);
+
+// ---- polled.cpp: polled starts and reads ----
+
+int devcorePolledStart(ClassList* list, DeviceRecord* record, const int* beaconIds, int count);
+// out: records of the class's handles in order (IMU or URM data); subUnit for one URM record.
+int devcorePolledRead(ClassList* list, DeviceRecord* record, void** out, int subUnit);
+int devcoreUrmPolledRead(DeviceRecord* record, UrmData** out, int subUnit);
+int devcoreReadImus(DeviceRecord* record, ImuData** out);
+int devcoreReadUrms(DeviceRecord* record, UrmData** out, int subUnit);
+int devcoreWriteRegisterByte(int reg, DeviceRecord* record, uint8_t value);
+
+// ---- pushed.cpp: pushed starts and reads ----
+
+void devcoreArmPushedReply(DeviceRecord* record);
+int devcoreEnableCameraSharing(StationPort* port);
+int devcoreAsyncStart(DeviceRecord* record, ClassList* list);
+int devcoreAsyncRead(DeviceRecord* record, ClassList* list, void** out);
+int devcoreSyncRead(DeviceRecord* record, ClassList* list, void** out);
+int devcoreVsdpStart(DeviceHandle* handle);
+int devcoreVsdpRead(DeviceHandle* handle, VsdpData** data);
+
+// ---- decode.cpp: one sample of a reply ----
+
+// One sample of the record's last reply into the caller's record; 1 or 0.
+int devcoreDecodeImuSample(DeviceRecord* record, ImuData* out);
+int devcoreDecodeUrmSample(DeviceRecord* record, int subUnit, UrmData* out);
+// VSDP: the packet (from its packet type byte on) of the record's last pushed reply.
+int devcoreDecodeVsdpSample(DeviceRecord* record, VsdpData* out);
+
+// ---- acquisition.cpp: the read slots ----
+
+// The read slots of the IMU, URM and joystick tables; the cycle check of the IMU class.
+int devcoreImuRead(DeviceHandle* handle, ImuData** data);
+int devcoreImuCycleComplete();
+int devcoreUrmRead(DeviceHandle* handle, UrmData** data);
+int devcoreJoystickRead(DeviceHandle* handle, JoystickData** data);
+// The handle's record when the handle is of the class type (or the other, when not 0); else
+// the failure text and null.
+DeviceRecord* devcoreHandleOfClass(DeviceHandle* handle, int classType, int otherType, const char* failure);
+
+// ---- sync.cpp: the SyncOps slots ----
+
+int devcoreReadSync(int& level);
+int devcoreSetSync();
+int devcoreGetSyncSource(int& source);
+int devcoreSetSyncSource(int& source);

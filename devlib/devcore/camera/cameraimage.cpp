@@ -1,0 +1,227 @@
+// Camera images and firmware: pictures fetched from the camera (the old stream, or XMODEM at
+// the camera's speed), images sent to it, and reprogramming from an Intel HEX file.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "devlib/devcore/camera/camera.h"
+#include "devlib/devcore/core/core.h"
+#include "devlib/devcore/transport/transport.h"
+#include "devlib/devutil.h"
+#include "devlib/serutil.h"
+#include "devlib/timeutil.h"
+#include "devlib/xmodem.h"
+
+namespace {
+
+constexpr int kCurrentProtocolBuild = 102;
+constexpr int kImageHighSpeedBaud = 460800;
+constexpr double kShortTimeout = 0.05;
+constexpr double kImageTimeout = 6.0;
+constexpr double kProgramTimeout = 30.0;
+constexpr double kLastByteOut = 0.005;        // the last byte through the UART and the wire, with margin
+constexpr int kFirmwareBufferSize = 1000000;  // firmware files must be smaller
+
+constexpr uint16_t kOpGetImage = 92;
+constexpr uint16_t kOpProgram = 81;
+constexpr int kTransferFirmware = 0;
+constexpr int kTransferImage = 2;
+constexpr int kTransferImageFast = 3;
+constexpr int kErrorRegister = 5;
+
+// The old protocol frames its pictures with this text before and after the bytes.
+constexpr char kOldImageMark[] = "S9030000FC";
+constexpr int kOldImageMarkLength = sizeof kOldImageMark - 1;
+
+uint16_t quarter(int value) {
+    return static_cast<uint16_t>(std::clamp(value / 4, 0, 255));
+}
+
+int notSupported(const DeviceRecord* camera) {
+    devcoreSetError("Operation not supported for %s", camera->name);
+    return 0;
+}
+
+int oldImage(DeviceRecord* camera, int columnStart, int rowStart, int width, int height, int quality,
+             int bufferSize, uint8_t* buffer, int* length) {
+    const uint16_t words[5] = {
+        0x2424, 0x1F40, static_cast<uint16_t>(quality),
+        static_cast<uint16_t>((quarter(columnStart) << 8) | quarter(rowStart)),
+        static_cast<uint16_t>((quarter(columnStart + width) << 8) | quarter(rowStart + height))};
+    if (devcoreCameraOpSend(kShortTimeout, 5, words, camera) != 1) {
+        devcoreSetError("Unable to get image from %s", camera->name);
+        return 0;
+    }
+    // The picture comes in place of a reply.
+    const double wait = camera->sendEnd - timeutilNow();
+    if (wait > 0) timeutilSleep(wait);
+    StationPort* port = camera->port;
+    port->replyPending = 0;
+    camera->replyPending = 0;
+    *length = bufferSize;
+    if (!serutilWaitString(port->index, kOldImageMark, kImageTimeout)) {
+        devcoreSetError("Start of image from %s not found", camera->name);
+        return 0;
+    }
+    int received = 0;
+    for (;;) {
+        if (received >= bufferSize) {
+            devcoreSetError("Image buffer full at %d bytes", received);
+            return 0;
+        }
+        unsigned char byte = 0;
+        if (!serutilWaitByte(port->index, &byte, kShortTimeout)) break;
+        buffer[received++] = byte;
+    }
+    if (received >= kOldImageMarkLength &&
+        std::memcmp(buffer + received - kOldImageMarkLength, kOldImageMark, kOldImageMarkLength) == 0) {
+        *length = received - kOldImageMarkLength;
+        return 1;
+    }
+    devcoreSetError("Failed to get image from %s (%d bytes received)", camera->name, received);
+    return 0;
+}
+
+int currentImage(DeviceRecord* camera, const uint16_t* request, int bufferSize, uint8_t* buffer,
+                 int* length) {
+    if (devcoreCameraOp(nullptr, camera, 8, request, kImageTimeout) != 1) {
+        devcoreSetError("Unable to get image from %s", camera->name);
+        return 0;
+    }
+    const int size = camera->cameraReply[1];
+    StationPort* port = camera->port;
+    const int earlierBaud = port->baud;
+    const bool raise = camera->camera.highSpeed != 0;
+    if (raise && !devcoreSetPortSpeed(port, kImageHighSpeedBaud)) {
+        devcoreSetError("Unable to set port to high speed for %s", camera->name);
+        return 0;
+    }
+    int result = 0;
+    if (size <= 0) {
+        devcoreSetError("Invalid image size from %s", camera->name);
+    } else {
+        const int received = xmodemReceive(port->index, buffer, bufferSize, size);
+        if (received <= 0) {
+            devcoreSetError("Failed to get image from %s (error %d)", camera->name, received);
+        } else if (received < bufferSize) {
+            *length = received;
+            result = 1;
+        } else {
+            devcoreSetError("Failed to get image from %s (buffer full)", camera->name);
+        }
+    }
+    // Raised once, the speed comes back on every way out, but only after the transfer's last
+    // acknowledgement has left at the raised speed: changed under it, the camera would not hear
+    // it and would keep waiting in its transfer while the next request goes by.
+    if (raise) {
+        serutilWaitSent(port->index, kShortTimeout);
+        timeutilSleep(kLastByteOut);
+    }
+    if (raise && !devcoreSetPortSpeed(port, earlierBaud)) {
+        devcoreSetError("Failed to restore port speed for %s", camera->name);
+        return 0;
+    }
+    return result;
+}
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+
+// The firmware file read whole into buffer; its length, or 0 with the reason.
+int readFirmware(const char* path, uint8_t* buffer) {
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
+    if (!file) {
+        devcoreSetError("Failed to open file %s", path);
+        return 0;
+    }
+    const size_t n = std::fread(buffer, 1, kFirmwareBufferSize, file.get());
+    if (n == 0) {
+        devcoreSetError("Failed to read file %s", path);
+        return 0;
+    }
+    if (n >= static_cast<size_t>(kFirmwareBufferSize)) {
+        devcoreSetError("File %s too large", path);
+        return 0;
+    }
+    return static_cast<int>(n);
+}
+
+}  // namespace
+
+int devcoreCameraGetImage(DeviceHandle* handle, int columnStart, int rowStart, int width, int height,
+                          int quality, int subsample, int transferFlags, int bufferSize, uint8_t* buffer,
+                          int* length) {
+    DeviceRecord* camera =
+        devcoreSlotRecord(handle, DEVCORE_TYPE_CAMERA, 0, "Can't get camera image with supplied handle");
+    if (camera == nullptr) return 0;
+    if (devcoreCancelPush(camera->port, 0) != 1) {
+        devcoreSetError("Failed to cancel push mode");
+        return 0;
+    }
+    if (camera->build <= 99)
+        return oldImage(camera, columnStart, rowStart, width, height, quality, bufferSize, buffer, length);
+    if (camera->build < kCurrentProtocolBuild) return notSupported(camera);
+    const uint16_t flags = static_cast<uint16_t>((transferFlags & ~1) | (camera->camera.highSpeed ? 1 : 0));
+    const uint16_t request[8] = {kOpGetImage,
+                                 static_cast<uint16_t>(quality),
+                                 static_cast<uint16_t>(columnStart),
+                                 static_cast<uint16_t>(rowStart),
+                                 static_cast<uint16_t>(width),
+                                 static_cast<uint16_t>(height),
+                                 static_cast<uint16_t>(subsample),
+                                 flags};
+    return currentImage(camera, request, bufferSize, buffer, length);
+}
+
+int devcoreCameraPutImage(DeviceHandle* handle, const uint8_t* data, int length) {
+    devcoreClearError();
+    if (!devcoreCheckHandle(handle, DEVCORE_TYPE_CAMERA)) {
+        // Only the handle check speaks here; a handle of another class says so plainly.
+        if (devcoreLastError()[0] == '\0') devcoreSetError("Invalid device handle");
+        return 0;
+    }
+    DeviceRecord* camera = devcoreHandleRecord(handle);
+    if (camera == nullptr) return 0;
+    if (camera->build < kCurrentProtocolBuild) return notSupported(camera);
+    const int mode = camera->camera.highSpeed ? kTransferImageFast : kTransferImage;
+    if (devcoreCameraTransfer(mode, camera, data, length) != 1) {
+        devcoreSetError("Image transfer to %s failed", camera->name);
+        return 0;
+    }
+    return 1;
+}
+
+int devcoreCameraReprogram(DeviceHandle* handle, const char* path) {
+    DeviceRecord* camera =
+        devcoreSlotRecord(handle, DEVCORE_TYPE_CAMERA, 0, "Can't reprogram camera with supplied handle");
+    if (camera == nullptr) return 0;
+    if (camera->build < kCurrentProtocolBuild) return notSupported(camera);
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kFirmwareBufferSize]);
+    if (!buffer) {
+        devcoreSetError("Unable to allocate buffer for transfer");
+        return 0;
+    }
+    const int length = readFirmware(path, buffer.get());
+    if (length == 0) return 0;
+    if (devutilCheckIntelHex(reinterpret_cast<const char*>(buffer.get()), length) != 1) {
+        devcoreSetError("File %s is invalid", path);
+        return 0;
+    }
+    if (devcoreCameraTransfer(kTransferFirmware, camera, buffer.get(), length) != 1) {
+        devcoreSetError("Firmware transfer to %s failed", camera->name);
+        return 0;
+    }
+    const uint16_t program = kOpProgram;
+    if (devcoreCameraOp(nullptr, camera, 1, &program, kProgramTimeout) == 1) return 1;
+    // The camera keeps the reason of a refused programming in a register.
+    devcoreClearError();
+    uint8_t error = 0;
+    if (devcoreGetMemoryBlock(camera, kErrorRegister, 1, &error) == 1)
+        devcoreSetError("Failed to reprogram %s (error %d)", camera->name, error);
+    else
+        devcoreSetError("Failed to reprogram %s (device not responding)", camera->name);
+    return 97;
+}

@@ -1,0 +1,129 @@
+// Beacon hub configuration (chirp pattern, volume, timer, the board's power boost) and the port
+// row of the board's front-panel display.
+#include <cstring>
+
+#include "devlib/devcore/acquisition/acquisition.h"
+#include "devlib/devcore/core/core.h"
+#include "devlib/devcore/radio/radio.h"
+#include "devlib/devcore/transport/transport.h"
+#include "devlib/gpio.h"
+#include "devlib/lcd.h"
+
+namespace {
+
+constexpr uint8_t kBeaconTimer = 210;
+constexpr uint32_t kBoostMask = 0x200;  // the board's one output line no port uses
+constexpr int kPortRowLine = 2;
+
+bool gpioBoard() {
+    return g_devcore.open.boardMode && g_devcore.open.sdpHardware == 2;
+}
+
+int checkedHub(DeviceHandle* handle, const char* failure, DeviceRecord** record) {
+    if (!devcoreCheckHandle(handle, DEVCORE_TYPE_HUB)) {
+        devcoreSetError("%s", failure);
+        return 0;
+    }
+    *record = devcoreHandleRecord(handle);
+    return *record != nullptr;
+}
+
+}  // namespace
+
+int devcoreSetHubConfig(const HubConfig& config, DeviceRecord* hub) {
+    DeviceSelection selection;
+    if (!devcoreSelectDevices(hub, &devcoreClass(CLASS_HUBS), &selection)) {
+        devcoreSetError("Failed to get beacon hub device list");
+        return 0;
+    }
+    for (DeviceRecord* r : selection) {
+        const struct {
+            int reg;
+            int count;
+            const uint8_t* data;
+            const char* failure;
+        } writes[] = {
+            {11, 2, config.chirp, "Failed to set beacon chirp pattern for %s"},
+            {14, 1, &config.volume, "Failed to set beacon volume for %s"},
+            {13, 1, &kBeaconTimer, "Failed to set beacon timer for %s"},
+        };
+        for (const auto& w : writes) {
+            const int result = devcoreSetMemoryBlock(r, w.reg, w.count, w.data);
+            if (result != 1) {
+                devcoreSetError(w.failure, r->name);
+                return result;
+            }
+        }
+    }
+    if (!gpioBoard()) return 1;
+    const int on = config.powerBoost != 0;
+    if (!gpioSetOutputs(kBoostMask, on ? kBoostMask : 0u)) {
+        devcoreSetError("Failed to set beacon power boost: %s", gpioLastError());
+        return 0;
+    }
+    DevcoreAcquisitionState& acq = g_devcore.acquisition;
+    acq.hubBoost = on;
+    if (!(devcoreClass(CLASS_HUBS).flags & DEVCORE_HUBS_NO_PULSE_DELAY))
+        acq.systemDelay = (g_devcore.open.syncPort < 0 && config.delayCorrection) ? devcoreSlotTime(0) : 0;
+    return 1;
+}
+
+int devcoreReadHubConfig(HubConfig& config, DeviceRecord* hub) {
+    config = HubConfig{};
+    if (devcoreGetMemoryBlock(hub, 11, 2, config.chirp) != 1) {
+        devcoreSetError("Failed to get beacon chirp pattern for %s", hub->name);
+        return 0;
+    }
+    if (devcoreGetMemoryBlock(hub, 14, 1, &config.volume) != 1) {
+        devcoreSetError("Failed to get beacon volume for %s", hub->name);
+        return 0;
+    }
+    if (gpioBoard()) {
+        config.delayCorrection = g_devcore.acquisition.systemDelay > 0 ? 1 : 0;
+        config.powerBoost = g_devcore.acquisition.hubBoost;
+    }
+    return 1;
+}
+
+int devcoreHubSetConfig(DeviceHandle* handle, const HubConfig& config) {
+    devcoreClearError();
+    DeviceRecord* record = nullptr;
+    if (handle && !checkedHub(handle, "Can't set beacon hub config with supplied handle", &record)) return 0;
+    return devcoreOneOrZero(devcoreSetHubConfig(config, record));
+}
+
+int devcoreHubGetConfig(DeviceHandle* handle, HubConfig& config) {
+    devcoreClearError();
+    DeviceRecord* record = nullptr;
+    if (!checkedHub(handle, "Can't get beacon hub config with supplied handle", &record)) return 0;
+    return devcoreReadHubConfig(config, record);
+}
+
+void devcoreLcdShowPorts(int lastPort, int firstPort) {
+    DevcoreOpenSettings& open = g_devcore.open;
+    if (!open.lcd) return;
+    LcdConfig lcd{};
+    if (lcdGetConfig(&lcd) != 1) return;
+    if (lcd.present < 0) {
+        open.lcd = 0;
+        return;
+    }
+    const int ports = lastPort - firstPort + 1;
+    if (ports < 1 || lcd.columns < 1) return;
+    const int start = (lcd.columns - ports) / 2 + 1;
+    g_devcore.acquisition.lcdStartColumn = start;
+    g_devcore.acquisition.lcdFirstPort = firstPort;
+    char row[DEVCORE_BUFFER_SIZE];
+    int at = 0;
+    for (int i = 1; i < start && at < DEVCORE_BUFFER_SIZE - 1; ++i) row[at++] = ' ';
+    for (int i = 0; i < ports && at < DEVCORE_BUFFER_SIZE - 1; ++i) row[at++] = '_';
+    row[at] = '\0';
+    lcdPrintLine(row, kPortRowLine);
+}
+
+void devcoreLcdMarkPort(int portIndex, int mark) {
+    if (!g_devcore.open.lcd) return;
+    const DevcoreAcquisitionState& acq = g_devcore.acquisition;
+    lcdMoveTo(acq.lcdStartColumn + portIndex - acq.lcdFirstPort, kPortRowLine);
+    lcdPutChar(mark == 1 ? '=' : mark == 2 ? '-' : 0xFF);
+}

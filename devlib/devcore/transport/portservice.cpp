@@ -1,0 +1,224 @@
+// Ports on which devices push their data: taking the pushed frames off the port's buffer in
+// turn, draining a port, stopping a device, and the link quality kept from the attempts.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "devlib/devcore/core/core.h"
+#include "devlib/devcore/transport/transport.h"
+#include "devlib/serutil.h"
+#include "devlib/timeutil.h"
+
+namespace {
+
+constexpr double kDrainSettle = 0.05;
+constexpr double kOverrunAge = 0.025;  // an untaken sample this old is given up for a new one
+constexpr int kStopRepeats = 100;
+constexpr int kBluetoothStopRepeats = 10;
+
+bool takesPart(const DeviceRecord& r, const StationPort* port) {
+    if (r.port != port || r.modeWord == 0) return false;
+    const int state = r.pushed[r.activeReadState].state;
+    return state == READ_WAITING || state == READ_COMPLETE || state == READ_RECOVERY_SENT;
+}
+
+// What a frame at the head of the buffer carries for the device whose address it bears: the
+// read-state word it fills and its data length; false when it is not the frame the device is
+// expected to send.
+bool chooseSlot(DeviceRecord& r, uint8_t echo, int* slot, int* d, bool* combined) {
+    *combined = false;
+    *slot = r.activeReadState;
+    *d = r.expectedLength;
+    if (r.frame.type == DEVCORE_TYPE_CORRIN) {
+        switch (echo & 0x0F) {
+            case 0x0A:
+                *combined = true;
+                *slot = 0;
+                *d = r.imuMap.totalBytes + r.urmMap.totalBytes;
+                break;
+            case 0x0D:
+                *slot = 0;
+                *d = r.imuMap.totalBytes;
+                break;
+            case 0x0E:
+                *slot = 1;
+                *d = r.urmMap.totalBytes;
+                break;
+            default:
+                return echo == r.expectedEcho && r.pushed[*slot].state != READ_IDLE;
+        }
+        r.expectedEcho = echo;
+        r.expectedLength = *d;
+    }
+    return echo == r.expectedEcho && r.pushed[*slot].state != READ_IDLE;
+}
+
+bool isImuFrame(const DeviceRecord& r, uint8_t echo) {
+    const int type = r.frame.type;
+    if (type == DEVCORE_TYPE_CORRIN) return (echo & 0x0F) == 0x0A || (echo & 0x0F) == 0x0D;
+    return type == DEVCORE_TYPE_IMU || type == DEVCORE_TYPE_VSDP || type == DEVCORE_TYPE_TAMBLIN;
+}
+
+// Takes the frame at the head of the buffer for r, whose address it bears. 1 taken, 98 not
+// complete or held back, 0 its check failed, -1 not the frame r expects.
+int takeFrame(DeviceRecord& r, StationPort& port, uint8_t echo) {
+    int slotIndex = 0, d = 0;
+    bool combined = false;
+    if (!chooseSlot(r, echo, &slotIndex, &d, &combined)) return -1;
+    PushedReply& slot = r.pushed[slotIndex];
+    const int read = devcoreReadReply(&r, d, nullptr, nullptr);
+    if (read == 0) {
+        // A frame that can never be read whole (longer than the buffer) would block the port:
+        // its first byte goes, as after a failed check.
+        ++port.queueErrors;
+        std::memmove(port.rx, port.rx + 1, static_cast<size_t>(port.held > 0 ? port.held - 1 : 0));
+        if (port.held > 0) --port.held;
+        return 0;
+    }
+    if (read != 1) return 98;
+    const double now = timeutilNow();
+    if (slot.state == READ_COMPLETE && r.frame.type != DEVCORE_TYPE_TRANSMITTER) {
+        if (r.push.overruns < 2 || now - slot.time <= kOverrunAge) {
+            ++r.push.overruns;
+            return 98;
+        }
+        slot.state = READ_WAITING;  // the old sample is given up
+        ++r.failures;
+    }
+    const int wasState = slot.state;
+    const int result = devcoreReceiveReply(&r, slot.data);
+    if (result == 1) {
+        r.push.overruns = 0;
+        if (combined) {
+            PushedReply& urm = r.pushed[1];
+            std::memcpy(urm.data, slot.data + r.imuMap.totalBytes, static_cast<size_t>(r.urmMap.totalBytes));
+            urm.time = now;
+            urm.state = READ_COMPLETE;
+        }
+        if (isImuFrame(r, echo)) ++r.push.windowReplies;
+        slot.time = now;
+        slot.state = wasState == READ_RECOVERY_SENT ? READ_RECOVERY_ANSWERED : READ_COMPLETE;
+    } else if (port.queueErrors == 1 && slot.state != READ_RECOVERY_SENT) {
+        ++r.failures;
+    }
+    if (port.queueErrors <= 1) ++r.attempts;
+    return result == 1 ? 1 : 0;
+}
+
+// After a pass that found nothing complete: devices whose pushed reply is overdue time out.
+void timeOutOverdue(StationPort* port) {
+    const double now = timeutilNow();
+    for (int i = 0; i < g_devcore.deviceCount; ++i) {
+        DeviceRecord& r = g_devcore.records[i];
+        if (r.port != port || r.modeWord == 0) continue;
+        PushedReply& active = devcoreActiveReply(r);
+        if (now - r.sendEnd <= r.replyTimeout) continue;
+        if (active.state == READ_WAITING) {
+            r.pushed[0].state = READ_TIMED_OUT;
+            r.pushed[1].state = READ_TIMED_OUT;
+            ++r.attempts;
+            ++r.failures;
+        } else if (active.state == READ_RECOVERY_SENT) {
+            active.state = READ_RECOVERY_TIMED_OUT;
+        }
+    }
+}
+
+}  // namespace
+
+int devcoreServicePort(StationPort* port) {
+    DevcoreSwitches& sw = g_devcore.switches;
+    const int savedReport = sw.report;
+    sw.report = 0;
+    bool tookPart = false, headerFailed = false;
+    int result = 98;
+    bool matched = false;
+    for (int i = 0; i < g_devcore.deviceCount && !matched && !headerFailed; ++i) {
+        DeviceRecord& r = g_devcore.records[i];
+        if (!takesPart(r, port)) continue;
+        tookPart = true;
+        int header = 0;
+        if (devcoreReadReply(&r, 0, &header, nullptr) != 1) {
+            headerFailed = true;
+            break;
+        }
+        const uint8_t echo = port->rx[header - 1];
+        if ((echo >> 4) != r.frame.address) continue;
+        const int taken = takeFrame(r, *port, echo);
+        if (taken < 0) break;  // the frame is not what its device sends: unmatched
+        matched = true;
+        result = taken;
+    }
+    if (tookPart && !headerFailed && !matched && port->held > 0) {
+        std::memmove(port->rx, port->rx + 1, static_cast<size_t>(port->held - 1));
+        --port->held;
+        result = 0;
+    }
+    if (result == 98) timeOutOverdue(port);
+    sw.report = savedReport;
+    return result;
+}
+
+int devcoreDrainPort(StationPort* port) {
+    devcoreFlushPort(port);
+    timeutilSleep(kDrainSettle);
+    int waiting = 0;
+    bool counted = serutilRxCount(port->index, &waiting);
+    if (counted && port->kind == DEVCORE_PORT_BLUETOOTH) {
+        uint8_t scrap[DEVCORE_BUFFER_SIZE];
+        for (int left = waiting; left > 0;) {
+            int got = 0;
+            serutilRead(port->index, scrap, std::min(left, DEVCORE_BUFFER_SIZE), &got);
+            if (got <= 0) break;
+            left -= got;
+        }
+        counted = serutilRxCount(port->index, &waiting);
+    }
+    if (!counted) {
+        devcoreSetError("Failed to get rx count for %s (%s)", port->name, devcoreSerialError());
+        return 0;
+    }
+    return waiting == 0 ? 1 : 0;
+}
+
+int devcoreStopDevice(DeviceRecord* record) {
+    StationPort& port = *record->port;
+    const uint8_t ping[1] = {0};
+    uint8_t frame[8];
+    int length = 0;
+    devcoreBuildFrame(record->frame, ping, 1, frame, sizeof frame, &length, nullptr);
+    const int st = record->stationType;
+    const bool fewer =
+        port.kind == DEVCORE_PORT_BLUETOOTH && !((st >= 62 && st <= 65) || st == 20 || st == 21);
+    const int repeats = fewer ? kBluetoothStopRepeats : kStopRepeats;
+    for (int i = 0; i < repeats; ++i) {
+        if (!serutilSendBuffer(port.index, frame, length, 1)) {
+            ++port.writeErrors;
+            devcoreSetError("Write failed on %s (%s)", port.name, devcoreSerialError());
+            return 0;
+        }
+    }
+    const int multiplier = g_devcore.switches.timingMultiplier;
+    double wait = repeats * port.charTime * length * 2 * multiplier;
+    if (multiplier > 1 || port.kind == DEVCORE_PORT_BLUETOOTH) wait *= 5;
+    timeutilSleep(wait);
+    if (!devcoreDrainPort(&port)) return 0;
+    record->linkState = 100;
+    return 1;
+}
+
+int devcoreLinkQuality(DeviceRecord* record) {
+    const int limit = record->modeWord == 2 ? 99 : devcoreIsLinked(*record) ? 70 : 20;
+    if (record->attempts < 100 && record->failures <= limit) return 1;
+    // Failures counted without attempts leave nothing to divide by: the link counts as lost.
+    const int attempts = record->attempts;
+    record->linkState = attempts > 0 ? std::clamp((attempts - record->failures) * 100 / attempts, 0, 100) : 0;
+    const int result = record->failures > limit ? 0 : 1;
+    const bool reportAll =
+        (devcoreClass(CLASS_HUBS).flags & DEVCORE_HUBS_REPORT_ERRORS) && record->failures > 1;
+    if (reportAll || (result == 0 && !devcoreIsLinked(*record)))
+        devcoreSetError("Device communication error for %s", record->name);
+    record->attempts = 0;
+    record->failures = 0;
+    return result;
+}
