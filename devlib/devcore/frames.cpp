@@ -1,5 +1,6 @@
 #include "devlib/devcore/frames.h"
 
+#include "devlib/devcore/commands.h"
 #include "devlib/devutil.h"
 
 namespace {
@@ -8,8 +9,11 @@ bool isLinked(const DevcoreFrameTarget& t) {
     return t.linkKind != 0;
 }
 
+// Codes whose reply from a linked IMU or Corrin tracker, or at the broadcast address, has the short
+// header: the starts, and 12, which the core itself never sends to them.
 bool codeHasShortReply(int code) {
-    return code == 5 || code == 11 || code == 12 || code == 15;
+    return code == DEVCORE_CMD_START || code == DEVCORE_CMD_CORRIN_START || code == 12 ||
+           code == DEVCORE_CMD_URM_START;
 }
 
 }  // namespace
@@ -25,16 +29,17 @@ int devcoreBuildFrame(DevcoreFrameTarget& target, const uint8_t* command, int n,
     if (command == nullptr || frame == nullptr || n < 1 || n > DEVCORE_MAX_COMMAND) return 0;
     const int code = command[0] & 0x0F;
     const bool linked = isLinked(target);
-    const bool withLinkId = linked && code != 0 && target.address != DEVCORE_BROADCAST_ADDRESS;
+    const bool withLinkId = linked && code != DEVCORE_CMD_PING && target.address != DEVCORE_BROADCAST_ADDRESS;
     // The second kind of beacon hub takes a register write with a 0 byte after the command byte.
-    const bool hubPad = target.type == 15 && code == 2;
+    const bool hubPad = target.type == 15 && code == DEVCORE_CMD_SET_REGISTER;
     const int total = n + (linked ? 3 : 2) + (withLinkId ? 2 : 0) + (hubPad ? 1 : 0);
     // Bit 7 of the linked length byte is the short-reply flag, so the length has 7 bits.
     if (linked && total > 0x7F) return 0;
     if (total > capacity) return 0;
 
     uint8_t addrCmd = static_cast<uint8_t>((target.address << 4) | code);
-    if (target.type == 15 && (code == 2 || code == 15)) addrCmd |= 0x80;
+    if (target.type == 15 && (code == DEVCORE_CMD_SET_REGISTER || code == DEVCORE_CMD_SELECT_BEACONS))
+        addrCmd |= 0x80;
 
     int pos = 0;
     target.shortReply = 0;
@@ -68,7 +73,9 @@ int devcoreBuildFrame(DevcoreFrameTarget& target, const uint8_t* command, int n,
 int devcoreReplyUsesCrc(const DevcoreFrameTarget& target, uint8_t echo) {
     if (!target.crcReply) return 0;
     const int code = echo & 0x0F;
-    return (code == 6 || code == 10 || code == 13 || code == 14) ? 1 : 0;
+    const bool sample = code == DEVCORE_CMD_READ_IMU || code == DEVCORE_PUSH_CORRIN_BOTH ||
+                        code == DEVCORE_CMD_CORRIN_READ_IMU || code == DEVCORE_CMD_CORRIN_READ_URM;
+    return sample ? 1 : 0;
 }
 
 int devcoreReplyHeaderSize(const DevcoreFrameTarget& target, uint8_t echo) {

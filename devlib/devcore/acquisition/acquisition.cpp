@@ -2,16 +2,21 @@
 #include <cstring>
 
 #include "devlib/devcore/acquisition/acquisition.h"
+#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/transport/transport.h"
 #include "devlib/devutil.h"
 #include "devlib/serutil.h"
 #include "devlib/timeutil.h"
+#include "devlib/vsdp/vsdp.h"
 
 namespace {
 
 constexpr double kJoystickTimeout = 0.05;
 constexpr double kSlotQuiet = 1.0;
+// The custom packet's second item byte: its bit 1 is field bit 9, the board's joystick bytes.
+constexpr int kButtonFieldsRegister = VSDP_REG_CUSTOM_PACKET + 1;
+constexpr uint8_t kButtonFieldsBit = 0x02;
 
 int readItems(DeviceRecord* r, uint8_t code, DevcoreMapKind kind) {
     uint8_t data[DEVCORE_BUFFER_SIZE];
@@ -31,14 +36,14 @@ int readButtonBoard(DeviceRecord* r) {
     if (r->port->queued) return 1;  // the bytes come with the pushed packets
     devcoreCancelPush(r->port, 0);
     uint8_t config = 0;
-    int result = devcoreGetMemoryBlock(r, 33, 1, &config);
+    int result = devcoreGetMemoryBlock(r, kButtonFieldsRegister, 1, &config);
     if (result != 1) {
         devcoreSetError("Error checking button board packet configuration for %s", r->name);
         return result;
     }
-    if (!(config & 0x02)) {
-        config |= 0x02;
-        result = devcoreSetMemoryBlock(r, 33, 1, &config);
+    if (!(config & kButtonFieldsBit)) {
+        config |= kButtonFieldsBit;
+        result = devcoreSetMemoryBlock(r, kButtonFieldsRegister, 1, &config);
         if (result != 1) {
             devcoreSetError("Error setting board packet configuration for %s", r->name);
             return result;
@@ -62,7 +67,7 @@ int refreshJoystick(DeviceRecord* r) {
     const double now = timeutilNow();
     if (r->frame.type == DEVCORE_TYPE_CORRIN) {
         if (r->modeWord == 0 && !r->port->replyPending && now - r->slots[1].time > kSlotQuiet)
-            return readItems(r, 14, MAP_URM);
+            return readItems(r, DEVCORE_CMD_CORRIN_READ_URM, MAP_URM);
         if (r->modeWord == 3 && r->pushed[1].state == READ_COMPLETE &&
             !devcoreCopyReplyItems(r->urmMap, r, r->pushed[1].data, r->urmMap.totalBytes)) {
             devcoreSetError("Error copying data for %s", r->name);
@@ -73,7 +78,7 @@ int refreshJoystick(DeviceRecord* r) {
     }
     if (r->frame.type == DEVCORE_TYPE_IMU) {
         if (r->modeWord == 0 && !r->port->replyPending && now - r->slots[0].time > kSlotQuiet)
-            return readItems(r, 6, MAP_IMU);
+            return readItems(r, DEVCORE_CMD_READ_IMU, MAP_IMU);
         return 1;
     }
     if (r->frame.type == DEVCORE_TYPE_TAMBLIN) return readButtonBoard(r);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "devlib/devcore/acquisition/acquisition.h"
+#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/radio/radio.h"
 #include "devlib/devcore/transport/transport.h"
@@ -40,10 +41,10 @@ int sendStart(DeviceRecord* r, bool imuClass) {
     uint8_t command[DEVCORE_MAX_COMMAND];
     int n = 0;
     if (imuClass) {
-        command[n++] = isCorrin(*r) ? 11 : 5;
+        command[n++] = isCorrin(*r) ? DEVCORE_CMD_CORRIN_START : DEVCORE_CMD_START;
     } else {
         const UrmWindow& w = r->urmWindow;
-        command[n++] = 15;
+        command[n++] = DEVCORE_CMD_URM_START;
         command[n++] = w.start;
         command[n++] = w.length;
         command[n++] = static_cast<uint8_t>((w.channelA << 4) | (w.channelB & 0x0F));
@@ -57,8 +58,8 @@ int sendStart(DeviceRecord* r, bool imuClass) {
 }
 
 int readCode(const DeviceRecord& r, bool imuClass) {
-    if (!isCorrin(r)) return 6;
-    return imuClass ? 13 : 14;
+    if (!isCorrin(r)) return DEVCORE_CMD_READ_IMU;
+    return imuClass ? DEVCORE_CMD_CORRIN_READ_IMU : DEVCORE_CMD_CORRIN_READ_URM;
 }
 
 // Sends the read command to every device whose slot is due. pending: some read is still to come.
@@ -153,7 +154,7 @@ int devcoreWriteRegisterByte(int reg, DeviceRecord* record, uint8_t value) {
         devcoreSetError("Memory address too large");
         return 0;
     }
-    const uint8_t command[3] = {2, static_cast<uint8_t>(reg), value};
+    const uint8_t command[3] = {DEVCORE_CMD_SET_REGISTER, static_cast<uint8_t>(reg), value};
     const double timeout = record->port->kind == DEVCORE_PORT_BLUETOOTH ? 0.05 : 0.01;
     const int result = devcoreCommand(record, command, 3, nullptr, 0, timeout);
     if (result != 1) devcoreSetError("Failed to set memory location at %d for %s", reg, record->name);

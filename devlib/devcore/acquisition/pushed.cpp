@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "devlib/devcore/acquisition/acquisition.h"
+#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/radio/radio.h"
 #include "devlib/devcore/transport/transport.h"
 #include "devlib/timeutil.h"
+#include "devlib/vsdp/vsdp.h"
 
 namespace {
 
@@ -31,13 +33,13 @@ bool timeToKeepAlive(const DeviceRecord& r, double now) {
 void sendKeepAlive(DeviceRecord* r, double now) {
     if (!r->acq.acknowledge || !timeToKeepAlive(*r, now)) return;
     DeviceRecord* target = r;
-    uint8_t code = 14;
+    uint8_t code = DEVCORE_CMD_KEEP_ALIVE;
     DeviceRecord* rx = devcoreRadioReceiver(r);
     if (devcoreIsRadioDevice(*r) && rx && rx->acq.acknowledge) {
-        code = 15;
+        code = DEVCORE_CMD_RECEIVER_KEEP_ALIVE;
         target = rx;
     } else if (devcoreIsVsdp(*r)) {
-        code = 5;
+        code = VSDP_CMD_START_STREAMING;
     }
     r->push.lastResend = now;
     devcoreSendCommand(target, &code, 1, -1, kStartTimeout);
@@ -78,7 +80,7 @@ int startDevice(DeviceRecord* r, ClassList* list, bool* pulse) {
             }
         }
     }
-    const uint8_t start = 5;
+    const uint8_t start = DEVCORE_CMD_START;
     const int sent = devcoreSendCommand(target, &start, 1, 0, kStartTimeout);
     if (sent != 1) {
         devcoreSetError("Error sending start to %s", target->name);
@@ -199,15 +201,15 @@ void devcoreArmPushedReply(DeviceRecord* record) {
     r->push.readPending = 1;
     devcoreActiveReply(*r).state = READ_WAITING;
     r->push.firstSampleAfterArming = 1;
-    uint8_t code = 6;
+    uint8_t code = DEVCORE_CMD_READ_IMU;
     int d = r->imuMap.totalBytes;
     double timeout = 0;
     if (r->frame.type == DEVCORE_TYPE_TRANSMITTER) {
-        code = 12;
+        code = DEVCORE_CMD_GET_BATTERY;
         d = r->linkMap.totalBytes;
         timeout = kArmTransmitterTimeout;
     } else if (devcoreIsVsdp(*r)) {
-        code = 5;
+        code = VSDP_CMD_START_STREAMING;
         d = r->vsdpSettings.replyLength;
         timeout = kArmVsdpTimeout;
     } else {
@@ -231,7 +233,8 @@ int devcoreEnableCameraSharing(StationPort* port) {
         camera->push.readPending = 0;
         devcoreActiveReply(*camera).state = READ_IDLE;
     }
-    const uint8_t command[3] = {2, 4, static_cast<uint8_t>(camera->cameraControl | kCameraSharing)};
+    const uint8_t command[3] = {DEVCORE_CMD_SET_REGISTER, 4,
+                                static_cast<uint8_t>(camera->cameraControl | kCameraSharing)};
     const int result = devcoreSendCommand(camera, command, 3, 0, 0.05);
     if (result != 1) {
         devcoreSetError("Failed to set control register for %s", camera->name);

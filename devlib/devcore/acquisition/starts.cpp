@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "devlib/devcore/acquisition/acquisition.h"
+#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/radio/radio.h"
 #include "devlib/devcore/transport/transport.h"
@@ -29,7 +30,7 @@ bool isCorrin(const DeviceRecord& r) {
 int urmStartCommand(DeviceRecord* r, uint8_t* command, bool countUp) {
     const UrmWindow& w = r->urmWindow;
     int n = 0;
-    command[n++] = 15;
+    command[n++] = DEVCORE_CMD_URM_START;
     command[n++] = w.start;
     command[n++] = w.length;
     command[n++] = static_cast<uint8_t>((w.channelA << 4) | (w.channelB & 0x0F));
@@ -63,7 +64,7 @@ bool addGlobalEntry(DeviceRecord* r, GlobalStart& g) {
     e[5 + aux] = static_cast<uint8_t>(r->frame.linkId >> 8);
     e[6 + aux] = static_cast<uint8_t>(r->frame.linkId & 0xFF);
     g.pending = 1;
-    g.frame[0] = 15;
+    g.frame[0] = DEVCORE_CMD_URM_START;
     return true;
 }
 
@@ -85,7 +86,7 @@ bool prepareDevice(DeviceRecord* r, bool imuClass) {
             return false;
         }
         word.state = READ_GLOBAL_START;
-        g.frame[0] = 5;
+        g.frame[0] = DEVCORE_CMD_START;
         if (g.length < 1) g.length = 1;
         return true;
     }
@@ -112,11 +113,11 @@ int setBeacons(const int* ids, int count) {
     return 0;
 }
 
-// The frame of a global start: command 15 packs the entries of every slot, each as long as it
-// says; a command 5 frame is the code alone.
+// The frame of a global start: a URM start packs the entries of every slot, each as long as it
+// says; an IMU start is the code alone.
 int packGlobal(const GlobalStart& g, uint8_t* frame) {
     frame[0] = g.frame[0];
-    if (g.frame[0] != 15) return 1;
+    if (g.frame[0] != DEVCORE_CMD_URM_START) return 1;
     int n = 1;
     for (int slot = 0; slot < kPackedSlots; ++slot) {
         const uint8_t* e = g.frame + 1 + slot * kSlotRoom;
@@ -194,7 +195,7 @@ int devcoreSyncPushStart(ClassList* list, const int* beaconIds, int count, Devic
                                    s == READ_NO_START_ANSWER || s == READ_IDLE || s == READ_ASLEEP;
             if (!startable || s == READ_ARMED || s == READ_GLOBAL_START) continue;
             uint8_t command[DEVCORE_MAX_COMMAND];
-            const int n = imuClass ? (command[0] = 5, 1) : urmStartCommand(r, command, true);
+            const int n = imuClass ? (command[0] = DEVCORE_CMD_START, 1) : urmStartCommand(r, command, true);
             const int result = devcoreSendCommand(r, command, n, 0, kStartTimeout);
             if (result != 1) {
                 devcoreSetError("Failed to send start to %s", r->name);
@@ -409,13 +410,13 @@ int devcoreWriteAux(DeviceHandle* handle, const uint8_t* aux) {
                 continue;
             }
             uint8_t data[DEVCORE_BUFFER_SIZE];
-            const uint8_t code = 14;
+            const uint8_t code = DEVCORE_CMD_CORRIN_READ_URM;
             result = devcoreCommand(r, &code, 1, data, r->urmMap.totalBytes, kAuxReadTimeout);
             if (result != 1) devcoreSetError("Aux write failed on 2nd URM read for %s", r->name);
         } else if (r->frame.type == DEVCORE_TYPE_IMU) {
             const uint8_t value = r->aux[0];
             if (r->port->queued) {
-                const uint8_t command[3] = {2, 167, value};
+                const uint8_t command[3] = {DEVCORE_CMD_SET_REGISTER, 167, value};
                 result = devcoreSendCommand(r, command, 3, -1, 0.01);
             } else {
                 result = devcoreSetMemoryBlock(r, 167, 1, &value);

@@ -5,6 +5,7 @@
 
 #include "devlib/devcore/acquisition/acquisition.h"
 #include "devlib/devcore/camera/camera.h"
+#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/transport/transport.h"
 #include "devlib/timeutil.h"
@@ -90,7 +91,6 @@ bool imuRecovering(const DeviceRecord& camera, const DeviceRecord** imu) {
 
 namespace {
 
-constexpr uint8_t kOperationCode = 15;
 constexpr int kMaxOperationWords = 16;
 constexpr int kOldProtocolWords = 5;  // an old camera always reads five words
 constexpr int kCurrentProtocolBuild = 102;
@@ -160,7 +160,7 @@ int devcoreCameraOpSend(double timeout, int count, const uint16_t* words, Device
         return 0;
     }
     int n = 0;
-    frame[n++] = 15;
+    frame[n++] = DEVCORE_CMD_CAMERA_OPERATION;
     for (int i = 0; i < total; ++i) {
         uint16_t w = i < count ? words[i] : 0;
         if (i == 0 && !oldProtocol) w = static_cast<uint16_t>((w & 0xFF) | ((count - 1) << 8));
@@ -230,7 +230,7 @@ int devcoreCameraTransfer(int mode, DeviceRecord* camera, const uint8_t* data, i
         return 0;
     }
     if (sent < 1) return 0;
-    const uint8_t ping = 0;
+    const uint8_t ping = DEVCORE_CMD_PING;
     if (devcoreCommand(camera, &ping, 1, nullptr, 0, kShortTimeout) != 1) {
         devcoreSetError("No response from %s after transfer", camera->name);
         return 0;

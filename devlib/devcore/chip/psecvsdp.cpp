@@ -8,10 +8,12 @@
 
 #include "devlib/devcore/camera/camera.h"
 #include "devlib/devcore/chip/chip.h"
+#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/transport/transport.h"
 #include "devlib/osutil.h"
 #include "devlib/timeutil.h"
+#include "devlib/vsdp/vsdp.h"
 #include "devlib/vsdp/vsdpframes.h"
 #include "devlib/vsdp/vsdpimage.h"
 
@@ -21,13 +23,8 @@ constexpr double kShortTimeout = 0.05;
 constexpr uint8_t kPsecAcksOff = 0x02;  // register 4
 constexpr int kPsecControlRegister = 4;
 
-constexpr int kStatusRegister = 18;
-constexpr uint8_t kUnlockedBit = 0x40;
-constexpr int kUnlockKeyRegister = 200;
-
-constexpr int kCalBlockBytes = 6;
-constexpr int kCalBytes = 1536;
-constexpr int kCalReplyBytes = 8;  // 0x01, the block number, its six bytes
+constexpr int kCalBytes = VSDP_CAL_BLOCK_COUNT * VSDP_CAL_BLOCK_SIZE;
+constexpr int kCalReplyBytes = 2 + VSDP_CAL_BLOCK_SIZE;  // the reply mark, the block number, its six bytes
 
 constexpr int kBootAttempts = 25;
 constexpr int kFileSlack = 100;  // a file that grows while read is caught
@@ -80,7 +77,7 @@ int calRequest(DeviceRecord* record, int block, const uint8_t* six, uint8_t op, 
                     kCalReplyBytes, kShortTimeout);
     if (result != 1) return result;
     // The reply names the block it answers for.
-    if (reply[0] != 0x01 || reply[1] != static_cast<uint8_t>(block)) {
+    if (reply[0] != VSDP_CAL_REPLY_MARK || reply[1] != static_cast<uint8_t>(block)) {
         devcoreSetError("Wrong cal block reply from %s", record->name);
         return 0;
     }
@@ -170,7 +167,7 @@ int devcoreDisablePsecAcks(StationPort* port) {
         if (psecs.devices[i]->port == port) psec = psecs.devices[i];
     if (psec == nullptr || (psec->psecControl & kPsecAcksOff)) return 1;
     const uint8_t control = static_cast<uint8_t>(psec->psecControl | kPsecAcksOff);
-    const uint8_t command[3] = {2, kPsecControlRegister, control};
+    const uint8_t command[3] = {DEVCORE_CMD_SET_REGISTER, kPsecControlRegister, control};
     const int result = devcoreCommand(psec, command, 3, nullptr, 0, kShortTimeout);
     if (result != 1) {
         devcoreSetError("Failed to set control register for %s", psec->name);
@@ -192,8 +189,9 @@ int devcoreSetPsecState(DeviceRecord* record, int state) {
         if (psec->psec.duplex == 2 || portInRecovery(psec->port)) continue;
         const uint32_t value =
             psec->psec.polarity ? static_cast<uint32_t>(state) : ~static_cast<uint32_t>(state);
-        const uint8_t command[5] = {15, static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                                    static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+        const uint8_t command[5] = {DEVCORE_CMD_PSEC_SET_STATE, static_cast<uint8_t>(value),
+                                    static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
+                                    static_cast<uint8_t>(value >> 24)};
         if (psec->port && psec->port->queued) {
             result = devcoreDisablePsecAcks(psec->port);
             if (result != 1) {
@@ -219,15 +217,16 @@ int devcoreUnlockVsdp(DeviceRecord* record) {
         return 0;
     }
     uint8_t status = 0;
-    int result = devcoreGetMemoryBlock(record, kStatusRegister, 1, &status);
+    int result = devcoreGetMemoryBlock(record, VSDP_REG_STATE_FLAGS, 1, &status);
     if (result != 1) {
         devcoreSetError("Error getting status register for %s", record->name);
         return result;
     }
-    if (status & kUnlockedBit) return 1;
+    if (status & VSDP_STATE_FACTORY_UNLOCKED) return 1;
     const DevcoreGuardCodes codes = devcoreGuardCodes();
-    for (int i = 0; i < 16; ++i) {
-        const uint8_t command[3] = {2, static_cast<uint8_t>(kUnlockKeyRegister + i), codes.unlockKey[i]};
+    for (int i = 0; i < VSDP_UNLOCK_KEY_SIZE; ++i) {
+        const uint8_t command[3] = {VSDP_CMD_SET_REGISTER, static_cast<uint8_t>(VSDP_REG_UNLOCK_KEY + i),
+                                    codes.unlockKey[i]};
         result = devcoreSendCommand(record, command, 3, -1, kShortTimeout);
         if (result != 1) {
             devcoreSetError("Error unlocking %s", record->name);
@@ -235,12 +234,12 @@ int devcoreUnlockVsdp(DeviceRecord* record) {
         }
         timeutilSleep(0.001);
     }
-    result = devcoreGetMemoryBlock(record, kStatusRegister, 1, &status);
+    result = devcoreGetMemoryBlock(record, VSDP_REG_STATE_FLAGS, 1, &status);
     if (result != 1) {
         devcoreSetError("Error verifying unlock for %s", record->name);
         return result;
     }
-    if (status & kUnlockedBit) return 1;
+    if (status & VSDP_STATE_FACTORY_UNLOCKED) return 1;
     devcoreSetError("Failed to unlock %s", record->name);
     return 0;
 }
@@ -263,21 +262,21 @@ int devcoreVsdpCalBlock(DeviceRecord* record, int start, int count, uint8_t* dat
         }
     }
     const bool report = g_devcore.switches.report != 0;
-    int block = start / kCalBlockBytes;
-    int position = start % kCalBlockBytes;
-    uint8_t six[kCalBlockBytes] = {};
+    int block = start / VSDP_CAL_BLOCK_SIZE;
+    int position = start % VSDP_CAL_BLOCK_SIZE;
+    uint8_t six[VSDP_CAL_BLOCK_SIZE] = {};
     uint8_t reply[kCalReplyBytes] = {};
     for (int done = 0;;) {
-        const int chunk = std::min(count - done, kCalBlockBytes - position);
+        const int chunk = std::min(count - done, VSDP_CAL_BLOCK_SIZE - position);
         int result;
         if (write) {
-            if (chunk < kCalBlockBytes) {
+            if (chunk < VSDP_CAL_BLOCK_SIZE) {
                 result = calRequest(record, block, nullptr, VSDP_CAL_OP_READ, reply);
                 if (result != 1) {
                     if (report) devcoreSetError("Failed to read cal block at %d for %s", done, record->name);
                     return result;
                 }
-                std::memcpy(six, reply + 2, kCalBlockBytes);
+                std::memcpy(six, reply + 2, VSDP_CAL_BLOCK_SIZE);
             }
             std::memcpy(six + position, data + done, static_cast<size_t>(chunk));
             result = calRequest(record, block, six, VSDP_CAL_OP_UPDATE, reply);

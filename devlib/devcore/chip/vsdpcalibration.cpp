@@ -8,27 +8,21 @@
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/transport/transport.h"
 #include "devlib/lebytes.h"
+#include "devlib/vsdp/vsdp.h"
 
 namespace {
 
-constexpr int kRegisterBias = 62;        // 62..67: three i16 x 2^-13
-constexpr int kRegisterSoftIron = 68;    // 68..85: nine i16 x 2^-12
-constexpr int kRegisterDipAngle = 144;   // float
-constexpr int kRegisterMagnitude = 148;  // float
-constexpr int kRegisterSaveRestore = 255;
-constexpr uint8_t kSaveRegisters = 0;
-constexpr uint8_t kRestoreDefaults = 1;
-constexpr double kBiasScale = 8192.0;
-constexpr double kSoftIronScale = 4096.0;
-constexpr int kDefaultBaud = 115200;
-constexpr int kDefaultBaudDivisor = 8;
+constexpr double kBiasScale = 8192.0;      // 2^13
+constexpr double kSoftIronScale = 4096.0;  // 2^12
 
 struct FactoryRegister {
     int reg;
     int length;
 };
-constexpr FactoryRegister kFactoryRegisters[] = {{7, 1},  {4, 3},  {12, 2}, {90, 2},
-                                                 {86, 3}, {92, 1}, {93, 1}, {158, 1}};
+constexpr FactoryRegister kFactoryRegisters[] = {{VSDP_REG_CHIP_TYPE, 1}, {VSDP_REG_SERIAL_NUMBER, 3},
+                                                 {VSDP_REG_MFG_ID, 2},    {VSDP_REG_CAL_REVISION, 2},
+                                                 {VSDP_REG_CAL_DATE, 3},  {VSDP_REG_HW_REVISION, 1},
+                                                 {VSDP_REG_HW_NUMBER, 1}, {VSDP_REG_FACTORY_CONFIG, 1}};
 
 int readRegisters(DeviceRecord* r, int reg, int count, uint8_t* data, const char* failure) {
     const int result = devcoreGetMemoryBlock(r, reg, count, data);
@@ -82,14 +76,14 @@ int getCompassCal(DeviceHandle* handle, CompassCal& cal) {
     // The registers read back without the unlock too, so a failed one is only noted.
     if (devcoreUnlockVsdp(r) != 1) devcoreSetError("Error unlocking %s", r->name);
     uint8_t bias[6], soft[18], dip[4], magnitude[4];
-    int result = readRegisters(r, kRegisterBias, 6, bias, "Failed to get data hard iron mag bias for %s");
+    int result = readRegisters(r, VSDP_REG_MAG_BIAS, 6, bias, "Failed to get data hard iron mag bias for %s");
     if (result == 1)
-        result = readRegisters(r, kRegisterSoftIron, 18, soft, "Failed to get soft iron matrix for %s");
+        result = readRegisters(r, VSDP_REG_SOFT_IRON, 18, soft, "Failed to get soft iron matrix for %s");
     if (result == 1)
-        result = readRegisters(r, kRegisterDipAngle, 4, dip,
+        result = readRegisters(r, VSDP_REG_MAG_DIP, 4, dip,
                                "Failed to get nominal magnetic field dip angle for %s");
     if (result == 1)
-        result = readRegisters(r, kRegisterMagnitude, 4, magnitude,
+        result = readRegisters(r, VSDP_REG_MAG_MAGNITUDE, 4, magnitude,
                                "Failed to get nominal magnetic field magnitude for %s");
     if (result != 1) return result;
     devcoreClearError();
@@ -128,18 +122,19 @@ int setCompassCal(DeviceHandle* handle, const CompassCal& cal) {
         devcoreSetError("Error unlocking %s", r->name);
         return result;
     }
-    result = writeRegisters(r, kRegisterBias, 6, biasBytes, "Failed to set hard iron mag bias for %s");
-    if (result == 1)
-        result = writeRegisters(r, kRegisterSoftIron, 18, softBytes, "Failed to set soft iron matrix for %s");
-    if (result == 1)
-        result = writeRegisters(r, kRegisterDipAngle, 4, dip,
-                                "Failed to set nominal magnetic field dip angle for %s");
-    if (result == 1)
-        result = writeRegisters(r, kRegisterMagnitude, 4, magnitude,
-                                "Failed to set nominal magnetic field magnitude for %s");
+    result = writeRegisters(r, VSDP_REG_MAG_BIAS, 6, biasBytes, "Failed to set hard iron mag bias for %s");
     if (result == 1)
         result =
-            writeRegisters(r, kRegisterSaveRestore, 1, &kSaveRegisters, "Failed to save registers for %s");
+            writeRegisters(r, VSDP_REG_SOFT_IRON, 18, softBytes, "Failed to set soft iron matrix for %s");
+    if (result == 1)
+        result = writeRegisters(r, VSDP_REG_MAG_DIP, 4, dip,
+                                "Failed to set nominal magnetic field dip angle for %s");
+    if (result == 1)
+        result = writeRegisters(r, VSDP_REG_MAG_MAGNITUDE, 4, magnitude,
+                                "Failed to set nominal magnetic field magnitude for %s");
+    if (result == 1)
+        result = writeRegisters(r, VSDP_REG_SAVE_RESTORE, 1, &VSDP_SAVE_REGISTERS,
+                                "Failed to save registers for %s");
     return result;
 }
 
@@ -168,13 +163,13 @@ int setFactoryConfig(DeviceHandle* handle, const VsdpFactoryConfig& config) {
         devcoreSetError("Error getting config for %s", r->name);
         return 0;
     }
-    int result =
-        writeRegisters(r, kRegisterSaveRestore, 1, &kRestoreDefaults, "Failed to restore registers for %s");
+    int result = writeRegisters(r, VSDP_REG_SAVE_RESTORE, 1, &VSDP_RESTORE_DEFAULTS,
+                                "Failed to restore registers for %s");
     if (result != 1) return result;
     // The defaults bring the chip back to its default speed.
     bool written = false;
-    if (devcoreSetPortSpeed(r->port, kDefaultBaud)) {
-        r->vsdp.baudSetting = kDefaultBaudDivisor;
+    if (devcoreSetPortSpeed(r->port, VSDP_BAUD_BASE / VSDP_DEFAULT_BAUD_DIVISOR)) {
+        r->vsdp.baudSetting = VSDP_DEFAULT_BAUD_DIVISOR;
         result = devcoreUnlockVsdp(r);
         if (result != 1) {
             devcoreSetError("Error unlocking %s", r->name);
@@ -202,7 +197,8 @@ int setFactoryConfig(DeviceHandle* handle, const VsdpFactoryConfig& config) {
         devcoreSetError("Failed to set default speed for %s", r->port->name);
     }
     // Saved and re-applied either way, so the device is left configured as it was.
-    result = writeRegisters(r, kRegisterSaveRestore, 1, &kSaveRegisters, "Failed to save registers for %s");
+    result =
+        writeRegisters(r, VSDP_REG_SAVE_RESTORE, 1, &VSDP_SAVE_REGISTERS, "Failed to save registers for %s");
     if (result == 1 && devcoreSetVsdpConfig(current, r) != 1)
         devcoreSetError("Error setting config for %s", r->name);
     return written ? result : 0;

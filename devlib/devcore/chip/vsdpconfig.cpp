@@ -7,17 +7,11 @@
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/transport/transport.h"
 #include "devlib/lebytes.h"
+#include "devlib/vsdp/vsdp.h"
 
 namespace {
 
-constexpr int kBaseBaud = 921600;  // the chip's speed is this over its baud divisor
-constexpr int kRegisterBaudDivisor = 14;
-constexpr int kRegisterRateDivisor = 15;
-constexpr int kRegisterPacketType = 16;
-constexpr int kRegisterCustomFields = 32;  // 32..35
-constexpr int kRegisterKeepAlive = 159;
-constexpr int kRegisterAhrs = 162;
-constexpr int kCameraBaudRegister = 8;
+constexpr int kCameraBaudRegister = 8;  // the camera's own: it follows the chip's divisor
 constexpr uint32_t kAhrsField = 0x400;
 constexpr uint32_t kAhrsFields = 0x7C00;  // bits 10..14
 constexpr uint32_t kRawWordFields = 0xF0000000;
@@ -139,8 +133,8 @@ int changeSpeed(DeviceRecord* r, int divisor) {
     StationPort* port = r->port;
     const int current = r->vsdp.baudSetting;
     if (current != 0) {
-        if (!devcoreSetPortSpeed(port, kBaseBaud / divisor)) divisor = current;
-        if (!devcoreSetPortSpeed(port, kBaseBaud / current)) {
+        if (!devcoreSetPortSpeed(port, VSDP_BAUD_BASE / divisor)) divisor = current;
+        if (!devcoreSetPortSpeed(port, VSDP_BAUD_BASE / current)) {
             devcoreSetError("Failed to restore speed for %s", port->name);
             return 0;
         }
@@ -151,10 +145,10 @@ int changeSpeed(DeviceRecord* r, int divisor) {
         if (camera && devcoreSetMemoryBlock(camera, kCameraBaudRegister, 1, &value) != 1) divisor = current;
     }
     if (divisor == current) return 1;
-    int result = writeRegister(r, kRegisterBaudDivisor, static_cast<uint8_t>(divisor),
+    int result = writeRegister(r, VSDP_REG_BAUD_DIVISOR, static_cast<uint8_t>(divisor),
                                "Failed to set baud rate for %s");
     if (result != 1) return result;
-    if (!devcoreSetPortSpeed(port, kBaseBaud / divisor)) {
+    if (!devcoreSetPortSpeed(port, VSDP_BAUD_BASE / divisor)) {
         devcoreSetError("Failed to set speed for %s", r->name);
         return 0;
     }
@@ -196,19 +190,19 @@ int configure(VsdpConfig& config, DeviceRecord* r) {
     s.replyLength = length;
     s.keepAlive = 0;
     r->acq.acknowledge = 0;
-    result = writeRegister(r, kRegisterRateDivisor, static_cast<uint8_t>(config.rateDivisor),
+    result = writeRegister(r, VSDP_REG_RATE_DIVISOR, static_cast<uint8_t>(config.rateDivisor),
                            "Failed to set data rate for %s");
     if (result != 1) return result;
     if (!tamblin) {
-        result = writeRegister(r, kRegisterPacketType, static_cast<uint8_t>(config.packetType),
+        result = writeRegister(r, VSDP_REG_PACKET_TYPE, static_cast<uint8_t>(config.packetType),
                                "Failed to set packet type for %s");
         if (result != 1) return result;
     }
     if (config.ahrsEnable && r->build > 4) {
         s.ahrsValue = config.ahrsValue;
         if (compassStation(*r)) {
-            result =
-                writeRegister(r, kRegisterAhrs, config.ahrsValue, "Failed to enable AHRS compass for %s");
+            result = writeRegister(r, VSDP_REG_AHRS_COMPASS, config.ahrsValue,
+                                   "Failed to enable AHRS compass for %s");
             if (result != 1) {
                 s.ahrsValue = 0;
                 return result;
@@ -219,11 +213,11 @@ int configure(VsdpConfig& config, DeviceRecord* r) {
         uint8_t word[4];
         lePutU32(word, config.fieldWord);
         result =
-            writeRegisters(r, kRegisterCustomFields, 4, word, "Failed to set custom packet config for %s");
+            writeRegisters(r, VSDP_REG_CUSTOM_PACKET, 4, word, "Failed to set custom packet config for %s");
         if (result != 1) return result;
     }
     if (!r->port->option && keepAliveStation(*r)) {
-        result = writeRegister(r, kRegisterKeepAlive, kKeepAlive, "Failed to set keep alive timeout for %s");
+        result = writeRegister(r, VSDP_REG_KEEP_ALIVE, kKeepAlive, "Failed to set keep alive timeout for %s");
         if (result != 1) return result;
         s.keepAlive = kKeepAlive;
         r->acq.acknowledge = 1;
@@ -262,13 +256,14 @@ int devcoreVsdpGetConfig(DeviceHandle* handle, VsdpConfig& config) {
                                         "Can't get VSDP config with supplied handle");
     if (r == nullptr) return 0;
     uint8_t rate = 0, packetType = 0, fields[4] = {}, ahrs = 0;
-    int result = readRegisters(r, kRegisterRateDivisor, 1, &rate, "Failed to get data rate for %s");
+    int result = readRegisters(r, VSDP_REG_RATE_DIVISOR, 1, &rate, "Failed to get data rate for %s");
     if (result == 1)
-        result = readRegisters(r, kRegisterPacketType, 1, &packetType, "Failed to get packet type for %s");
+        result = readRegisters(r, VSDP_REG_PACKET_TYPE, 1, &packetType, "Failed to get packet type for %s");
     if (result == 1)
         result =
-            readRegisters(r, kRegisterCustomFields, 4, fields, "Failed to get custom packet config for %s");
-    if (result == 1) result = readRegisters(r, kRegisterAhrs, 1, &ahrs, "Failed to get AHRS config for %s");
+            readRegisters(r, VSDP_REG_CUSTOM_PACKET, 4, fields, "Failed to get custom packet config for %s");
+    if (result == 1)
+        result = readRegisters(r, VSDP_REG_AHRS_COMPASS, 1, &ahrs, "Failed to get AHRS config for %s");
     if (result != 1) return 0;
     // What the device holds; the record keeps the configuration its packets are decoded by.
     config.packetType = packetType;

@@ -9,6 +9,7 @@
 #include "devlib/devcore/radio/radio.h"
 #include "devlib/devcore/transport/transport.h"
 #include "devlib/timeutil.h"
+#include "devlib/vsdp/vsdp.h"
 
 namespace {
 
@@ -19,8 +20,6 @@ constexpr double kCloseWait = 1.0;
 constexpr double kBoardCloseWait = 3.0;
 constexpr double kBridgeWait = 0.7;
 constexpr int kLastScanAddress = 4;
-constexpr uint8_t kVsdpDefaultDivisor = 8;  // 115200
-constexpr int kVsdpBaudRegister = 14;
 constexpr int kCameraBaudRegister = 8;
 constexpr int kReceiverDividerRegister = 11;
 
@@ -65,7 +64,7 @@ void restoreReceivers() {
 }
 
 int writeBaudRegister(DeviceRecord* r, int reg) {
-    const uint8_t value = kVsdpDefaultDivisor;
+    const uint8_t value = VSDP_DEFAULT_BAUD_DIVISOR;
     const int result = devcoreSetMemoryBlock(r, reg, 1, &value);
     if (result != 1) devcoreSetError("Failed to set baud rate for %s", r->name);
     return result;
@@ -144,8 +143,9 @@ int devcoreRestoreDevices() {
     ClassList& vsdp = devcoreClass(CLASS_VSDP);
     for (int i = 0; i < vsdp.deviceCount; ++i) {
         DeviceRecord* r = vsdp.devices[i];
-        if (r->vsdp.baudSetting != kVsdpDefaultDivisor && writeBaudRegister(r, kVsdpBaudRegister) == 1)
-            r->vsdp.baudSetting = kVsdpDefaultDivisor;
+        if (r->vsdp.baudSetting != VSDP_DEFAULT_BAUD_DIVISOR &&
+            writeBaudRegister(r, VSDP_REG_BAUD_DIVISOR) == 1)
+            r->vsdp.baudSetting = VSDP_DEFAULT_BAUD_DIVISOR;
     }
     ClassList& cameras = devcoreClass(CLASS_CAMERAS);
     for (int i = 0; i < cameras.deviceCount; ++i) writeBaudRegister(cameras.devices[i], kCameraBaudRegister);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/detect/detect.h"
 #include "devlib/devcore/radio/radio.h"
@@ -24,7 +25,7 @@ constexpr int kOldImuProbeAddress = 1024;
 constexpr int kReceiverTypeRegister = 20;
 
 int ping(DeviceRecord* r) {
-    const uint8_t command[1] = {0};
+    const uint8_t command[1] = {DEVCORE_CMD_PING};
     return devcoreCommand(r, command, 1, nullptr, 0, kPingTimeout);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/detect/detect.h"
 #include "devlib/devcore/transport/transport.h"
@@ -120,7 +121,7 @@ int devcoreConfigPing(DeviceRecord* record) {
     DevcoreSwitches& sw = g_devcore.switches;
     sw.report = 0;
     sw.retry = 0;
-    const uint8_t command[2] = {1, 0};
+    const uint8_t command[2] = {DEVCORE_CMD_GET_REGISTER, 0};
     uint8_t value = 0;
     int result = 0;
     for (int attempt = 0; attempt < kPingAttempts && result != 1; ++attempt)

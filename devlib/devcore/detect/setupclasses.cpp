@@ -10,6 +10,7 @@
 #include "devlib/devcore/detect/detect.h"
 #include "devlib/devcore/radio/radio.h"
 #include "devlib/devcore/transport/transport.h"
+#include "devlib/vsdp/vsdp.h"
 
 namespace {
 
@@ -435,8 +436,9 @@ int devcoreSetupVsdp(DeviceRecord* record, const VsdpInfo* info) {
     r->vsdpSettings.magCollected = 0;
     r->vsdpSettings.lastCounter = 0;
     uint8_t divisor = 0, enables = 0;
-    int result = readRegister(r, 14, &divisor, "Failed to get register for %s");
-    if (result == 1) result = readRegister(r, 17, &enables, "Failed to get register for %s");
+    int result = readRegister(r, VSDP_REG_BAUD_DIVISOR, &divisor, "Failed to get register for %s");
+    if (result == 1)
+        result = readRegister(r, VSDP_REG_ENABLE_FLAGS, &enables, "Failed to get register for %s");
     if (result != 1) return result;
     r->vsdp.baudSetting = divisor;
     r->vsdpSettings.enableFlags = enables;

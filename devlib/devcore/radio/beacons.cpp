@@ -2,6 +2,7 @@
 // belongs to, selecting the beacons that chirp, and reading back what the hubs hold.
 #include <cstring>
 
+#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/radio/radio.h"
 #include "devlib/devcore/transport/transport.h"
@@ -16,8 +17,6 @@ constexpr int kIndexLimit = 10000;           // IDs up to: type 15 hub indexes
 constexpr int kMaxIndexes = 32;
 constexpr int kIndexesPerCommand = 4;
 constexpr int kMaxHubNumber = 5;
-constexpr uint8_t kSelectCommand = 15;
-constexpr uint8_t kQueryCommand = 14;
 constexpr double kSelectTimeout = 0.003;
 constexpr double kQueryTimeout = 0.05;
 constexpr double kAfterTrigger = 0.005;
@@ -80,7 +79,7 @@ int beaconIdOffset() {
 }
 
 int sendRequest(BeaconRequest& r) {
-    uint8_t command[1 + kIndexesPerCommand] = {kSelectCommand};
+    uint8_t command[1 + kIndexesPerCommand] = {DEVCORE_CMD_SELECT_BEACONS};
     int n = 4;
     if (r.firstGeneration) {
         command[1] = static_cast<uint8_t>(r.id & 0xFF);
@@ -381,7 +380,7 @@ int devcoreQueryBeacons(int* count, int* beaconIds) {
     for (int i = 0; i < list.deviceCount; ++i) {
         DeviceRecord* hub = list.devices[i];
         if (!(hub->hubFlags & kFlagNoReceiver)) continue;
-        const uint8_t command[1] = {kQueryCommand};
+        const uint8_t command[1] = {DEVCORE_CMD_QUERY_BEACONS};
         uint8_t mask[3] = {};
         result = devcoreCommand(hub, command, 1, mask, 3, kQueryTimeout);
         if (result != 1) {

@@ -1,5 +1,6 @@
 // Radio link operations: link status, test, sleep and wake, battery and signal, the link
 // information, and the transmitter registers a start restores.
+#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/detect/detect.h"
 #include "devlib/devcore/radio/radio.h"
@@ -16,8 +17,6 @@ constexpr uint16_t kManualGain = 0x0800;
 constexpr int kRestoreBuild = 45;
 constexpr int kBatteryBuild = 40;
 constexpr double kRadioCommandTimeout = 0.05;
-constexpr uint8_t kSleepCommand = 7;
-constexpr uint8_t kBatteryCommand = 12;
 
 // A link handle, or null with the handle check's text and the slot's own.
 DeviceHandle* linkHandle(DeviceHandle* handle, const char* failure) {
@@ -35,7 +34,7 @@ DeviceRecord* linkReceiver(DeviceHandle* handle, const char* failure) {
 
 bool sleepOne(DeviceRecord* t) {
     const DevcoreGuardCodes codes = devcoreGuardCodes();
-    uint8_t command[5] = {kSleepCommand};
+    uint8_t command[5] = {DEVCORE_CMD_SLEEP};
     for (int i = 0; i < 4; ++i) command[1 + i] = codes.sleepCode[i];
     const int result = devcoreCommand(t, command, 5, nullptr, 0, kRadioCommandTimeout);
     for (uint8_t& b : command) b = 0;  // the code does not outlive the send
@@ -66,11 +65,11 @@ bool wakeOne(DeviceRecord* t) {
     return true;
 }
 
-// One 16-bit write {10, register, high, low} and its reply.
+// One 16-bit write (register, high byte, low byte) and its reply.
 int restoreWord(DeviceRecord* t, int reg, uint16_t word, const char* failure) {
     const double timeout = t->port->kind == DEVCORE_PORT_BLUETOOTH ? 0.05 : 0.01;
-    const uint8_t command[4] = {10, static_cast<uint8_t>(reg), static_cast<uint8_t>(word >> 8),
-                                static_cast<uint8_t>(word & 0xFF)};
+    const uint8_t command[4] = {DEVCORE_CMD_SET_TX_REGISTER16, static_cast<uint8_t>(reg),
+                                static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word & 0xFF)};
     uint8_t reply[1];
     if (devcoreSendCommand(t, command, 4, 1, timeout) != 1 || devcoreWaitReply(t, reply) != 1) {
         devcoreSetError(failure, t->name);
@@ -244,7 +243,7 @@ int devcoreGetBattery(DeviceHandle* handle, int* state, double* voltage) {
         pushed.state = READ_WAITING;
         t->sendEnd = timeutilNow();
     } else {
-        const uint8_t command[1] = {kBatteryCommand};
+        const uint8_t command[1] = {DEVCORE_CMD_GET_BATTERY};
         uint8_t reply[2] = {};
         reading = devcoreCommand(t, command, 1, reply, 2, kRadioCommandTimeout) == 1;
         if (reading) reading = devcoreCopyReplyItems(t->linkMap, t, reply, 2) == 1;

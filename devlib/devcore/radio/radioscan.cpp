@@ -2,6 +2,7 @@
 // channel or carry given link IDs, the devices behind them, and the link handles they take.
 #include <cstring>
 
+#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/detect/detect.h"
 #include "devlib/devcore/radio/radio.h"
@@ -180,7 +181,7 @@ int devcoreScanTransmitters(DeviceRecord* receiver, DeviceRecord** found, int* c
     DeviceRecord& broadcast = devcoreBroadcastRecord(port.index);
     DevcoreSwitches& sw = g_devcore.switches;
     for (int pass = 0; pass < kScanPasses; ++pass) {
-        const uint8_t ping[1] = {0};
+        const uint8_t ping[1] = {DEVCORE_CMD_PING};
         if (devcoreSendCommand(&broadcast, ping, 1, 0, kBroadcastTimeout) != 1) {
             port.status = PORT_LINE_FAILED;
             return 0;

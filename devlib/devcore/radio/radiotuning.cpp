@@ -1,5 +1,6 @@
 // Tuning the radio links of a port: channel, transmit power and receive gain of a receiver and
 // its transmitters, a transmitter's address, and waking sleeping transmitters.
+#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/detect/detect.h"
 #include "devlib/devcore/radio/radio.h"
@@ -20,7 +21,6 @@ constexpr int kMaxSetting = 100;
 constexpr double kWakeSeconds = 1.0;
 constexpr double kWakeTimeout = 0.001;
 constexpr double kAfterWake = 0.2;
-constexpr uint8_t kWakeCommand = 15;
 
 // The receiver of the port (kind 2048 alone, or either newer kind); null when there is none.
 DeviceRecord* portReceiver(int portIndex, bool only2048) {
@@ -117,7 +117,7 @@ int setPortSetting(int portIndex, int value, const RadioSetting& s) {
 
 // One wake command to the record's address, nothing else heard of.
 bool wakeOnce(DeviceRecord* r) {
-    const uint8_t command[1] = {kWakeCommand};
+    const uint8_t command[1] = {DEVCORE_CMD_WAKE};
     return devcoreCommand(r, command, 1, nullptr, 0, kWakeTimeout) == 1;
 }
 
@@ -289,7 +289,7 @@ int devcoreWakeTransmitter(DeviceRecord* transmitter, int ownAddress) {
 
 int devcoreWakeBroadcast(int portIndex) {
     DeviceRecord& broadcast = devcoreBroadcastRecord(portIndex);
-    const uint8_t command[1] = {kWakeCommand};
+    const uint8_t command[1] = {DEVCORE_CMD_WAKE};
     int result = 1;
     quietly([&] {
         const double end = timeutilNow() + kWakeSeconds;

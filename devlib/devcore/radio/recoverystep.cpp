@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/radio/radio.h"
 #include "devlib/devcore/transport/transport.h"
@@ -11,6 +12,7 @@
 #include "devlib/serutil.h"
 #include "devlib/threadutil.h"
 #include "devlib/timeutil.h"
+#include "devlib/vsdp/vsdp.h"
 
 namespace {
 
@@ -57,9 +59,9 @@ RestoreStep vsdpStep(const DeviceRecord& r, int step) {
     const VsdpSettings& s = r.vsdpSettings;
     switch (step) {
         case 1:
-            return write(15, static_cast<uint8_t>(s.rateDivisor));
+            return write(VSDP_REG_RATE_DIVISOR, static_cast<uint8_t>(s.rateDivisor));
         case 2:
-            return write(16, static_cast<uint8_t>(s.packetType));
+            return write(VSDP_REG_PACKET_TYPE, static_cast<uint8_t>(s.packetType));
         case 3:
             return {RestoreStep::DONE};
         default:
@@ -77,15 +79,16 @@ RestoreStep tamblinStep(const DeviceRecord& r, int step) {
             if (s.packetType != 100) return {RestoreStep::SKIP};
             uint8_t word[4];
             lePutU32(word, s.fieldWord);
-            return write(32 + step - 1, word[step - 1]);
+            return write(VSDP_REG_CUSTOM_PACKET + step - 1, word[step - 1]);
         }
         case 5:
-            return write(15, static_cast<uint8_t>(s.rateDivisor));
+            return write(VSDP_REG_RATE_DIVISOR, static_cast<uint8_t>(s.rateDivisor));
         case 6:
-            return write(17, s.enableFlags);
+            return write(VSDP_REG_ENABLE_FLAGS, s.enableFlags);
         case 7:
         case 8:
-            return s.keepAlive == 0 ? RestoreStep{RestoreStep::SKIP} : write(159, s.keepAlive);
+            return s.keepAlive == 0 ? RestoreStep{RestoreStep::SKIP}
+                                    : write(VSDP_REG_KEEP_ALIVE, s.keepAlive);
         case 9:
             return {RestoreStep::DONE};
         default:
@@ -110,7 +113,7 @@ int runRestoreStep(DeviceRecord* r) {
     switch (step.kind) {
         case RestoreStep::WRITE: {
             // Sent without waiting: the port service marks the answer or its time-out.
-            const uint8_t command[3] = {2, static_cast<uint8_t>(step.reg), step.value};
+            const uint8_t command[3] = {DEVCORE_CMD_SET_REGISTER, static_cast<uint8_t>(step.reg), step.value};
             const int result = devcoreSendCommand(r, command, 3, 0, replyTimeout(*r));
             if (result != 1) {
                 devcoreSetError("Failed to set memory location at %d for %s", step.reg, r->name);
@@ -177,7 +180,7 @@ bool cycleBluetoothPort(DeviceRecord* r) {
 
 int sendPing(DeviceRecord* r) {
     const bool registerPing = devcoreIsLinked(*r) && r->modeWord != DEVCORE_MODE_ASYNC_PUSH;
-    const uint8_t ping[2] = {static_cast<uint8_t>(registerPing ? 1 : 0), 0};
+    const uint8_t ping[2] = {registerPing ? DEVCORE_CMD_GET_REGISTER : DEVCORE_CMD_PING, 0};
     const int sent = registerPing ? devcoreSendCommand(r, ping, 2, 1, replyTimeout(*r))
                                   : devcoreSendCommand(r, ping, 1, 0, replyTimeout(*r));
     if (sent != 1) {

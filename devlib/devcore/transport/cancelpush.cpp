@@ -2,6 +2,7 @@
 // answering commands, gently (soft passes) or with everything the port may still hear (hard).
 #include <cstdint>
 
+#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/transport/transport.h"
 #include "devlib/timeutil.h"
@@ -81,7 +82,7 @@ bool hardPass(PortChoice ports, int pass) {
             devcoreInitDevice(0, &temporary, &port, DEVCORE_TYPE_UNKNOWN, 0);
             for (uint8_t divider : {3, 8}) {
                 if ((drained = devcoreDrainPort(&port))) break;
-                const uint8_t write[3] = {2, 11, divider};
+                const uint8_t write[3] = {DEVCORE_CMD_SET_REGISTER, 11, divider};
                 uint8_t reply[1];
                 if (devcoreSendCommand(&temporary, write, 3, 1, kCommandTimeout))
                     devcoreWaitReply(&temporary, reply);
@@ -117,7 +118,7 @@ bool hardPass(PortChoice ports, int pass) {
 
 // Writes the control register (4) of a camera or PSEC with the byte given; 1 when answered.
 int writeControl(DeviceRecord& r, uint8_t control) {
-    const uint8_t write[3] = {2, 4, control};
+    const uint8_t write[3] = {DEVCORE_CMD_SET_REGISTER, 4, control};
     if (!devcoreSendCommand(&r, write, 3, 0, kCommandTimeout)) return 0;
     return devcoreWaitReply(&r, nullptr) == 1 ? 1 : 0;
 }

@@ -3,10 +3,12 @@
 #include <cstdint>
 
 #include "devlib/devcore/chip/chip.h"
+#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/radio/radio.h"
 #include "devlib/devcore/transport/transport.h"
 #include "devlib/timeutil.h"
+#include "devlib/vsdp/vsdp.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ int readPieces(uint8_t* buffer, DeviceRecord* record, int address, int count) {
     for (int done = 0; done < count;) {
         const int n = count - done < kPiece ? count - done : kPiece;
         const int at = address + done;
-        const uint8_t command[4] = {3, static_cast<uint8_t>(at & 0xFF),
+        const uint8_t command[4] = {DEVCORE_CMD_READ_NVRAM, static_cast<uint8_t>(at & 0xFF),
                                     static_cast<uint8_t>((at >> 8) & 0xFF), static_cast<uint8_t>(n)};
         const int result = devcoreCommand(record, command, 4, buffer + done, n, kPieceTimeout);
         if (devcoreIsLinked(*record)) timeutilSleep(kLinkedPause);
@@ -72,8 +74,8 @@ int enableNvramWrite(DeviceRecord* record) {
 }
 
 int writePiece(const uint8_t* data, DeviceRecord* record, int at, int n) {
-    uint8_t command[4 + kPiece] = {4, static_cast<uint8_t>(at & 0xFF), static_cast<uint8_t>((at >> 8) & 0xFF),
-                                   static_cast<uint8_t>(n)};
+    uint8_t command[4 + kPiece] = {DEVCORE_CMD_WRITE_NVRAM, static_cast<uint8_t>(at & 0xFF),
+                                   static_cast<uint8_t>((at >> 8) & 0xFF), static_cast<uint8_t>(n)};
     for (int i = 0; i < n; ++i) command[4 + i] = data[i];
     DevcoreSwitches& sw = g_devcore.switches;
     const int savedReport = sw.report;
@@ -97,10 +99,12 @@ int writePiece(const uint8_t* data, DeviceRecord* record, int at, int n) {
 int terminateWrite(DeviceRecord* record) {
     int result = 1;
     if (record->frame.type == DEVCORE_TYPE_CAMERA) {
-        const uint8_t save[1] = {14};
+        const uint8_t save[1] = {DEVCORE_CMD_CAMERA_SAVE_NVRAM};
         result = devcoreCommand(record, save, 1, nullptr, 0, kCameraSaveTimeout);
     } else if (devcoreIsVsdp(*record)) {
-        const uint8_t save[5] = {4, 0xFF, 0xFF, 1, 0};
+        // Count 1 and data 0 at the store address: the chip stores what was written.
+        const uint8_t save[5] = {VSDP_CMD_WRITE_NVRAM, VSDP_NVRAM_STORE_ADDRESS & 0xFF,
+                                 VSDP_NVRAM_STORE_ADDRESS >> 8, 1, 0};
         result = devcoreCommand(record, save, 5, nullptr, 0, kVsdpSaveTimeout);
     }
     if (result != 1) devcoreSetError("Failed to terminate NVRAM block for %s", record->name);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/transport/transport.h"
 #include "devlib/serutil.h"
@@ -31,16 +32,16 @@ bool chooseSlot(DeviceRecord& r, uint8_t echo, int* slot, int* d, bool* combined
     *d = r.expectedLength;
     if (r.frame.type == DEVCORE_TYPE_CORRIN) {
         switch (echo & 0x0F) {
-            case 0x0A:
+            case DEVCORE_PUSH_CORRIN_BOTH:
                 *combined = true;
                 *slot = 0;
                 *d = r.imuMap.totalBytes + r.urmMap.totalBytes;
                 break;
-            case 0x0D:
+            case DEVCORE_PUSH_CORRIN_IMU:
                 *slot = 0;
                 *d = r.imuMap.totalBytes;
                 break;
-            case 0x0E:
+            case DEVCORE_PUSH_CORRIN_URM:
                 *slot = 1;
                 *d = r.urmMap.totalBytes;
                 break;
@@ -55,7 +56,8 @@ bool chooseSlot(DeviceRecord& r, uint8_t echo, int* slot, int* d, bool* combined
 
 bool isImuFrame(const DeviceRecord& r, uint8_t echo) {
     const int type = r.frame.type;
-    if (type == DEVCORE_TYPE_CORRIN) return (echo & 0x0F) == 0x0A || (echo & 0x0F) == 0x0D;
+    if (type == DEVCORE_TYPE_CORRIN)
+        return (echo & 0x0F) == DEVCORE_PUSH_CORRIN_BOTH || (echo & 0x0F) == DEVCORE_PUSH_CORRIN_IMU;
     return type == DEVCORE_TYPE_IMU || type == DEVCORE_TYPE_VSDP || type == DEVCORE_TYPE_TAMBLIN;
 }
 
@@ -183,7 +185,7 @@ int devcoreDrainPort(StationPort* port) {
 
 int devcoreStopDevice(DeviceRecord* record) {
     StationPort& port = *record->port;
-    const uint8_t ping[1] = {0};
+    const uint8_t ping[1] = {DEVCORE_CMD_PING};
     uint8_t frame[8];
     int length = 0;
     devcoreBuildFrame(record->frame, ping, 1, frame, sizeof frame, &length, nullptr);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/transport/transport.h"
 #include "devlib/lebytes.h"
@@ -62,7 +63,7 @@ DeviceRecord* memoryRecord(DeviceHandle* handle, int address, const char* failur
 int devcoreGetMemoryBlock(DeviceRecord* record, int start, int count, uint8_t* buffer) {
     if (!blockArgumentsOk(start, count)) return 0;
     for (int i = 0; i < count; ++i) {
-        const uint8_t command[2] = {1, static_cast<uint8_t>((start + i) & 0xFF)};
+        const uint8_t command[2] = {DEVCORE_CMD_GET_REGISTER, static_cast<uint8_t>((start + i) & 0xFF)};
         const int result = devcoreCommand(record, command, 2, buffer + i, 1, kRegisterTimeout);
         if (result != 1) {
             devcoreSetError("Failed to get memory block at %d for %s", start + i, record->name);
@@ -77,7 +78,8 @@ int devcoreSetMemoryBlock(DeviceRecord* record, int start, int count, const uint
     if (devcoreIsLinked(*record) && record->linkState == 0) return 1;
     if (!blockArgumentsOk(start, count)) return 0;
     for (int i = 0; i < count; ++i) {
-        const uint8_t command[3] = {2, static_cast<uint8_t>((start + i) & 0xFF), data[i]};
+        const uint8_t command[3] = {DEVCORE_CMD_SET_REGISTER, static_cast<uint8_t>((start + i) & 0xFF),
+                                    data[i]};
         const int result = devcoreCommand(record, command, 3, nullptr, 0, kRegisterTimeout);
         if (result != 1) {
             devcoreSetError("Failed to set memory location at %d for %s", start + i, record->name);
@@ -89,7 +91,8 @@ int devcoreSetMemoryBlock(DeviceRecord* record, int start, int count, const uint
 
 int devcoreGetRegister16(int count, uint8_t* buffer, int reg, DeviceRecord* record) {
     if (!supports16Bit(record, count)) return 0;
-    const uint8_t code = record->frame.type == DEVCORE_TYPE_RECEIVER ? 12 : 11;
+    const uint8_t code = record->frame.type == DEVCORE_TYPE_RECEIVER ? DEVCORE_CMD_GET_RX_REGISTER16
+                                                                     : DEVCORE_CMD_GET_TX_REGISTER16;
     const uint8_t command[2] = {code, static_cast<uint8_t>(reg & 0xFF)};
     uint8_t reply[3] = {};
     const int result = devcoreCommand(record, command, 2, reply, 3, kRegisterTimeout);
@@ -104,7 +107,8 @@ int devcoreGetRegister16(int count, uint8_t* buffer, int reg, DeviceRecord* reco
 
 int devcoreSetRegister16(const uint8_t* data, int reg, DeviceRecord* record, int count) {
     if (!supports16Bit(record, count)) return 0;
-    const uint8_t code = record->frame.type == DEVCORE_TYPE_RECEIVER ? 13 : 10;
+    const uint8_t code = record->frame.type == DEVCORE_TYPE_RECEIVER ? DEVCORE_CMD_SET_RX_REGISTER16
+                                                                     : DEVCORE_CMD_SET_TX_REGISTER16;
     const uint8_t command[4] = {code, static_cast<uint8_t>(reg & 0xFF), data[1], data[0]};
     uint8_t reply[1];
     const int result = devcoreCommand(record, command, 4, reply, 1, kRegisterTimeout);

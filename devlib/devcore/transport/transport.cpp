@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/transport/transport.h"
 #include "devlib/serutil.h"
@@ -74,7 +75,7 @@ int sendFrame(DeviceRecord* record, const uint8_t* command, int n, int d, double
         return 0;
     }
     // The builder keeps only the low four bits: a larger code would become another command.
-    if (command[0] > 15) {
+    if (command[0] > DEVCORE_CMD_LAST) {
         devcoreSetError("Command code out of range");
         return 0;
     }
