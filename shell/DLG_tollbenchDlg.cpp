@@ -106,7 +106,7 @@ bool DLG_tollbenchDlg::OnInitDialog() {
     SetDefaultTestThresholds();
     g_testLogAvailable.store(false);
     g_eLogOpen.store(false);
-    g_connectionState.store(4);
+    g_connectionState.store(kNotConnected);
 
     auto& status = richEdit(IDC_STATUS_TEXT);
     ui::CharFormat format = status.defaultCharFormat();

@@ -6,6 +6,7 @@
 
 #include "app/connection/StationTables.h"
 #include "app/shared/AppGlobals.h"
+#include "app/shared/StationKinds.h"
 #include "app/shared/Stations.h"
 #include "chiptools/common/ChipGlobals.h"
 #include "devlib/osutil.h"
@@ -46,7 +47,7 @@ std::string temperatureText() {
 
 void DLG_tollbenchDlg::OnConnect() {
     for (int i = 0; i < g_portsToSearch.load(); ++i) serutilClose(i);
-    if (g_connectionState.load() != 4) {
+    if (g_connectionState.load() != kNotConnected) {
         Disconnect();
         return;
     }
@@ -173,7 +174,7 @@ void DLG_tollbenchDlg::SelectStationPage() {
         ShowStatusText();
         button(IDC_CONNECT).enable(true);
     } else {
-        g_connectionState = 2;
+        g_connectionState = kConnected;
         const ImuInfo* imu = deviceClass == kClassImu ? CurrentImuInfo() : nullptr;
         const StationPageChoice choice =
             ChooseStationPage(deviceClass, imu ? imu->header.stationTypeCode : -1);
@@ -193,7 +194,7 @@ void DLG_tollbenchDlg::SelectStationPage() {
                 break;
             case StationPageKind::Strixel:
                 // The chip page opens the device's port itself once the library let it go.
-                g_connectionState = 4;
+                g_connectionState = kNotConnected;
                 deviceLibrary().closeAll();
                 g_sxPortOpen = true;
                 GiveStationPage(m_strixelPage);
@@ -242,7 +243,7 @@ void DLG_tollbenchDlg::OnShowInfo() {
             m_statusText[9] = "Port Number: " + std::to_string(h.stationSlot + 1);
             m_statusText[4] = "Firmware Version: " + std::to_string(h.firmwareBuild);
             m_statusText[5] = "Serial Number: " + std::to_string(cal ? cal->serial : 0);
-            if (h.stationTypeCode >= 70 && h.stationTypeCode <= 104) {
+            if (IsTrackerForShowInfo(h.stationTypeCode)) {
                 m_statusText[10] =
                     "URMs Present (Ultrasonic Receiver Modules): " + std::to_string(UrmCount());
                 m_statusText[11] = "Joysticks Present: " + std::to_string(JoystickCount());
@@ -299,7 +300,7 @@ void DLG_tollbenchDlg::Disconnect() {
     button(IDC_CONNECT).setText("Connect");
     for (int id : {IDC_SELECT, IDC_TEST_LOG, IDC_SHOW_INFO, IDC_CANCEL_TESTS}) button(id).enable(false);
     g_totalDevices = 0;
-    g_connectionState = 4;
+    g_connectionState = kNotConnected;
     m_statusText[1] = "CONNECTION STATUS: N/A";
     m_statusText[0] = "CONNECTION DETAILS: N/A";
     ShowStatusText();
@@ -327,7 +328,7 @@ ui::LResult DLG_tollbenchDlg::OnReinitDevice(ui::WParam, ui::LParam) {
     } else if (kind == 1) {
         ui::messageBox("Tollbench will now reinitialize the USB Device", "Restarting", ui::MB_OK, this);
     }
-    g_connectionState = 4;
+    g_connectionState = kNotConnected;
     OnConnect();
     enableWindow(true);
     return 0;

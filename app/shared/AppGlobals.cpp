@@ -4,7 +4,7 @@ std::atomic<int> g_portsToSearch{64};
 std::atomic<bool> g_sxSlowMode{false};
 std::string g_programFolder;
 std::atomic<int> g_connectResult{-99};
-std::atomic<int> g_connectionState{4};
+std::atomic<int> g_connectionState{kNotConnected};
 std::atomic<bool> g_cancelTests{false};
 std::atomic<bool> g_testRunEnded{false};
 std::atomic<bool> g_testLoopEnded{false};
@@ -32,7 +32,7 @@ void ResetAppGlobalsForTests() {
     g_sxSlowMode = false;
     g_programFolder.clear();
     g_connectResult = -99;
-    g_connectionState = 4;
+    g_connectionState = kNotConnected;
     g_cancelTests = false;
     g_testRunEnded = false;
     g_testLoopEnded = false;

@@ -13,9 +13,11 @@ extern std::atomic<bool> g_sxSlowMode;
 // The program's folder (the working directory from the main dialog's start on).
 extern std::string g_programFolder;
 
-// State of the station connection that the main dialog sets and reads.
+// State of the station connection that the main dialog sets and the pages and test dialogs read.
 extern std::atomic<int> g_connectResult;    // -99 until a connection attempt ends
-extern std::atomic<int> g_connectionState;  // 4: not connected
+extern std::atomic<int> g_connectionState;  // kConnected or kNotConnected
+inline constexpr int kConnected = 2;        // a station page was given to a found station
+inline constexpr int kNotConnected = 4;     // also while the chip page holds the Strixel port
 
 // The self-test run's shared state: written by the run's worker, the pages and the main dialog,
 // polled by their timers.

@@ -40,30 +40,6 @@ int CountDetectedStations() {
     return count;
 }
 
-std::string ModelNameForType(int deviceClass, int t) {
-    if (deviceClass == 0) {
-        if (t == 7) return "Ardent-10";
-        if (t == 20 || t == 21) return "Lumo";
-        if (t == 50) return "WV";
-        if (t == 51) return "QW";
-        if (t == 54) return "RN3";
-        if (t == 55) return "Halden";
-        if (t >= 56 && t <= 58) return "TB2+";
-        if (t == 59) return "Tamblin BT";
-        if (t == 60 || t == 61) return "TB2 Pro";
-        if (t == 62) return "TB3";
-        if (t == 63) return "TB3 Pen";
-        if ((t >= 70 && t <= 75) || t == 99) return "Corrin";
-        if ((t >= 100 && t <= 103) || t == 129) return "Brindle";
-        if (t == 128) return "Mev Quill";
-    } else if (deviceClass == 3) {
-        if (t == 128) return "Quill";
-        if (t == 130) return "Sliver";
-        if (t == 131) return "TB4";
-    }
-    return "Unknown";
-}
-
 void SetStationTypeLookup(StationTypeLookup lookup) {
     std::lock_guard guard(g_lookupLock);
     g_lookup = std::move(lookup);

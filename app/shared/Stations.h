@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "app/shared/StationKinds.h"
+
 inline constexpr int kStationStatusCount = 255;
 
 // Station status codes from the device library (it fills the first 160; the rest stay 0).
@@ -14,14 +16,11 @@ extern std::atomic<int> g_detectedStations;
 // 2 to 6 also add their message to the driver error log, one line per station in order.
 int CountDetectedStations();
 
-// Model name of a station type code for a device class (0 IMU, 3 VSDP; others "Unknown").
-std::string ModelNameForType(int deviceClass, int typeCode);
-
 // The station type code of the device at an index within its class, from its information
 // record; installed by the connection code that owns those records. Without it every device is
 // "Unknown".
 using StationTypeLookup = std::function<int(int index, int deviceClass)>;
 void SetStationTypeLookup(StationTypeLookup lookup);
 
-// Model name of that device.
+// The chooser's model name of that device (ModelNameForType, app/shared/StationKinds.h).
 std::string DeviceModelName(int index, int deviceClass);

@@ -27,14 +27,6 @@ InertialLimitSet& InertialLimitsOf(InertialGroup group) {
     return g_inertialLimits[static_cast<int>(group)];
 }
 
-std::optional<InertialGroup> InertialGroupForType(int t) {
-    if (t >= 20 && t <= 21) return InertialGroup::Lumo;
-    if (t >= 55 && t <= 62) return InertialGroup::Tamblin;
-    if (t >= 70 && t <= 99) return InertialGroup::Corrin;
-    if (t >= 100 && t <= 129) return InertialGroup::Brindle;
-    return std::nullopt;
-}
-
 void ResetTestSettingsForTests() {
     for (std::atomic<int>* value :
          {&g_reportEnabled, &g_showInstructions, &g_stopAtFirstFailure, &g_embeddedBoardMode,

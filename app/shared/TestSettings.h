@@ -8,6 +8,8 @@
 #include <atomic>
 #include <optional>
 
+#include "app/shared/StationKinds.h"
+
 extern std::atomic<int> g_reportEnabled;           // > 0: the self-test report is written; 2: the samples too
 extern std::atomic<int> g_showInstructions;        // > 0: the pages show their instruction boxes
 extern std::atomic<int> g_stopAtFirstFailure;      // 1: the IMU self test stops at its first failed check
@@ -55,12 +57,8 @@ struct InertialLimitSet {
     bool operator==(const InertialLimitSet&) const = default;
 };
 
-// The groups of station types with limits: 20-21, 55-62, 70-99, 100-129.
-enum class InertialGroup { Lumo, Tamblin, Corrin, Brindle };
-inline constexpr int kInertialGroupCount = 4;
+// The limits of a group of station types (InertialGroupForType, app/shared/StationKinds.h).
 InertialLimitSet& InertialLimitsOf(InertialGroup group);
-// The group of a station type code; none outside the four ranges.
-std::optional<InertialGroup> InertialGroupForType(int stationType);
 
 // Every value above back to 0, as before the main dialog's start (tests).
 void ResetTestSettingsForTests();

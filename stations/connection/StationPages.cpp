@@ -6,22 +6,13 @@
 
 namespace {
 constexpr int kImuClass = 0, kCameraClass = 1, kVsdpClass = 3;
-
-bool within(int t, int first, int last) {
-    return t >= first && t <= last;
-}
 }  // namespace
 
 StationPageChoice ChooseStationPage(int deviceClass, int t) {
     if (deviceClass == kCameraClass) return {StationPageKind::Camera, StationFamily::None};
     if (deviceClass == kVsdpClass) return {StationPageKind::Strixel, StationFamily::None};
     if (deviceClass != kImuClass) return {};
-    if (t == 62 || t == 21) return {StationPageKind::Imu, StationFamily::Tb3};
-    if (within(t, 55, 59)) return {StationPageKind::Imu, StationFamily::Tb2};
-    if (t == 60 || t == 61) return {StationPageKind::Imu, StationFamily::Tb2Pro};
-    if (within(t, 70, 99)) return {StationPageKind::Corrin, StationFamily::Corrin};
-    if (within(t, 100, 129)) return {StationPageKind::Brindle, StationFamily::Brindle};
-    return {};
+    return StationPageOfImuType(t);
 }
 
 void SetStationFamilyFlag(StationFamily family) {
@@ -44,20 +35,6 @@ void SetStationFamilyFlag(StationFamily family) {
         case StationFamily::None:
             break;
     }
-}
-
-StationTypeName NameOfStationType(int t) {
-    if (t == 21) return {"LUMERET", true};
-    if (t == 20) return {"Unsupported Device (Lumo 1)", false};
-    if (t == 62) return {"TAMBLIN 3", true};
-    if (t == 60 || t == 61) return {"TAMBLIN 2", true};
-    if (within(t, 56, 58)) return {"TB2+", true};
-    if (t == 59) return {"Tamblin BT", true};
-    if (within(t, 70, 99)) return {"VT-310 CORRIN", true};
-    if (within(t, 100, 127) || t == 129) return {"VT-310 BRINDLE", true};
-    if (t == 128) return {"VT-520 QUILL", true};
-    if (t == 55) return {"HALDEN", true};
-    return {"Unsupported Device", false};
 }
 
 std::string ChooserRowText(int deviceClass, int stationSlot, const std::string& modelName) {

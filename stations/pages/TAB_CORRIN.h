@@ -1,5 +1,6 @@
 #pragma once
-// The Corrin tracker page (dialog 167), for stations of types 70 to 99.
+// The Corrin tracker page (dialog 167), for the station types StationPageOfImuType gives it
+// (app/shared/StationKinds.h).
 #include "stations/pages/StationPageBase.h"
 
 class TAB_CORRIN : public StationPageBase {

@@ -1,7 +1,7 @@
 #pragma once
-// The IMU page (dialog 169), for IMU stations of types 21 and 55 to 62. Besides the page's own
-// tests it holds the IMU test runner, which the self-test worker calls on a page object of its
-// own that never gets a window.
+// The IMU page (dialog 169), for the station types StationPageOfImuType gives it
+// (app/shared/StationKinds.h). Besides the page's own tests it holds the IMU test runner, which
+// the self-test worker calls on a page object of its own that never gets a window.
 #include "app/shared/TestSettings.h"
 #include "stations/pages/StationPageBase.h"
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "app/shared/AppErrors.h"
+#include "app/shared/StationKinds.h"
 #include "platform/syserror.h"
 #include "platform/writefile.h"
 
@@ -27,14 +28,6 @@ void reportFailure(int err, std::unique_lock<std::mutex>& held) {
 std::string stationTypeText(const DeviceInfoHeader& h) {
     // The record's text fills its 24 characters when it is that long.
     return std::string(h.stationTypeText, strnlen(h.stationTypeText, sizeof h.stationTypeText));
-}
-
-bool isOlderLumo(int stationType) {
-    return stationType == 20 || stationType == 21;
-}
-
-bool isCorrin(int stationType) {
-    return stationType >= 70 && stationType <= 99;
 }
 }  // namespace
 
@@ -89,7 +82,8 @@ std::string ConnectionDetailsText(int portKind) {
 std::vector<std::string> SelfTestReportHeader(const ReportHeaderFacts& f) {
     std::vector<std::string> lines;
     if (f.anyDevice && f.station) {
-        if (isOlderLumo(f.station->stationTypeCode) && f.camera && f.camera->header.firmwareBuild <= 101)
+        if (IsOlderLumoForSelfTestReport(f.station->stationTypeCode) && f.camera &&
+            f.camera->header.firmwareBuild <= 101)
             lines.push_back("WARNING: Unsupported Type Detected");
         const int comNumber = f.station->stationSlot + 1;
         lines.push_back(ConnectionDetailsText(f.portKind ? f.portKind(comNumber) : -1));
@@ -101,7 +95,7 @@ std::vector<std::string> SelfTestReportHeader(const ReportHeaderFacts& f) {
         lines.push_back("DEVICE FOUND: IMU (Inertial Measurement Unit)");
         lines.push_back("FIRMWARE REVISION: " + std::to_string(f.imu->header.firmwareBuild));
         lines.push_back("SERIAL NUMBER: " + std::to_string(f.imuSerial));
-        if (!isCorrin(f.imu->header.stationTypeCode)) {
+        if (!IsCorrinForSelfTestReport(f.imu->header.stationTypeCode)) {
             const double t = f.readTemperature ? f.readTemperature() : 0.0;
             lines.push_back(t == 0.0
                                 ? std::string("TEMPERATURE: IMU Read Failed")

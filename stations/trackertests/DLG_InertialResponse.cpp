@@ -9,7 +9,6 @@
 #include "ui/PaintDc.h"
 
 namespace {
-constexpr int kConnected = 2;
 constexpr int kImuWordsOffset = 2;  // the nine words follow the record's item mask
 }  // namespace
 

@@ -5,7 +5,6 @@
 #include "ui/PaintDc.h"
 
 namespace {
-constexpr int kConnected = 2;
 constexpr double kReadBoundSeconds = 1.0;
 constexpr int kButtonsOffset = 0, kXOffset = 2, kYOffset = 4;
 }  // namespace

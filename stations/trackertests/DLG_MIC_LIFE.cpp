@@ -6,7 +6,6 @@
 #include "stations/trackertests/TestColors.h"
 
 namespace {
-constexpr int kConnected = 2;
 constexpr double kWindowStart = 0.0, kWindowLength = 0.5;
 constexpr int kBeaconId = 0;
 // A URM read answers within its own time-outs; the bound only keeps a silent one from holding the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/shared/StationKinds.h"
 #include "app/shared/TestSettings.h"
 
 namespace {
