@@ -1,6 +1,6 @@
 #include "devlib/devcore/frames.h"
 
-#include "devlib/devcore/commands.h"
+#include "devlib/devcore/transport/commands.h"
 #include "devlib/devutil.h"
 
 namespace {

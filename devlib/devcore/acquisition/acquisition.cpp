@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "devlib/devcore/acquisition/acquisition.h"
-#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
+#include "devlib/devcore/transport/commands.h"
 #include "devlib/devcore/transport/transport.h"
 #include "devlib/devutil.h"
 #include "devlib/serutil.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "devlib/devcore/acquisition/acquisition.h"
-#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/radio/radio.h"
+#include "devlib/devcore/transport/commands.h"
 #include "devlib/devcore/transport/transport.h"
 #include "devlib/timeutil.h"
 #include "devlib/vsdp/vsdp.h"

@@ -5,8 +5,8 @@
 
 #include "devlib/devcore/acquisition/acquisition.h"
 #include "devlib/devcore/camera/camera.h"
-#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
+#include "devlib/devcore/transport/commands.h"
 #include "devlib/devcore/transport/transport.h"
 #include "devlib/timeutil.h"
 #include "devlib/xmodem.h"

@@ -8,8 +8,8 @@
 
 #include "devlib/devcore/camera/camera.h"
 #include "devlib/devcore/chip/chip.h"
-#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
+#include "devlib/devcore/transport/commands.h"
 #include "devlib/devcore/transport/transport.h"
 #include "devlib/osutil.h"
 #include "devlib/timeutil.h"

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/detect/detect.h"
 #include "devlib/devcore/radio/radio.h"
+#include "devlib/devcore/transport/commands.h"
 #include "devlib/devcore/transport/transport.h"
 #include "devlib/lebytes.h"
 #include "devlib/timeutil.h"

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/detect/detect.h"
+#include "devlib/devcore/transport/commands.h"
 #include "devlib/devcore/transport/transport.h"
 #include "devlib/devutil.h"
 #include "devlib/lebytes.h"

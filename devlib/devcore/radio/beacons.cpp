@@ -2,9 +2,9 @@
 // belongs to, selecting the beacons that chirp, and reading back what the hubs hold.
 #include <cstring>
 
-#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/radio/radio.h"
+#include "devlib/devcore/transport/commands.h"
 #include "devlib/devcore/transport/transport.h"
 #include "devlib/devutil.h"
 #include "devlib/serutil.h"

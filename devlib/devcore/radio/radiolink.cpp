@@ -1,9 +1,9 @@
 // Radio link operations: link status, test, sleep and wake, battery and signal, the link
 // information, and the transmitter registers a start restores.
-#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/detect/detect.h"
 #include "devlib/devcore/radio/radio.h"
+#include "devlib/devcore/transport/commands.h"
 #include "devlib/devcore/transport/transport.h"
 #include "devlib/timeutil.h"
 

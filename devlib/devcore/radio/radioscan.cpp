@@ -2,10 +2,10 @@
 // channel or carry given link IDs, the devices behind them, and the link handles they take.
 #include <cstring>
 
-#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/detect/detect.h"
 #include "devlib/devcore/radio/radio.h"
+#include "devlib/devcore/transport/commands.h"
 #include "devlib/devcore/transport/transport.h"
 #include "devlib/gpio.h"
 #include "devlib/serutil.h"

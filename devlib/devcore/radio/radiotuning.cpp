@@ -1,9 +1,9 @@
 // Tuning the radio links of a port: channel, transmit power and receive gain of a receiver and
 // its transmitters, a transmitter's address, and waking sleeping transmitters.
-#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/detect/detect.h"
 #include "devlib/devcore/radio/radio.h"
+#include "devlib/devcore/transport/commands.h"
 #include "devlib/devcore/transport/transport.h"
 #include "devlib/timeutil.h"
 

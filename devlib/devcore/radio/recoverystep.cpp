@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/radio/radio.h"
+#include "devlib/devcore/transport/commands.h"
 #include "devlib/devcore/transport/transport.h"
 #include "devlib/lebytes.h"
 #include "devlib/serutil.h"

@@ -2,8 +2,8 @@
 // answering commands, gently (soft passes) or with everything the port may still hear (hard).
 #include <cstdint>
 
-#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
+#include "devlib/devcore/transport/commands.h"
 #include "devlib/devcore/transport/transport.h"
 #include "devlib/timeutil.h"
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "devlib/devcore/commands.h"
 #include "devlib/devcore/core/core.h"
+#include "devlib/devcore/transport/commands.h"
 #include "devlib/devcore/transport/transport.h"
 #include "devlib/serutil.h"
 #include "devlib/timeutil.h"
