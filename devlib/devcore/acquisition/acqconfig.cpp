@@ -49,8 +49,7 @@ int writeWord(DeviceRecord* r, int reg, uint16_t value, const char* failure) {
 bool cameraOrPsecOnPort(const DeviceRecord& r) {
     for (int i = 0; i < g_devcore.deviceCount; ++i) {
         const DeviceRecord& d = g_devcore.records[i];
-        if (d.port == r.port && (d.frame.type == DEVCORE_TYPE_CAMERA || d.frame.type == DEVCORE_TYPE_PSEC))
-            return true;
+        if (d.port == r.port && (devcoreIsCamera(d) || d.frame.type == DEVCORE_TYPE_PSEC)) return true;
     }
     return false;
 }
@@ -64,8 +63,7 @@ void syncDefaults(double* period, int* readCount) {
     const bool rx4096 = devcoreReceiverOfKind(DEVCORE_RADIO_4096);
     const bool corrin2048 = devcoreCorrinOfKind(DEVCORE_RADIO_2048);
     const bool corrin4096 = devcoreCorrinOfKind(DEVCORE_RADIO_4096);
-    const bool anyReceiver =
-        anyDevice([](const DeviceRecord& d) { return d.frame.type == DEVCORE_TYPE_RECEIVER; });
+    const bool anyReceiver = anyDevice([](const DeviceRecord& d) { return devcoreIsReceiver(d); });
     *readCount = 3;
     if (devcoreClass(CLASS_CORRIN).flags & DEVCORE_CORRIN_OLD_RADIO) {
         *period = 0.01;
@@ -159,7 +157,7 @@ bool keepsTimeStamp(const DeviceRecord& r, int mode) {
     if (mode == 3 && (st == 60 || st == 61)) return false;
     if (st == 62 && r.build < 58 && r.frame.linkKind == DEVCORE_RADIO_2048 && (mode == 3 || pushReceivers))
         return false;
-    if (mode == 2 && (r.frame.type == DEVCORE_TYPE_CORRIN || st == 62) && r.build <= 47) return false;
+    if (mode == 2 && (devcoreIsCorrin(r) || st == 62) && r.build <= 47) return false;
     return true;
 }
 
@@ -205,7 +203,7 @@ int setAcknowledgements(DeviceRecord* r, int mode, DeviceRecord** receiverOut) {
     if (!radio || !pushReceivers) {
         const bool acknowledging =
             r->modeWord != 0 &&
-            (r->frame.type == DEVCORE_TYPE_IMU || (between(st, 126, 128) && r->build > 71)) && st != 60 &&
+            (devcoreIsPlainImu(*r) || (devcoreIsUrmlessStationType(st) && r->build > 71)) && st != 60 &&
             st != 61 && !(st == 62 && r->build <= 60);
         if (acknowledging && mode == 2 && !(r->acq.control & kControlSharedPort)) {
             r->acq.control |= kControlAcknowledge;
@@ -269,8 +267,8 @@ int configureDevice(DeviceRecord* r, const ImuConfig& c, int changed, bool* stop
         if (!devcoreSetupImuMap(r)) return *stop = true, 0;
     }
     const bool pushReceivers = devcoreClass(CLASS_IMUS).flags & DEVCORE_IMUS_PUSH_RECEIVERS;
-    r->acq.noWrap = mode == 3 && !((r->acq.channelSelect & kChannelTimeStamp) &&
-                                   r->frame.type == DEVCORE_TYPE_IMU && pushReceivers);
+    r->acq.noWrap =
+        mode == 3 && !((r->acq.channelSelect & kChannelTimeStamp) && devcoreIsPlainImu(*r) && pushReceivers);
     setControlBits(r, mode);
     DeviceRecord* rx = nullptr;
     if (!setAcknowledgements(r, mode, &rx)) return *stop = true, 0;
@@ -295,7 +293,7 @@ int configureDevice(DeviceRecord* r, const ImuConfig& c, int changed, bool* stop
 }  // namespace
 
 bool devcoreIsRadioDevice(const DeviceRecord& r) {
-    return r.frame.linkKind == DEVCORE_RADIO_2048 || r.frame.linkKind == DEVCORE_RADIO_4096;
+    return devcoreIsNewerRadio(r.frame.linkKind);
 }
 
 DeviceRecord* devcoreTransmitterOf(const DeviceRecord& r) {
@@ -305,7 +303,7 @@ DeviceRecord* devcoreTransmitterOf(const DeviceRecord& r) {
 bool devcoreReceiverOfKind(int kind) {
     for (int i = 0; i < g_devcore.deviceCount; ++i) {
         const DeviceRecord& d = g_devcore.records[i];
-        if (d.frame.type == DEVCORE_TYPE_RECEIVER && devcoreRadioKind(&d) == kind) return true;
+        if (devcoreIsReceiver(d) && devcoreRadioKind(&d) == kind) return true;
     }
     return false;
 }
@@ -313,7 +311,7 @@ bool devcoreReceiverOfKind(int kind) {
 bool devcoreCorrinOfKind(int kind) {
     for (int i = 0; i < g_devcore.deviceCount; ++i) {
         const DeviceRecord& d = g_devcore.records[i];
-        if (d.frame.type == DEVCORE_TYPE_CORRIN && d.frame.linkKind == kind) return true;
+        if (devcoreIsCorrin(d) && d.frame.linkKind == kind) return true;
     }
     return false;
 }
@@ -324,7 +322,7 @@ double devcoreSlotTime(double delay) {
     auto transmitterOfKind = [](int kind) {
         for (int i = 0; i < g_devcore.deviceCount; ++i) {
             const DeviceRecord& d = g_devcore.records[i];
-            if (d.frame.type == DEVCORE_TYPE_TRANSMITTER && d.frame.linkKind == kind) return true;
+            if (devcoreIsTransmitter(d) && d.frame.linkKind == kind) return true;
         }
         return false;
     };

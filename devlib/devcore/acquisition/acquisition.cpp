@@ -65,7 +65,7 @@ int readButtonBoard(DeviceRecord* r) {
 // Brings the record's joystick bytes up to date; 1 or the failure.
 int refreshJoystick(DeviceRecord* r) {
     const double now = timeutilNow();
-    if (r->frame.type == DEVCORE_TYPE_CORRIN) {
+    if (devcoreIsCorrin(*r)) {
         if (r->modeWord == 0 && !r->port->replyPending && now - r->slots[1].time > kSlotQuiet)
             return readItems(r, DEVCORE_CMD_CORRIN_READ_URM, MAP_URM);
         if (r->modeWord == 3 && r->pushed[1].state == READ_COMPLETE &&
@@ -76,12 +76,12 @@ int refreshJoystick(DeviceRecord* r) {
         }
         return 1;
     }
-    if (r->frame.type == DEVCORE_TYPE_IMU) {
+    if (devcoreIsPlainImu(*r)) {
         if (r->modeWord == 0 && !r->port->replyPending && now - r->slots[0].time > kSlotQuiet)
             return readItems(r, DEVCORE_CMD_READ_IMU, MAP_IMU);
         return 1;
     }
-    if (r->frame.type == DEVCORE_TYPE_TAMBLIN) return readButtonBoard(r);
+    if (devcoreIsTamblin(*r)) return readButtonBoard(r);
     return 1;
 }
 

@@ -162,7 +162,7 @@ int devcoreDecodeVsdpSample(DeviceRecord* record, VsdpData* out) {
         fields = 15;
     } else if (type == 4) {
         fields = 31;
-    } else if (type == 100 && r->frame.type == DEVCORE_TYPE_TAMBLIN) {
+    } else if (type == 100 && devcoreIsTamblin(*r)) {
         fields = v.fieldWord;
     }
     // A packet that cannot be read by this table, or a divisor of 0, gives no sample.

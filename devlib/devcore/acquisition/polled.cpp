@@ -26,10 +26,6 @@ bool isImuClass(const ClassList* list) {
     return list == &devcoreClass(CLASS_IMUS);
 }
 
-bool isCorrin(const DeviceRecord& r) {
-    return r.frame.type == DEVCORE_TYPE_CORRIN;
-}
-
 // Quiet while polling: a single missing reply must not overwrite the last-error text.
 struct QuietReports {
     int saved = g_devcore.switches.report;
@@ -41,7 +37,7 @@ int sendStart(DeviceRecord* r, bool imuClass) {
     uint8_t command[DEVCORE_MAX_COMMAND];
     int n = 0;
     if (imuClass) {
-        command[n++] = isCorrin(*r) ? DEVCORE_CMD_CORRIN_START : DEVCORE_CMD_START;
+        command[n++] = devcoreIsCorrin(*r) ? DEVCORE_CMD_CORRIN_START : DEVCORE_CMD_START;
     } else {
         const UrmWindow& w = r->urmWindow;
         command[n++] = DEVCORE_CMD_URM_START;
@@ -58,7 +54,7 @@ int sendStart(DeviceRecord* r, bool imuClass) {
 }
 
 int readCode(const DeviceRecord& r, bool imuClass) {
-    if (!isCorrin(r)) return DEVCORE_CMD_READ_IMU;
+    if (!devcoreIsCorrin(r)) return DEVCORE_CMD_READ_IMU;
     return imuClass ? DEVCORE_CMD_CORRIN_READ_IMU : DEVCORE_CMD_CORRIN_READ_URM;
 }
 
@@ -178,7 +174,7 @@ int devcorePolledStart(ClassList* list, DeviceRecord* record, const int* beaconI
         if (r->port->queued) devcoreCancelPush(r->port, 0);
         r->activeSlot = imuClass ? 0 : 1;
         r->slots[r->activeSlot].state = SLOT_DONE;
-        if (imuClass && isCorrin(*r) && r->push.readPending && r->slots[1].state != SLOT_DONE &&
+        if (imuClass && devcoreIsCorrin(*r) && r->push.readPending && r->slots[1].state != SLOT_DONE &&
             now - r->slots[1].time < kCorrinUrmHold)
             r->slots[0].state = SLOT_HELD;
     }
@@ -258,7 +254,7 @@ int devcorePolledRead(ClassList* list, DeviceRecord* record, void** out, int sub
     }
     const int mine = imuClass ? 0 : 1;
     for (DeviceRecord* r : selection) {
-        if (!isCorrin(*r)) continue;
+        if (!devcoreIsCorrin(*r)) continue;
         r->activeSlot = mine;
         if (r->slots[1 - mine].state != SLOT_DONE) r->slots[mine].state = SLOT_DONE;
     }
@@ -282,7 +278,7 @@ int devcorePolledRead(ClassList* list, DeviceRecord* record, void** out, int sub
     decodeReplied(list, record, out, subUnit, imuClass);
     for (DeviceRecord* r : selection)
         r->push.readPending =
-            (isCorrin(*r) && !(r->slots[0].state == SLOT_DONE && r->slots[1].state == SLOT_DONE)) ? 1 : 0;
+            devcoreIsCorrin(*r) && !(r->slots[0].state == SLOT_DONE && r->slots[1].state == SLOT_DONE);
     return devcoreCheckLinks(selection.begin(), selection.count) ? 1 : 0;
 }
 

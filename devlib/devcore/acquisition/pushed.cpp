@@ -52,10 +52,10 @@ void armStarted(DeviceRecord* r, DeviceRecord* target) {
         DeviceRecord& d = g_devcore.records[i];
         if (&d == r) continue;
         const bool throughTarget = devcoreRadioReceiver(&d) == target || devcoreTransmitterOf(d) == target;
-        const bool sameTarget = throughTarget && target != r && d.frame.type != DEVCORE_TYPE_TRANSMITTER &&
+        const bool sameTarget = throughTarget && target != r && !devcoreIsTransmitter(d) &&
                                 devcoreActiveReply(d).state != READ_ASLEEP;
-        const bool transmitter = d.frame.type == DEVCORE_TYPE_TRANSMITTER && r->stationNumber >= 0 &&
-                                 d.stationNumber == r->stationNumber;
+        const bool transmitter =
+            devcoreIsTransmitter(d) && r->stationNumber >= 0 && d.stationNumber == r->stationNumber;
         if (transmitter) d.sendEnd = timeutilNow();
         if (sameTarget || transmitter) devcoreArmPushedReply(&d);
     }
@@ -164,7 +164,7 @@ int decodeInto(DeviceRecord* r, int classType, void* place) {
 
 int copyReply(DeviceRecord* r, int classType) {
     PushedReply& reply = devcoreActiveReply(*r);
-    if (classType == DEVCORE_TYPE_VSDP || classType == DEVCORE_TYPE_TAMBLIN) return 1;
+    if (devcoreIsVsdpType(classType)) return 1;
     const DataItemMap& map = classType == DEVCORE_TYPE_CAMERA ? r->cameraMap : r->imuMap;
     return devcoreCopyReplyItems(map, r, reply.data, map.totalBytes);
 }
@@ -204,7 +204,7 @@ void devcoreArmPushedReply(DeviceRecord* record) {
     uint8_t code = DEVCORE_CMD_READ_IMU;
     int d = r->imuMap.totalBytes;
     double timeout = 0;
-    if (r->frame.type == DEVCORE_TYPE_TRANSMITTER) {
+    if (devcoreIsTransmitter(*r)) {
         code = DEVCORE_CMD_GET_BATTERY;
         d = r->linkMap.totalBytes;
         timeout = kArmTransmitterTimeout;
@@ -225,7 +225,7 @@ void devcoreArmPushedReply(DeviceRecord* record) {
 int devcoreEnableCameraSharing(StationPort* port) {
     DeviceRecord* camera = nullptr;
     for (int i = 0; i < g_devcore.deviceCount && !camera; ++i)
-        if (g_devcore.records[i].port == port && g_devcore.records[i].frame.type == DEVCORE_TYPE_CAMERA)
+        if (g_devcore.records[i].port == port && devcoreIsCamera(g_devcore.records[i]))
             camera = &g_devcore.records[i];
     if (camera == nullptr || (camera->cameraControl & kCameraSharing)) return 1;
     if (devcoreActiveReply(*camera).state == READ_WAITING) {
@@ -256,7 +256,7 @@ int devcoreAsyncStart(DeviceRecord* record, ClassList* list) {
     bool turnFailed = false;
     double latest = now;
     for (DeviceRecord* r : selection) {
-        if (r->frame.type == DEVCORE_TYPE_CORRIN) r->activeReadState = 0;
+        if (devcoreIsCorrin(*r)) r->activeReadState = 0;
         const int state = devcoreActiveReply(*r).state;
         // A recovery turn that has just ended the recovery is followed by the start at once.
         int turn = 0;
@@ -266,8 +266,7 @@ int devcoreAsyncStart(DeviceRecord* record, ClassList* list) {
             turn = devcoreRecoverStep(r);
             // A failed turn leaves the device in recovery; the others are still served.
             if (turn == 0) turnFailed = true;
-            if (turn == DEV_PENDING && r->frame.type == DEVCORE_TYPE_IMU)
-                latest = std::max(latest, r->sendEnd);
+            if (turn == DEV_PENDING && devcoreIsPlainImu(*r)) latest = std::max(latest, r->sendEnd);
         }
         if (state == READ_WAITING || state == READ_COMPLETE) {
             sendKeepAlive(r, now);
@@ -294,8 +293,7 @@ int devcoreAsyncStart(DeviceRecord* record, ClassList* list) {
 
 int devcoreAsyncRead(DeviceRecord* record, ClassList* list, void** out) {
     const int type = list->classType;
-    if (type != DEVCORE_TYPE_IMU && type != DEVCORE_TYPE_CAMERA &&
-        !(type == DEVCORE_TYPE_VSDP || type == DEVCORE_TYPE_TAMBLIN)) {
+    if (type != DEVCORE_TYPE_IMU && type != DEVCORE_TYPE_CAMERA && !devcoreIsVsdpType(type)) {
         devcoreSetError("Asynchronous read not supported for %s", list->name);
         return 0;
     }
@@ -315,7 +313,7 @@ int devcoreAsyncRead(DeviceRecord* record, ClassList* list, void** out) {
                 break;
             case READ_TIMED_OUT:
             case READ_DECODE_ERROR:
-                if (r->frame.type != DEVCORE_TYPE_CAMERA) {
+                if (!devcoreIsCamera(*r)) {
                     reply.state = READ_WAITING;
                     r->sendEnd = began;
                 }
@@ -334,7 +332,7 @@ int devcoreAsyncRead(DeviceRecord* record, ClassList* list, void** out) {
             default:
                 break;
         }
-        const bool windowed = r->frame.type == DEVCORE_TYPE_IMU || devcoreIsVsdp(*r);
+        const bool windowed = devcoreIsPlainImu(*r) || devcoreIsVsdp(*r);
         if (windowed && !(reply.state >= READ_ASLEEP && reply.state <= READ_RECOVERY_PENDING))
             closeWindow(r, began);
     }
@@ -380,7 +378,7 @@ int devcoreSyncRead(DeviceRecord* record, ClassList* list, void** out) {
     DeviceSelection selection;
     if (!devcoreSelectDevices(nullptr, list, &selection)) return 0;
     for (DeviceRecord* r : selection)
-        if (r->frame.type == DEVCORE_TYPE_CORRIN) r->activeReadState = imuClass ? 0 : 1;
+        if (devcoreIsCorrin(*r)) r->activeReadState = imuClass ? 0 : 1;
     const double began = timeutilNow();
     if (!drainPorts(nullptr, began)) return 0;
     DevcoreAcquisitionState& acq = g_devcore.acquisition;
@@ -388,7 +386,7 @@ int devcoreSyncRead(DeviceRecord* record, ClassList* list, void** out) {
     bool complete = true;
     for (DeviceRecord* r : selection) {
         PushedReply& reply = devcoreActiveReply(*r);
-        if (imuClass && r->frame.type == DEVCORE_TYPE_CORRIN && reply.state == READ_COMPLETE &&
+        if (imuClass && devcoreIsCorrin(*r) && reply.state == READ_COMPLETE &&
             (r->push.cycleFlags & (1 << index)))
             reply.state = READ_WAITING;
         if (reply.state == READ_WAITING) complete = false;
@@ -421,8 +419,8 @@ int devcoreSyncRead(DeviceRecord* record, ClassList* list, void** out) {
                 UrmData scratch;
                 ok = devcoreDecodeUrmSample(r, list->handles[i].subUnit,
                                             place ? static_cast<UrmData*>(place) : &scratch);
-            } else if (!(r->frame.type == DEVCORE_TYPE_CORRIN && !r->urmPart && !devcoreIsLinked(*r) &&
-                         r->build < 58 && index == 0)) {
+            } else if (!(devcoreIsCorrin(*r) && !r->urmPart && !devcoreIsLinked(*r) && r->build < 58 &&
+                         index == 0)) {
                 ImuData scratch;
                 ok = devcoreDecodeImuSample(r, place ? static_cast<ImuData*>(place) : &scratch);
                 r->push.cycleFlags |= 1 << index;
@@ -442,7 +440,7 @@ int devcoreSyncRead(DeviceRecord* record, ClassList* list, void** out) {
                 if (recoveryOrUnanswered(reply.state)) continue;
                 if (acq.syncCycleIndex == 0)
                     reply.state = READ_ARMED;
-                else if (r->frame.type == DEVCORE_TYPE_CORRIN && r->urmPart && r->push.cycleFlags)
+                else if (devcoreIsCorrin(*r) && r->urmPart && r->push.cycleFlags)
                     reply.state = READ_ARMED;
                 else if (r->push.readPending)
                     reply.state = READ_WAITING;

@@ -23,10 +23,6 @@ constexpr double kSettle = 0.00025;
 constexpr double kSyncInputWait = 0.02;
 constexpr double kAuxReadTimeout = 0.05;
 
-bool isCorrin(const DeviceRecord& r) {
-    return r.frame.type == DEVCORE_TYPE_CORRIN;
-}
-
 int urmStartCommand(DeviceRecord* r, uint8_t* command, bool countUp) {
     const UrmWindow& w = r->urmWindow;
     int n = 0;
@@ -79,7 +75,7 @@ bool prepareDevice(DeviceRecord* r, bool imuClass) {
         return true;
     }
     const bool radio = devcoreIsRadioDevice(*r);
-    if (r->frame.type == DEVCORE_TYPE_IMU && radio) {
+    if (devcoreIsPlainImu(*r) && radio) {
         g.pending = 1;
         if (r->auxPending) {
             word.state = READ_START_ALONE;
@@ -90,7 +86,8 @@ bool prepareDevice(DeviceRecord* r, bool imuClass) {
         if (g.length < 1) g.length = 1;
         return true;
     }
-    if (isCorrin(*r) && radio && (r->port->shared || !imuClass || r->pushed[1].state != READ_WAITING)) {
+    if (devcoreIsCorrin(*r) && radio &&
+        (r->port->shared || !imuClass || r->pushed[1].state != READ_WAITING)) {
         if (addGlobalEntry(r, g)) {
             word.state = READ_GLOBAL_START;
             return true;
@@ -99,10 +96,11 @@ bool prepareDevice(DeviceRecord* r, bool imuClass) {
         return false;
     }
     const int st = r->stationType;
-    const bool alone = !imuClass || (r->frame.type == DEVCORE_TYPE_IMU && !r->autoComplete) ||
-                       (isCorrin(*r) && (st < 126 || st > 128) && r->pushed[1].state != READ_WAITING) ||
-                       (st >= 126 && st <= 128 && (!r->autoComplete || !(r->acq.channelSelect & 0x20))) ||
-                       (devcoreIsLinked(*r) && st == 62);
+    const bool alone =
+        !imuClass || (devcoreIsPlainImu(*r) && !r->autoComplete) ||
+        (devcoreIsCorrin(*r) && !devcoreIsUrmlessStationType(st) && r->pushed[1].state != READ_WAITING) ||
+        (devcoreIsUrmlessStationType(st) && (!r->autoComplete || !(r->acq.channelSelect & 0x20))) ||
+        (devcoreIsLinked(*r) && st == 62);
     word.state = alone ? READ_START_ALONE : READ_WAITING;
     return !alone;
 }
@@ -149,10 +147,10 @@ int devcoreSyncPushStart(ClassList* list, const int* beaconIds, int count, Devic
         devcoreBroadcastRecord(devcoreStationSlot(p)).globalStart = GlobalStart{};
     bool allReady = true;
     for (DeviceRecord* r : selection) {
-        if (isCorrin(*r)) r->activeReadState = imuClass ? 0 : 1;
+        if (devcoreIsCorrin(*r)) r->activeReadState = imuClass ? 0 : 1;
         if (!prepareDevice(r, imuClass)) allReady = false;
         const int state = devcoreActiveReply(*r).state;
-        if (imuClass && isCorrin(*r) && state != READ_WAITING && !devcoreInRecovery(state))
+        if (imuClass && devcoreIsCorrin(*r) && state != READ_WAITING && !devcoreInRecovery(state))
             r->pushed[1].state = READ_IDLE;
     }
     for (int p = o.firstPort; p <= o.lastPort; ++p) {
@@ -161,7 +159,7 @@ int devcoreSyncPushStart(ClassList* list, const int* beaconIds, int count, Devic
         bool cameraWaits = false;
         for (int i = 0; i < g_devcore.deviceCount; ++i) {
             const DeviceRecord& d = g_devcore.records[i];
-            if (d.port == port && d.frame.type == DEVCORE_TYPE_CAMERA && d.autoComplete) cameraWaits = true;
+            if (d.port == port && devcoreIsCamera(d) && d.autoComplete) cameraWaits = true;
         }
         if (!cameraWaits) {
             const int flushed = devcoreFlushPort(port);
@@ -187,7 +185,7 @@ int devcoreSyncPushStart(ClassList* list, const int* beaconIds, int count, Devic
                 word.state == READ_RECOVERY_TIMED_OUT) {
                 if (devcoreRecoverStep(r) == 1)
                     word.state = READ_START_ALONE;
-                else if (r->frame.type == DEVCORE_TYPE_IMU)
+                else if (devcoreIsPlainImu(*r))
                     latest = std::max(latest, r->sendEnd);
             }
             const int s = word.state;
@@ -202,7 +200,7 @@ int devcoreSyncPushStart(ClassList* list, const int* beaconIds, int count, Devic
                 return result;
             }
             word.state = READ_START_ALONE;
-            if (r->frame.type == DEVCORE_TYPE_IMU) latest = std::max(latest, r->sendEnd);
+            if (devcoreIsPlainImu(*r)) latest = std::max(latest, r->sendEnd);
         }
     }
     bool globalPending = false;
@@ -226,7 +224,7 @@ int devcoreSyncPushStart(ClassList* list, const int* beaconIds, int count, Devic
                 r->auxPending = 0;
                 r->urmWindow.set = 0;
             }
-            if (!(isCorrin(*r) && devcoreIsRadioDevice(*r) && r->frame.linkKind != DEVCORE_RADIO_2048))
+            if (!(devcoreIsCorrin(*r) && devcoreIsRadioDevice(*r) && r->frame.linkKind != DEVCORE_RADIO_2048))
                 settle = true;
             ++r->attempts;
         } else {
@@ -389,7 +387,8 @@ int devcoreWriteAux(DeviceHandle* handle, const uint8_t* aux) {
         r->auxLength = length;
         r->auxPending = 1;
         const double now = timeutilNow();
-        if (isCorrin(*r) && r->modeWord == 0 && !r->port->replyPending && now - r->slots[1].time > 1.0) {
+        if (devcoreIsCorrin(*r) && r->modeWord == 0 && !r->port->replyPending &&
+            now - r->slots[1].time > 1.0) {
             DeviceHandle* urm = nullptr;
             ClassList& urms = devcoreClass(CLASS_URMS);
             for (int h = 0; h < urms.handleCount && !urm; ++h)
@@ -413,7 +412,7 @@ int devcoreWriteAux(DeviceHandle* handle, const uint8_t* aux) {
             const uint8_t code = DEVCORE_CMD_CORRIN_READ_URM;
             result = devcoreCommand(r, &code, 1, data, r->urmMap.totalBytes, kAuxReadTimeout);
             if (result != 1) devcoreSetError("Aux write failed on 2nd URM read for %s", r->name);
-        } else if (r->frame.type == DEVCORE_TYPE_IMU) {
+        } else if (devcoreIsPlainImu(*r)) {
             const uint8_t value = r->aux[0];
             if (r->port->queued) {
                 const uint8_t command[3] = {DEVCORE_CMD_SET_REGISTER, 167, value};

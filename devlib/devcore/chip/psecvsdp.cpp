@@ -212,7 +212,7 @@ int devcoreSetPsecState(DeviceRecord* record, int state) {
 }
 
 int devcoreUnlockVsdp(DeviceRecord* record) {
-    if (record->frame.type != DEVCORE_TYPE_TAMBLIN) {
+    if (!devcoreIsTamblin(*record)) {
         devcoreSetError("Unlocking not supported for %s", record->name);
         return 0;
     }
@@ -254,7 +254,7 @@ int devcoreVsdpCalBlock(DeviceRecord* record, int start, int count, uint8_t* dat
         return 0;
     }
     // Only a Tamblin has factory registers to unlock; the blocks themselves need the access code.
-    if (record->frame.type == DEVCORE_TYPE_TAMBLIN) {
+    if (devcoreIsTamblin(*record)) {
         const int unlocked = devcoreUnlockVsdp(record);
         if (unlocked != 1) {
             devcoreSetError("Error unlocking %s", record->name);

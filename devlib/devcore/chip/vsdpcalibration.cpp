@@ -71,7 +71,7 @@ DeviceRecord* vsdpRecord(DeviceHandle* handle, const char* failure) {
 int getCompassCal(DeviceHandle* handle, CompassCal& cal) {
     DeviceRecord* r = vsdpRecord(handle, "Can't get VSDP config with supplied handle");
     if (r == nullptr) return 0;
-    if (r->frame.type != DEVCORE_TYPE_TAMBLIN) return 1;  // only a Tamblin has a compass
+    if (!devcoreIsTamblin(*r)) return 1;  // only a Tamblin has a compass
     cal.valid = 0;
     // The registers read back without the unlock too, so a failed one is only noted.
     if (devcoreUnlockVsdp(r) != 1) devcoreSetError("Error unlocking %s", r->name);

@@ -166,8 +166,8 @@ int configure(VsdpConfig& config, DeviceRecord* r) {
     const uint32_t fieldWord = fieldWordFor(*r, config.packetType, config.fieldWord);
     // The rate is 1000 / divisor samples per second, and the chip holds the divisor in a byte.
     if (fieldWord == 0 || config.rateDivisor < 1 || config.rateDivisor > 255) return unsupported(r);
-    const bool tamblin = r->frame.type == DEVCORE_TYPE_TAMBLIN;
-    if (!tamblin && r->frame.type != DEVCORE_TYPE_VSDP) return unsupported(r);
+    const bool tamblin = devcoreIsTamblin(*r);
+    if (!devcoreIsVsdp(*r)) return unsupported(r);
     const uint32_t required = tamblin ? 0x3 : 0x5;  // flags byte, and the packet time (PTL)
     if ((fieldWord & required) != required) {
         devcoreSetError("Discrete flag byte and PTL are required in custom packet config for %s", r->name);

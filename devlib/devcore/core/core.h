@@ -24,8 +24,6 @@ void devcoreInitDevice(int address, DeviceRecord* record, StationPort* port, int
 // Names the record "%s%d-%d" with the prefix of its type (devcoreTypePrefix), its port counted
 // from 1 within the scanned range, and its address.
 void devcoreNameDevice(DeviceRecord* record);
-// The name prefix of a device type: "IMU", "URM", ..., "UNK" for any other.
-const char* devcoreTypePrefix(int type);
 // The port slot of a port index within the scanned range (negative ones wrap past the last).
 int devcoreStationSlot(int portIndex);
 // 1 when devices exist, the handle is a handle slot of a class list, its magic is right and

@@ -1,8 +1,10 @@
 #pragma once
 // What a device kind is: the type codes of register 0, the link kinds, the port kinds, the
-// read-state words of a pushed device, and the questions the core asks of them.
+// read-state words of a pushed device, the table of kinds (kinds.cpp) and the questions the core
+// asks of them.
 
 #include "devlib/devcore/core/record.h"
+#include "devlib/devcore/core/state.h"
 
 // Device type codes (register 0), and the class types of handles.
 constexpr int DEVCORE_TYPE_UNKNOWN = 0;
@@ -57,8 +59,26 @@ enum DevcoreReadState {
     READ_RECOVERY_PENDING = 15,
 };
 
+// ---- The table of kinds ----
+
+// What a device type code makes of a device at detection.
+struct DevcoreKind {
+    int type;
+    const char* prefix;       // of the device's name: "IMU", "RFRX", ...
+    DevcoreClass list;        // the class list the device joins
+    DevcoreClass handleList;  // the class list that holds its handle
+    int handleType;           // the class type of that handle
+    bool station;             // a station of its own: it gets a station handle among the generics
+};
+
+// The kind of a type code; any code the core does not know is a generic device of prefix "UNK".
+const DevcoreKind& devcoreKindOf(int type);
+// The name prefix of a device type: "IMU", "URM", ..., "UNK" for any other.
+const char* devcoreTypePrefix(int type);
+
 // ---- Questions of a kind ----
 
+// Reached through a radio link (its link kind is not 0).
 inline bool devcoreIsLinked(const DeviceRecord& r) {
     return r.frame.linkKind != 0;
 }
@@ -66,9 +86,49 @@ inline bool devcoreIsLinked(const DeviceRecord& r) {
 inline bool devcoreIsNewerRadio(int radioKind) {
     return radioKind == DEVCORE_RADIO_2048 || radioKind == DEVCORE_RADIO_4096;
 }
-// The chip-based devices (types 22 and 23).
+// A type code (a device's or a class's) of the chip-based devices, 22 or 23.
+inline bool devcoreIsVsdpType(int type) {
+    return type == DEVCORE_TYPE_VSDP || type == DEVCORE_TYPE_TAMBLIN;
+}
 inline bool devcoreIsVsdp(const DeviceRecord& r) {
-    return r.frame.type == DEVCORE_TYPE_VSDP || r.frame.type == DEVCORE_TYPE_TAMBLIN;
+    return devcoreIsVsdpType(r.frame.type);
+}
+// The chip-based station with a compass and a button board (type 23).
+inline bool devcoreIsTamblin(const DeviceRecord& r) {
+    return r.frame.type == DEVCORE_TYPE_TAMBLIN;
+}
+// An IMU of type 1: not a Corrin tracker, not a chip-based device.
+inline bool devcoreIsPlainImu(const DeviceRecord& r) {
+    return r.frame.type == DEVCORE_TYPE_IMU;
+}
+// The tracker of type 12: an IMU that may carry URM parts, in the IMUs' and the Corrin lists.
+inline bool devcoreIsCorrin(const DeviceRecord& r) {
+    return r.frame.type == DEVCORE_TYPE_CORRIN;
+}
+// Station types 126 to 128: a Corrin tracker of one of them has no URM parts.
+inline bool devcoreIsUrmlessStationType(int stationType) {
+    return stationType >= 126 && stationType <= 128;
+}
+inline bool devcoreIsReceiver(const DeviceRecord& r) {
+    return r.frame.type == DEVCORE_TYPE_RECEIVER;
+}
+inline bool devcoreIsTransmitter(const DeviceRecord& r) {
+    return r.frame.type == DEVCORE_TYPE_TRANSMITTER;
+}
+// A radio's own unit: a receiver or a transmitter (types 14 and 16).
+inline bool devcoreIsRadioUnit(int type) {
+    return type == DEVCORE_TYPE_RECEIVER || type == DEVCORE_TYPE_TRANSMITTER;
+}
+// The hub of the second kind (type 15), which has beacon indices and may have a delay timer.
+inline bool devcoreIsHub2(const DeviceRecord& r) {
+    return r.frame.type == DEVCORE_TYPE_HUB2;
+}
+// The delay timer (type 20) beside a hub of the second kind.
+inline bool devcoreIsDelayTimer(const DeviceRecord& r) {
+    return r.frame.type == DEVCORE_TYPE_TDEL;
+}
+inline bool devcoreIsCamera(const DeviceRecord& r) {
+    return r.frame.type == DEVCORE_TYPE_CAMERA;
 }
 // A read-state word of wireless recovery (11..15).
 inline bool devcoreInRecovery(int state) {

@@ -7,19 +7,6 @@
 
 namespace {
 
-struct TypePrefix {
-    int type;
-    const char* prefix;
-};
-
-const TypePrefix kPrefixes[] = {
-    {DEVCORE_TYPE_IMU, "IMU"},   {DEVCORE_TYPE_URM, "URM"},          {DEVCORE_TYPE_SURM, "SURM"},
-    {DEVCORE_TYPE_HUB, "HUB"},   {DEVCORE_TYPE_CORRIN, "CRN"},       {DEVCORE_TYPE_RECEIVER, "RFRX"},
-    {DEVCORE_TYPE_HUB2, "HUB"},  {DEVCORE_TYPE_TRANSMITTER, "RFTX"}, {DEVCORE_TYPE_CAMERA, "CAM"},
-    {DEVCORE_TYPE_PSEC, "PSEC"}, {DEVCORE_TYPE_TDEL, "TDEL"},        {DEVCORE_TYPE_DIO, "DIO"},
-    {DEVCORE_TYPE_VSDP, "SXL"},  {DEVCORE_TYPE_TAMBLIN, "TB4"},
-};
-
 struct ClassSpec {
     DevcoreClass list;
     const char* name;
@@ -58,12 +45,6 @@ bool inList(const ClassList& list, const DeviceRecord* record) {
 }
 
 }  // namespace
-
-const char* devcoreTypePrefix(int type) {
-    for (const TypePrefix& p : kPrefixes)
-        if (p.type == type) return p.prefix;
-    return "UNK";
-}
 
 int devcoreStationSlot(int portIndex) {
     int slot = portIndex - g_devcore.open.firstPort;
@@ -248,7 +229,7 @@ int devcoreSelectHandles(DeviceHandle* handle, ClassList* list, HandleSelection*
 }
 
 int devcoreRadioKind(const DeviceRecord* record) {
-    if (record->frame.type != DEVCORE_TYPE_RECEIVER) return record->frame.linkKind;
+    if (!devcoreIsReceiver(*record)) return record->frame.linkKind;
     switch (record->radio.version) {
         case 15:
         case 31:
@@ -265,17 +246,16 @@ int devcoreRadioKind(const DeviceRecord* record) {
 DeviceRecord* devcoreRadioReceiver(const DeviceRecord* record) {
     const int kind = record->frame.linkKind;
     if (kind == DEVCORE_RADIO_1024) return record->owner;
-    if (kind == DEVCORE_RADIO_2048 || kind == DEVCORE_RADIO_4096)
-        return record->owner ? record->owner->owner : nullptr;
+    if (devcoreIsNewerRadio(kind)) return record->owner ? record->owner->owner : nullptr;
     return nullptr;
 }
 
 DeviceRecord* devcoreFindHubTdel(const DeviceRecord* record) {
-    if (record->frame.type != DEVCORE_TYPE_HUB2) return nullptr;
+    if (!devcoreIsHub2(*record)) return nullptr;
     const ClassList& generics = devcoreClass(CLASS_GENERICS);
     for (int i = 0; i < generics.deviceCount; ++i) {
         DeviceRecord* d = generics.devices[i];
-        if (d->frame.type == DEVCORE_TYPE_TDEL && d->port == record->port) return d;
+        if (devcoreIsDelayTimer(*d) && d->port == record->port) return d;
     }
     return nullptr;
 }

@@ -121,7 +121,7 @@ int devcoreLinkGetInfo(DeviceHandle* handle, LinkInfo& info) {
         const DeviceRecord* measured = source->partner ? source->partner : source;
         link.header.linkState = measured->linkState;
         const int kind = devcoreRadioKind(source);
-        const bool transmitter = source->frame.type == DEVCORE_TYPE_TRANSMITTER;
+        const bool transmitter = devcoreIsTransmitter(*source);
         if (kind == DEVCORE_RADIO_2048 && (!transmitter || source->build >= 45)) {
             link.batteryPercent = batteryPercent(source->radio.battery);
             link.signalPercent = signalPercent(source->radio);

@@ -49,7 +49,7 @@ void restoreReceivers() {
     const ClassList& links = devcoreClass(CLASS_LINKS);
     for (int i = 0; i < links.deviceCount; ++i) {
         DeviceRecord* r = links.devices[i];
-        if (r->frame.type != DEVCORE_TYPE_RECEIVER) continue;
+        if (!devcoreIsReceiver(*r)) continue;
         const int divider = receiverDivider(*r);
         if (divider == 0 || divider == r->radio.baudDivider) continue;
         const uint8_t value = static_cast<uint8_t>(divider);
@@ -132,8 +132,7 @@ int devcoreRestoreDevices() {
     for (int i = 0; i < imus.deviceCount; ++i) {
         DeviceRecord* r = imus.devices[i];
         const int kind = r->frame.linkKind;
-        if ((kind != DEVCORE_RADIO_2048 && kind != DEVCORE_RADIO_4096) || r->modeWord == 0 ||
-            devcoreActiveReply(*r).state == READ_ASLEEP)
+        if (!devcoreIsNewerRadio(kind) || r->modeWord == 0 || devcoreActiveReply(*r).state == READ_ASLEEP)
             continue;
         int changed = 0;
         if (devcoreSetImuRate(0, 0.0, &changed, r) != 1)

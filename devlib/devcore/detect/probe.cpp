@@ -92,12 +92,12 @@ bool readIdentity(DeviceRecord* r) {
     uint8_t type = 0, build[2] = {}, blocks = 0;
     if (devcoreGetMemoryBlock(r, 0, 1, &type) != 1) return false;
     r->frame.type = type;
-    const bool wideBuild = type == DEVCORE_TYPE_VSDP || type == DEVCORE_TYPE_TAMBLIN;
+    const bool wideBuild = devcoreIsVsdpType(type);
     if (devcoreGetMemoryBlock(r, 1, wideBuild ? 2 : 1, build) != 1) return false;
     r->build = wideBuild ? leGetU16(build) : build[0];
     if (devcoreGetMemoryBlock(r, 3, 1, &blocks) != 1) return false;
     // Old IMUs report half their memory: a byte past 1024 tells.
-    if (type == DEVCORE_TYPE_IMU && !devcoreIsLinked(*r) && r->port->kind != DEVCORE_PORT_BLUETOOTH &&
+    if (devcoreIsPlainImu(*r) && !devcoreIsLinked(*r) && r->port->kind != DEVCORE_PORT_BLUETOOTH &&
         blocks == kOldImuBlocks && r->build <= kOldImuBuild) {
         uint8_t probe = 0;
         if (devcoreProbeNvramByte(r, kOldImuProbeAddress, &probe) == 1) blocks = 2 * kOldImuBlocks;
@@ -125,57 +125,15 @@ void addStationHandle(DeviceRecord* r) {
     if (h) h->status = STATION_OK;
 }
 
-// Where a detected device goes: its device lists and handles.
+// Where a detected device goes: its device lists and handles, as its kind says.
 void classify(DeviceRecord* r) {
-    const int type = r->frame.type;
-    auto into = [r](DevcoreClass list, int classType, int subUnit = 0) {
-        devcoreAddToClass(&devcoreClass(list), r);
-        devcoreAddHandle(&devcoreClass(list), nullptr, r, classType, subUnit, 0);
-    };
-    switch (type) {
-        case DEVCORE_TYPE_IMU:
-            into(CLASS_IMUS, DEVCORE_TYPE_IMU);
-            addStationHandle(r);
-            break;
-        case DEVCORE_TYPE_URM:
-            into(CLASS_URMS, DEVCORE_TYPE_URM);
-            break;
-        case DEVCORE_TYPE_SURM:
-            into(CLASS_URMS, DEVCORE_TYPE_SURM, (r->frame.address & 1) ? 2 : 1);
-            break;
-        case DEVCORE_TYPE_CORRIN:
-            devcoreAddToClass(&devcoreClass(CLASS_CORRIN), r);
-            into(CLASS_IMUS, DEVCORE_TYPE_IMU);
-            addStationHandle(r);
-            break;
-        case DEVCORE_TYPE_RECEIVER:
-        case DEVCORE_TYPE_TRANSMITTER:
-            devcoreAddToClass(&devcoreClass(CLASS_LINKS), r);
-            devcoreAddHandle(&devcoreClass(CLASS_GENERICS), nullptr, r, type, 0, 0);
-            break;
-        case DEVCORE_TYPE_HUB:
-        case DEVCORE_TYPE_HUB2:
-            into(CLASS_HUBS, DEVCORE_TYPE_HUB);
-            break;
-        case DEVCORE_TYPE_CAMERA:
-            into(CLASS_CAMERAS, DEVCORE_TYPE_CAMERA);
-            break;
-        case DEVCORE_TYPE_PSEC:
-            into(CLASS_PSECS, DEVCORE_TYPE_PSEC);
-            break;
-        case DEVCORE_TYPE_VSDP:
-        case DEVCORE_TYPE_TAMBLIN:
-            into(CLASS_VSDP, type);
-            addStationHandle(r);
-            break;
-        case DEVCORE_TYPE_TDEL:
-        case DEVCORE_TYPE_DIO:
-            into(CLASS_GENERICS, type);
-            break;
-        default:
-            into(CLASS_GENERICS, DEVCORE_TYPE_UNKNOWN);
-            break;
-    }
+    const DevcoreKind& kind = devcoreKindOf(r->frame.type);
+    if (devcoreIsCorrin(*r)) devcoreAddToClass(&devcoreClass(CLASS_CORRIN), r);
+    devcoreAddToClass(&devcoreClass(kind.list), r);
+    // A SURM's sub-unit: 2 at an odd address, 1 at an even one.
+    const int subUnit = r->frame.type == DEVCORE_TYPE_SURM ? ((r->frame.address & 1) ? 2 : 1) : 0;
+    devcoreAddHandle(&devcoreClass(kind.handleList), nullptr, r, kind.handleType, subUnit, 0);
+    if (kind.station) addStationHandle(r);
 }
 
 }  // namespace
@@ -245,7 +203,7 @@ int devcoreProbePort(int first, StationPort* port, int last, unsigned flags, con
             if (chained == nullptr) break;
             ++*found;
         }
-        if (r->frame.type != DEVCORE_TYPE_RECEIVER) continue;
+        if (!devcoreIsReceiver(*r)) continue;
         receiver = true;
         if (devcoreSetupReceiver(r, flags) != 1) {
             *setupFailed = 1;
@@ -253,7 +211,7 @@ int devcoreProbePort(int first, StationPort* port, int last, unsigned flags, con
         }
         if ((flags & DEVCORE_OPEN_NO_LINK_SEARCH) || !r->radio.present) continue;
         const int kind = devcoreRadioKind(r);
-        if (kind == DEVCORE_RADIO_2048 || kind == DEVCORE_RADIO_4096) {
+        if (devcoreIsNewerRadio(kind)) {
             const int wakeThem = (flags & DEVCORE_OPEN_NO_WAKE) ? 0 : 1;
             if (ids) {
                 devcoreFindLinks(r, linkIds, kind, 0);

@@ -20,7 +20,7 @@ constexpr int kPingAttempts = 3;
 
 bool hasTransmitterFields(const DeviceRecord& r) {
     const int kind = r.frame.linkKind;
-    return (kind == DEVCORE_RADIO_2048 || kind == DEVCORE_RADIO_4096) && r.owner != nullptr;
+    return devcoreIsNewerRadio(kind) && r.owner != nullptr;
 }
 
 void deleteGroup(int portIndex, int address) {

@@ -68,7 +68,7 @@ void markIgnored(int n) {
 
 int devcoreStationNumber(const DeviceRecord* record) {
     const int kind = record->frame.linkKind;
-    if (kind == DEVCORE_RADIO_2048 || kind == DEVCORE_RADIO_4096)
+    if (devcoreIsNewerRadio(kind))
         return record->owner ? record->owner->stationNumber : record->stationNumber;
     const int slot = record->port ? record->port->index - g_devcore.open.firstPort : 0;
     return slot * g_devcore.open.portsPerUnit;
@@ -161,7 +161,7 @@ int devcoreSetupUndescribed() {
             case DEVCORE_TYPE_CAMERA:
             case DEVCORE_TYPE_PSEC:
                 setStation(r, n, &none);
-                if (r->frame.type == DEVCORE_TYPE_CAMERA)
+                if (devcoreIsCamera(*r))
                     devcoreSetupCamera(nullptr, 0, nullptr, r);
                 else
                     devcoreSetupPsec(r, nullptr);

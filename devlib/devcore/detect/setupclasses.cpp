@@ -25,19 +25,10 @@ constexpr uint8_t kTemperatureBit = 0x20;
 constexpr uint8_t kCrcControl = 0x02;
 constexpr uint8_t kRadioControl = 0x04;
 constexpr int kJoystickWord = 6;
-constexpr int kStationTypeNoUrms[] = {126, 127, 128};
-
-bool isCorrin(const DeviceRecord& r) {
-    return r.frame.type == DEVCORE_TYPE_CORRIN;
-}
-
-bool radioPush(int kind) {
-    return kind == DEVCORE_RADIO_2048 || kind == DEVCORE_RADIO_4096;
-}
 
 // The list whose flags carry the record's class flags: the Corrin trackers' or the IMUs'.
 ClassList& flagList(const DeviceRecord& r) {
-    return devcoreClass(isCorrin(r) ? CLASS_CORRIN : CLASS_IMUS);
+    return devcoreClass(devcoreIsCorrin(r) ? CLASS_CORRIN : CLASS_IMUS);
 }
 
 int writeRegister(DeviceRecord* r, int reg, uint8_t value, const char* failure) {
@@ -57,7 +48,7 @@ bool storeRequestedItems(DeviceRecord* r, const uint16_t* items, int count) {
     if (count > DEVCORE_MAP_ITEMS) count = DEVCORE_MAP_ITEMS;
     std::memcpy(r->requestedItems, items, static_cast<size_t>(count) * sizeof items[0]);
     r->requestedItemCount = count;
-    if (!isCorrin(*r)) return true;
+    if (!devcoreIsCorrin(*r)) return true;
     for (int i = 0; i < count; ++i)
         if (items[i] == kTimeStampItem) return true;
     if (count == DEVCORE_MAP_ITEMS) {
@@ -124,9 +115,8 @@ bool applyImu(DeviceRecord* r, DescriptorCursor* cursor, int attachment, int* se
     if (!parseSection(cursor, DEVCORE_TYPE_IMU, attachment, &imu, items, &count)) return false;
     *setupResult = devcoreSetupImu(r, &imu, count > 0 ? items : nullptr, count);
     if (*setupResult != 1) return true;
-    if (isCorrin(*r)) {
-        for (int type : kStationTypeNoUrms)
-            if (r->stationType == type) return true;
+    if (devcoreIsCorrin(*r)) {
+        if (devcoreIsUrmlessStationType(r->stationType)) return true;
         UrmInfo urm{};
         uint16_t urmItems[DSC_MAP_MAX];
         int urmCount = 0;
@@ -277,8 +267,8 @@ int devcoreSetupImu(DeviceRecord* record, const ImuInfo* info, const uint16_t* i
     r->modeWord = 0;
     if (writeRegister(r, 5, 0, "Failed to set read period for %s") != 1) failed = 1;
     const int kind = r->frame.linkKind;
-    uint8_t control = radioPush(kind) ? kRadioControl : 0;
-    if (kind == DEVCORE_RADIO_1024 && ((isCorrin(*r) && r->build >= 48) || r->stationType == 62)) {
+    uint8_t control = devcoreIsNewerRadio(kind) ? kRadioControl : 0;
+    if (kind == DEVCORE_RADIO_1024 && ((devcoreIsCorrin(*r) && r->build >= 48) || r->stationType == 62)) {
         control |= kCrcControl;
         r->frame.crcReply = 1;
     }
@@ -299,7 +289,7 @@ int devcoreSetupImu(DeviceRecord* record, const ImuInfo* info, const uint16_t* i
         }
     }
 
-    if (isCorrin(*r)) {
+    if (devcoreIsCorrin(*r)) {
         ClassList& corrin = devcoreClass(CLASS_CORRIN);
         if (r->build <= 38) corrin.flags |= DEVCORE_CORRIN_OLD_MODES;
         if (kind == DEVCORE_RADIO_2048 && r->build < 71) corrin.flags |= DEVCORE_CORRIN_OLD_RADIO;
@@ -425,7 +415,7 @@ int devcoreSetupVsdp(DeviceRecord* record, const VsdpInfo* info) {
     } else {
         // The chip's own packet (type 3) at 200 samples per second; a Tamblin its custom packet.
         r->vsdp = VsdpInfo{};
-        const bool tamblin = r->frame.type == DEVCORE_TYPE_TAMBLIN;
+        const bool tamblin = devcoreIsTamblin(*r);
         r->vsdp.valueA = tamblin ? 100 : 3;
         r->vsdp.valueB = tamblin ? 31 : 0;
         r->vsdp.valueC = 5;

@@ -85,7 +85,7 @@ int sendRequest(BeaconRequest& r) {
         command[1] = static_cast<uint8_t>(r.id & 0xFF);
         command[2] = static_cast<uint8_t>((r.id >> 8) & 0xFF);
         command[3] = 128;
-    } else if (r.hub->frame.type == DEVCORE_TYPE_HUB2) {
+    } else if (devcoreIsHub2(*r.hub)) {
         n = 1 + kIndexesPerCommand;
         for (int i = 0; i < kIndexesPerCommand && r.nextIndex < r.indexCount; ++i)
             command[1 + i] = r.indexes[r.nextIndex++];
@@ -150,8 +150,7 @@ void stepRequest(RequestList& list, BeaconRequest& r) {
         sw.report = report;
         if (result != DEV_PENDING) {
             if (result != 1) ++hub->failures;
-            const bool more =
-                hub->frame.type == DEVCORE_TYPE_HUB2 && !r.firstGeneration && r.nextIndex < r.indexCount;
+            const bool more = devcoreIsHub2(*hub) && !r.firstGeneration && r.nextIndex < r.indexCount;
             r.state = more ? REQUEST_DUE : REQUEST_DONE;
         }
     }
@@ -221,7 +220,7 @@ bool append(int* ids, int* total, const int* more, int count) {
 bool appendHubBeacons(DeviceRecord* hub, const uint8_t* mask, int beaconCount, int* ids, int* total) {
     int found[DEVUTIL_BEACONS_PER_HUB];
     int n = 0;
-    if (hub->frame.type == DEVCORE_TYPE_HUB2) {
+    if (devcoreIsHub2(*hub)) {
         // A hub names at most 255 beacons, so the check comes before the list is built.
         if (*total + beaconCount > DEVCORE_MAX_BEACONS) return append(ids, total, nullptr, beaconCount);
         const int base = (hub->port->index - g_devcore.open.firstPort) * 1000 + 1001;
@@ -251,7 +250,7 @@ DeviceRecord* devcoreFindIndexHub(int beaconId, uint8_t* index) {
     const ClassList& list = hubs();
     for (int i = 0; i < list.deviceCount; ++i) {
         DeviceRecord* hub = list.devices[i];
-        if (hub->frame.type != DEVCORE_TYPE_HUB2) continue;
+        if (!devcoreIsHub2(*hub)) continue;
         if (hub->port->index + 1 != g_devcore.open.firstPort + beaconId / 1000) continue;
         if (index) *index = static_cast<uint8_t>(beaconId % 1000);
         return hub;
@@ -354,7 +353,7 @@ int devcoreGetBeacons(int* count, int* beaconIds) {
     for (int i = 0; i < list.deviceCount; ++i) {
         DeviceRecord* hub = list.devices[i];
         uint8_t bytes[3] = {};
-        const bool index = hub->frame.type == DEVCORE_TYPE_HUB2;
+        const bool index = devcoreIsHub2(*hub);
         result = devcoreGetMemoryBlock(hub, kBeaconRegister, index ? 1 : 3, bytes);
         if (result != 1) {
             devcoreSetError(

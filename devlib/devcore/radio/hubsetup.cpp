@@ -39,9 +39,9 @@ DeviceRecord* firstRecord(Match match) {
 // A receiver wired to the hub's port whose radio is not one of the two newer families.
 DeviceRecord* hubReceiver(const DeviceRecord* hub) {
     return firstRecord([hub](const DeviceRecord& r) {
-        if (r.frame.type != DEVCORE_TYPE_RECEIVER || r.port != hub->port) return false;
+        if (!devcoreIsReceiver(r) || r.port != hub->port) return false;
         const int kind = devcoreRadioKind(&r);
-        return kind != DEVCORE_RADIO_2048 && kind != DEVCORE_RADIO_4096;
+        return !devcoreIsNewerRadio(kind);
     });
 }
 
@@ -83,7 +83,7 @@ int devcoreSetupHub(DeviceRecord* hub) {
     hub->hubFlags = 0;
     const int configResult = applyDefaultHubConfig(hub);
     if (configResult != 1) devcoreSetError("Error setting config for %s", hub->name);
-    if (hub->frame.type == DEVCORE_TYPE_HUB2) return setupHub15(hub, configResult);
+    if (devcoreIsHub2(*hub)) return setupHub15(hub, configResult);
 
     uint8_t status[3] = {};
     const int result = devcoreGetMemoryBlock(hub, kBeaconCountRegister, 3, status);
@@ -93,8 +93,8 @@ int devcoreSetupHub(DeviceRecord* hub) {
     }
     const bool newer = status[0] || status[1] || status[2];
     int flags = 0;
-    const DeviceRecord* tracker = firstRecord(
-        [hub](const DeviceRecord& r) { return r.frame.type == DEVCORE_TYPE_CORRIN && r.port == hub->port; });
+    const DeviceRecord* tracker =
+        firstRecord([hub](const DeviceRecord& r) { return devcoreIsCorrin(r) && r.port == hub->port; });
     if (tracker && (newer || !devcoreIsLinked(*tracker))) flags |= 0x4000;
     const DeviceRecord* receiver = hubReceiver(hub);
     if (receiver) {
@@ -132,7 +132,7 @@ int devcoreSetupDelayTimers() {
     double largestOwnDelay = 0;
     for (int i = 0; i < generics.deviceCount; ++i) {
         DeviceRecord* r = generics.devices[i];
-        if (r->frame.type != DEVCORE_TYPE_TDEL) continue;
+        if (!devcoreIsDelayTimer(*r)) continue;
         uint8_t resolution[4] = {}, own[2] = {};
         int result = devcoreGetMemoryBlock(r, kTdelResolutionRegister, 4, resolution);
         if (result == 1) result = devcoreGetMemoryBlock(r, kTdelOwnDelayRegister, 2, own);

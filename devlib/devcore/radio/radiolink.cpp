@@ -126,8 +126,7 @@ int devcoreRadioPing(DeviceRecord* record) {
 
 int devcoreRestoreTxRegisters(DeviceRecord* transmitter) {
     DeviceRecord* t = transmitter;
-    if (t->frame.type != DEVCORE_TYPE_TRANSMITTER || t->frame.linkKind != DEVCORE_RADIO_2048 ||
-        t->build < kRestoreBuild)
+    if (!devcoreIsTransmitter(*t) || t->frame.linkKind != DEVCORE_RADIO_2048 || t->build < kRestoreBuild)
         return 1;
     if ((t->radio.transmitControl & 0x1F) != kFullPower &&
         !restoreWord(t, kTransmitControlRegister, t->radio.transmitControl,
@@ -217,7 +216,7 @@ int devcoreSetLinkSleep(DeviceHandle* handle, int sleep) {
     }
     int result = 1;
     for (DeviceRecord* t : selection) {
-        if (t->frame.type != DEVCORE_TYPE_TRANSMITTER || t->frame.linkKind != DEVCORE_RADIO_2048) continue;
+        if (!devcoreIsTransmitter(*t) || t->frame.linkKind != DEVCORE_RADIO_2048) continue;
         result = (sleep ? sleepOne(t) : wakeOne(t)) ? 1 : 0;
     }
     return result;

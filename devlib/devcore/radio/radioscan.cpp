@@ -64,9 +64,7 @@ DeviceRecord* knownTransmitter(int channel, uint16_t linkId, DeviceRecord* const
     if (g_devcore.open.redetect) return nullptr;  // the earlier records are found again in place
     for (int i = 0; i < g_devcore.deviceCount; ++i) {
         DeviceRecord& r = g_devcore.records[i];
-        if (r.frame.type == DEVCORE_TYPE_TRANSMITTER && r.radio.channel == channel &&
-            r.frame.linkId == linkId)
-            return &r;
+        if (devcoreIsTransmitter(r) && r.radio.channel == channel && r.frame.linkId == linkId) return &r;
     }
     return nullptr;
 }
@@ -262,7 +260,7 @@ int devcoreFreeChannels(int radioKind, int* channels, int* count, DeviceRecord**
     bool used[kMaxChannels] = {};
     for (int i = 0; i < g_devcore.deviceCount; ++i) {
         DeviceRecord& r = g_devcore.records[i];
-        if (r.frame.type != DEVCORE_TYPE_RECEIVER || devcoreRadioKind(&r) != radioKind) continue;
+        if (!devcoreIsReceiver(r) || devcoreRadioKind(&r) != radioKind) continue;
         if (firstReceiver && *firstReceiver == nullptr) *firstReceiver = &r;
         if (r.radio.channel >= 0 && r.radio.channel < kMaxChannels) used[r.radio.channel] = true;
     }
@@ -326,7 +324,7 @@ int devcoreFindLinks(DeviceRecord* receiver, const uint16_t* linkIds, int radioK
     for (int k = 0; k < idCount; ++k)
         for (int i = 0; i < g_devcore.deviceCount && !found[k]; ++i) {
             const DeviceRecord& t = g_devcore.records[i];
-            found[k] = t.frame.type == DEVCORE_TYPE_TRANSMITTER && devcoreIsNewerRadio(t.frame.linkKind) &&
+            found[k] = devcoreIsTransmitter(t) && devcoreIsNewerRadio(t.frame.linkKind) &&
                        t.frame.linkId == linkIds[k];
         }
     // One sweep over the channels: an ID that stays silent on all of them is not there.

@@ -106,8 +106,7 @@ void setupNewerReceiver(DeviceRecord* r, unsigned flags, bool* ok) {
 }  // namespace
 
 double devcoreReadTimerResolution(DeviceRecord* record) {
-    const int reg = record->frame.type == DEVCORE_TYPE_RECEIVER ? kReceiverResolutionRegister
-                                                                : kTransmitterResolutionRegister;
+    const int reg = devcoreIsReceiver(*record) ? kReceiverResolutionRegister : kTransmitterResolutionRegister;
     uint8_t bytes[2] = {};
     if (devcoreGetMemoryBlock(record, reg, 2, bytes) != 1) return 0;
     return ((bytes[0] << 8) | bytes[1]) * kResolutionUnit;
@@ -127,7 +126,7 @@ int devcoreSetupReceiver(DeviceRecord* receiver, unsigned flags) {
             r->radio.channel = channel;
         const int kind = devcoreRadioKind(r);
         g_devcore.acquisition.radioKinds |= kind;
-        if (kind == DEVCORE_RADIO_2048 || kind == DEVCORE_RADIO_4096) {
+        if (devcoreIsNewerRadio(kind)) {
             setupNewerReceiver(r, flags, &ok);
         } else {
             uint8_t value = 0;
@@ -140,7 +139,7 @@ int devcoreSetupReceiver(DeviceRecord* receiver, unsigned flags) {
     }
     const int kind = devcoreRadioKind(r);
     uint8_t control = 5;
-    if ((kind == DEVCORE_RADIO_2048 || kind == DEVCORE_RADIO_4096) && !g_devcore.open.boardMode) {
+    if (devcoreIsNewerRadio(kind) && !g_devcore.open.boardMode) {
         // The newer receivers relay the trigger themselves; the port's own line stays quiet.
         r->port->triggerEnabled = 0;
         control = 1;

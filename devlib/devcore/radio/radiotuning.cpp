@@ -26,7 +26,7 @@ constexpr double kAfterWake = 0.2;
 DeviceRecord* portReceiver(int portIndex, bool only2048) {
     for (int i = 0; i < g_devcore.deviceCount; ++i) {
         DeviceRecord& r = g_devcore.records[i];
-        if (r.frame.type != DEVCORE_TYPE_RECEIVER || !r.port || r.port->index != portIndex) continue;
+        if (!devcoreIsReceiver(r) || !r.port || r.port->index != portIndex) continue;
         const int kind = devcoreRadioKind(&r);
         if (only2048 ? kind == DEVCORE_RADIO_2048 : devcoreIsNewerRadio(kind)) return &r;
     }
@@ -178,12 +178,12 @@ int devcoreSetRadioChannel(DeviceRecord* record, int channel) {
         return 0;
     }
     const int type = r->frame.type;
-    if (type != DEVCORE_TYPE_RECEIVER && type != DEVCORE_TYPE_TRANSMITTER) {
+    if (!devcoreIsRadioUnit(type)) {
         devcoreSetError("Illegal device %s for operation", r->name);
         return 0;
     }
     if (r->radio.channel == channel) return 1;
-    const bool receiver = type == DEVCORE_TYPE_RECEIVER;
+    const bool receiver = devcoreIsReceiver(*r);
     const int reg = receiver ? kReceiverChannelRegister : kTransmitterChannelRegister;
     const uint8_t value = static_cast<uint8_t>(channel);
     const int result = devcoreEnableWrite(r, static_cast<uint8_t>(r->radio.control | kWriteEnable),

@@ -39,8 +39,7 @@ bool waitForText(int portIndex, const char* text, double timeout) {
 }
 
 bool recoverableType(int type) {
-    return type == DEVCORE_TYPE_IMU || type == DEVCORE_TYPE_CORRIN || type == DEVCORE_TYPE_VSDP ||
-           type == DEVCORE_TYPE_TAMBLIN;
+    return type == DEVCORE_TYPE_IMU || type == DEVCORE_TYPE_CORRIN || devcoreIsVsdpType(type);
 }
 
 // Every device of the IMU class has lost its link (and there is one).

@@ -98,7 +98,7 @@ RestoreStep tamblinStep(const DeviceRecord& r, int step) {
 
 RestoreStep restoreStep(const DeviceRecord& r) {
     if (r.frame.type == DEVCORE_TYPE_VSDP) return vsdpStep(r, r.recovery.step);
-    if (r.frame.type == DEVCORE_TYPE_TAMBLIN) return tamblinStep(r, r.recovery.step);
+    if (devcoreIsTamblin(r)) return tamblinStep(r, r.recovery.step);
     return imuStep(r, r.recovery.step);
 }
 

@@ -29,7 +29,7 @@ struct PortChoice {
 
 bool pushesRadio(const DeviceRecord& r) {
     const int kind = devcoreRadioKind(&r);
-    return kind == DEVCORE_RADIO_2048 || kind == DEVCORE_RADIO_4096;
+    return devcoreIsNewerRadio(kind);
 }
 
 void markPushing(PortChoice ports) {
@@ -128,7 +128,7 @@ bool softPass(PortChoice ports) {
     bool found = false;
     for (int i = 0; i < g_devcore.deviceCount; ++i) {
         DeviceRecord& r = g_devcore.records[i];
-        if (r.frame.type == DEVCORE_TYPE_CORRIN && r.push.pushActive && r.modeWord == 3) {
+        if (devcoreIsCorrin(r) && r.push.pushActive && r.modeWord == 3) {
             r.push.pushActive = 0;
             found = true;
         }
@@ -158,7 +158,7 @@ bool softPass(PortChoice ports) {
 
     for (int i = 0; i < g_devcore.deviceCount; ++i) {
         DeviceRecord& r = g_devcore.records[i];
-        if (r.frame.type != DEVCORE_TYPE_RECEIVER || !r.push.pushActive || !pushesRadio(r)) continue;
+        if (!devcoreIsReceiver(r) || !r.push.pushActive || !pushesRadio(r)) continue;
         if (devcoreStopDevice(&r))
             r.push.pushActive = 0;
         else

@@ -98,7 +98,7 @@ int writePiece(const uint8_t* data, DeviceRecord* record, int at, int n) {
 // Makes the written block last: cameras and VSDP devices save it.
 int terminateWrite(DeviceRecord* record) {
     int result = 1;
-    if (record->frame.type == DEVCORE_TYPE_CAMERA) {
+    if (devcoreIsCamera(*record)) {
         const uint8_t save[1] = {DEVCORE_CMD_CAMERA_SAVE_NVRAM};
         result = devcoreCommand(record, save, 1, nullptr, 0, kCameraSaveTimeout);
     } else if (devcoreIsVsdp(*record)) {
@@ -128,7 +128,7 @@ DeviceRecord* slotRecord(DeviceHandle* handle, int* address, bool* cal, const ch
     const int classType = handle->classType;
     if (!devcoreIsVsdp(*record)) {
         if (classType == DEVCORE_TYPE_STATION) *address += DEVCORE_STATION_NVRAM_OFFSET;
-    } else if (classType == DEVCORE_TYPE_VSDP || classType == DEVCORE_TYPE_TAMBLIN) {
+    } else if (devcoreIsVsdpType(classType)) {
         *cal = true;
     } else if (classType != DEVCORE_TYPE_STATION) {
         *address += DEVCORE_STATION_NVRAM_OFFSET;

@@ -30,7 +30,7 @@ bool chooseSlot(DeviceRecord& r, uint8_t echo, int* slot, int* d, bool* combined
     *combined = false;
     *slot = r.activeReadState;
     *d = r.expectedLength;
-    if (r.frame.type == DEVCORE_TYPE_CORRIN) {
+    if (devcoreIsCorrin(r)) {
         switch (echo & 0x0F) {
             case DEVCORE_PUSH_CORRIN_BOTH:
                 *combined = true;
@@ -55,10 +55,9 @@ bool chooseSlot(DeviceRecord& r, uint8_t echo, int* slot, int* d, bool* combined
 }
 
 bool isImuFrame(const DeviceRecord& r, uint8_t echo) {
-    const int type = r.frame.type;
-    if (type == DEVCORE_TYPE_CORRIN)
+    if (devcoreIsCorrin(r))
         return (echo & 0x0F) == DEVCORE_PUSH_CORRIN_BOTH || (echo & 0x0F) == DEVCORE_PUSH_CORRIN_IMU;
-    return type == DEVCORE_TYPE_IMU || type == DEVCORE_TYPE_VSDP || type == DEVCORE_TYPE_TAMBLIN;
+    return devcoreIsPlainImu(r) || devcoreIsVsdp(r);
 }
 
 // Takes the frame at the head of the buffer for r, whose address it bears. 1 taken, 98 not
@@ -79,7 +78,7 @@ int takeFrame(DeviceRecord& r, StationPort& port, uint8_t echo) {
     }
     if (read != 1) return 98;
     const double now = timeutilNow();
-    if (slot.state == READ_COMPLETE && r.frame.type != DEVCORE_TYPE_TRANSMITTER) {
+    if (slot.state == READ_COMPLETE && !devcoreIsTransmitter(r)) {
         if (r.push.overruns < 2 || now - slot.time <= kOverrunAge) {
             ++r.push.overruns;
             return 98;

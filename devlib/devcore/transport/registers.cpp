@@ -34,11 +34,9 @@ bool supports16Bit(DeviceRecord* record, int count) {
         return false;
     }
     const int kind = devcoreRadioKind(record);
-    const int type = record->frame.type;
-    const bool ok =
-        kind == DEVCORE_RADIO_4096 ||
-        (kind == DEVCORE_RADIO_2048 && ((type == DEVCORE_TYPE_TRANSMITTER && record->build >= 45) ||
-                                        (type == DEVCORE_TYPE_RECEIVER && record->build >= 32)));
+    const bool ok = kind == DEVCORE_RADIO_4096 ||
+                    (kind == DEVCORE_RADIO_2048 && ((devcoreIsTransmitter(*record) && record->build >= 45) ||
+                                                    (devcoreIsReceiver(*record) && record->build >= 32)));
     if (!ok) devcoreSetError("Operation not supported for %s", record->name);
     return ok;
 }
@@ -53,8 +51,7 @@ DeviceRecord* memoryRecord(DeviceHandle* handle, int address, const char* failur
     }
     DeviceRecord* record = devcoreHandleRecord(handle);
     const int type = record ? record->frame.type : 0;
-    *register16 =
-        (type == DEVCORE_TYPE_RECEIVER || type == DEVCORE_TYPE_TRANSMITTER) && (address & 0xFF00) == 0x100;
+    *register16 = devcoreIsRadioUnit(type) && (address & 0xFF00) == 0x100;
     return record;
 }
 
@@ -91,8 +88,8 @@ int devcoreSetMemoryBlock(DeviceRecord* record, int start, int count, const uint
 
 int devcoreGetRegister16(int count, uint8_t* buffer, int reg, DeviceRecord* record) {
     if (!supports16Bit(record, count)) return 0;
-    const uint8_t code = record->frame.type == DEVCORE_TYPE_RECEIVER ? DEVCORE_CMD_GET_RX_REGISTER16
-                                                                     : DEVCORE_CMD_GET_TX_REGISTER16;
+    const uint8_t code =
+        devcoreIsReceiver(*record) ? DEVCORE_CMD_GET_RX_REGISTER16 : DEVCORE_CMD_GET_TX_REGISTER16;
     const uint8_t command[2] = {code, static_cast<uint8_t>(reg & 0xFF)};
     uint8_t reply[3] = {};
     const int result = devcoreCommand(record, command, 2, reply, 3, kRegisterTimeout);
@@ -107,8 +104,8 @@ int devcoreGetRegister16(int count, uint8_t* buffer, int reg, DeviceRecord* reco
 
 int devcoreSetRegister16(const uint8_t* data, int reg, DeviceRecord* record, int count) {
     if (!supports16Bit(record, count)) return 0;
-    const uint8_t code = record->frame.type == DEVCORE_TYPE_RECEIVER ? DEVCORE_CMD_SET_RX_REGISTER16
-                                                                     : DEVCORE_CMD_SET_TX_REGISTER16;
+    const uint8_t code =
+        devcoreIsReceiver(*record) ? DEVCORE_CMD_SET_RX_REGISTER16 : DEVCORE_CMD_SET_TX_REGISTER16;
     const uint8_t command[4] = {code, static_cast<uint8_t>(reg & 0xFF), data[1], data[0]};
     uint8_t reply[1];
     const int result = devcoreCommand(record, command, 4, reply, 1, kRegisterTimeout);
@@ -132,8 +129,7 @@ int devcoreEnableWrite(DeviceRecord* record, uint8_t enableValue, int enableRegi
         if (result != 1) {
             devcoreSetError("Failed to enable %s for write", record->name);
             // A receiver or a linked device may have taken the enable although its answer was lost.
-            writeData = result != DEV_TIMEOUT &&
-                        (record->frame.type == DEVCORE_TYPE_RECEIVER || devcoreIsLinked(*record));
+            writeData = result != DEV_TIMEOUT && (devcoreIsReceiver(*record) || devcoreIsLinked(*record));
         }
         if (writeData) {
             result = devcoreSetMemoryBlock(record, dataRegister, count, data);

@@ -27,9 +27,8 @@ bool reporting(unsigned traceFlag) {
 // Old firmware of unidentified devices, the second kind of hub and the delay timer misses a
 // command that follows its reply too closely.
 bool needsGap(const DeviceRecord& r) {
-    const int type = r.frame.type;
-    return type == DEVCORE_TYPE_UNKNOWN || (type == DEVCORE_TYPE_HUB2 && r.build <= 19) ||
-           (type == DEVCORE_TYPE_TDEL && r.build <= 5);
+    return r.frame.type == DEVCORE_TYPE_UNKNOWN || (devcoreIsHub2(r) && r.build <= 19) ||
+           (devcoreIsDelayTimer(r) && r.build <= 5);
 }
 
 // The failed reply as the SERREP trace line shows it.
