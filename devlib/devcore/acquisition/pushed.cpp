@@ -96,7 +96,7 @@ int startDevice(DeviceRecord* r, ClassList* list, bool* pulse) {
         ++r->failures;
         return 1;
     }
-    if (r->stationType >= 20 && r->stationType <= 22 && devcoreEnableCameraSharing(r->port) != 1) {
+    if (devcoreIsCameraStationType(r->stationType) && devcoreEnableCameraSharing(r->port) != 1) {
         devcoreSetError("Failed to set camera transmit sharing");
         return 1;
     }

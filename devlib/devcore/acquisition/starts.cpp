@@ -232,7 +232,7 @@ int devcoreSyncPushStart(ClassList* list, const int* beaconIds, int count, Devic
             ++r->failures;
             if (!devcoreIsLinked(*r)) ++r->attempts;
         }
-        if (r->stationType >= 20 && r->stationType <= 22 && devcoreEnableCameraSharing(r->port) != 1)
+        if (devcoreIsCameraStationType(r->stationType) && devcoreEnableCameraSharing(r->port) != 1)
             devcoreSetError("Failed to set camera transmit sharing");
     }
     if (!imuClass && (hubFlags & kHubsBeaconsAfterStart) && !setBeacons(beaconIds, count)) return 0;

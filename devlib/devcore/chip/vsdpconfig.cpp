@@ -34,9 +34,6 @@ constexpr FieldWidth kVsdpFields[32] = {
 bool compassStation(const DeviceRecord& r) {
     return r.stationType >= 150 && r.stationType <= 153;
 }
-bool cameraStation(const DeviceRecord& r) {
-    return r.stationType >= 20 && r.stationType <= 22;
-}
 bool keepAliveStation(const DeviceRecord& r) {
     const int s = r.stationType;
     if (compassStation(r)) return r.build > 3;
@@ -112,7 +109,7 @@ int buildDecoding(DeviceRecord* r, uint32_t fieldWord, const FieldWidth* widths)
 
 // The baud divisor the packet needs at the data rate.
 int neededBaudDivisor(const DeviceRecord& r, int rateDivisor, int replyLength) {
-    if (cameraStation(r)) return rateDivisor > 4 ? 8 : 4;
+    if (devcoreIsCameraStationType(r.stationType)) return rateDivisor > 4 ? 8 : 4;
     const double bitsPerSecond = 1000.0 / rateDivisor * (replyLength + 2) * 10 * 1.15;
     if (bitsPerSecond < 115201) return 8;
     if (bitsPerSecond < 230401) return 4;
@@ -139,7 +136,7 @@ int changeSpeed(DeviceRecord* r, int divisor) {
             return 0;
         }
     }
-    if (divisor != current && cameraStation(*r)) {
+    if (divisor != current && devcoreIsCameraStationType(r->stationType)) {
         DeviceRecord* camera = cameraOnPort(port);
         const uint8_t value = static_cast<uint8_t>(divisor);
         if (camera && devcoreSetMemoryBlock(camera, kCameraBaudRegister, 1, &value) != 1) divisor = current;

@@ -105,6 +105,10 @@ inline bool devcoreIsPlainImu(const DeviceRecord& r) {
 inline bool devcoreIsCorrin(const DeviceRecord& r) {
     return r.frame.type == DEVCORE_TYPE_CORRIN;
 }
+// Station types 20 to 22: a station whose IMU shares its port with a camera.
+inline bool devcoreIsCameraStationType(int stationType) {
+    return stationType >= 20 && stationType <= 22;
+}
 // Station types 126 to 128: a Corrin tracker of one of them has no URM parts.
 inline bool devcoreIsUrmlessStationType(int stationType) {
     return stationType >= 126 && stationType <= 128;
