@@ -23,11 +23,6 @@ inline uint32_t leGetU32(const uint8_t* p) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// The two's-complement signed 32-bit value at p.
-inline int32_t leGetS32(const uint8_t* p) {
-    return static_cast<int32_t>(leGetU32(p));
-}
-
 // The IEEE 754 single-precision value whose bits are stored at p.
 inline float leGetFloat(const uint8_t* p) {
     return std::bit_cast<float>(leGetU32(p));

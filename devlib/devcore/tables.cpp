@@ -1,5 +1,4 @@
-// The ten operation tables: the fillers, the handle lists behind getHandles, and the answer of a
-// slot whose operation is not built yet.
+// The ten operation tables: the fillers and the handle lists behind getHandles.
 #include "devlib/devcore/acquisition/acquisition.h"
 #include "devlib/devcore/camera/camera.h"
 #include "devlib/devcore/chip/chip.h"
@@ -20,27 +19,6 @@ int handleCount(DevcoreClass c) {
 }
 
 }  // namespace
-
-int devcoreNotSupported(DeviceHandle* handle, ClassList* list, int classType, int otherClassType,
-                        const char* failure) {
-    devcoreClearError();
-    if (handle == nullptr) return devcoreNotSupportedFor(list);
-    const bool ok =
-        devcoreCheckHandle(handle, 0) &&
-        (handle->classType == classType || (otherClassType != 0 && handle->classType == otherClassType));
-    if (!ok) {
-        devcoreSetError("%s", failure);
-        return 0;
-    }
-    const DeviceRecord* record = devcoreHandleRecord(handle);
-    devcoreSetError("Operation not supported for %s", record ? record->name : list->name);
-    return 0;
-}
-
-int devcoreNotSupportedFor(ClassList* list) {
-    devcoreSetError("Operation not supported for %s", list->name);
-    return 0;
-}
 
 ImuOps& devcoreGetImuOps(ImuOps& ops) {
     ops = ImuOps{};

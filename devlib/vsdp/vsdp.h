@@ -149,6 +149,3 @@ inline constexpr int VSDP_BAUD_RATE_COUNT = static_cast<int>(std::size(VSDP_BAUD
 
 // Index of a baud rate in VSDP_BAUD_RATES, or -1 for a rate the chip does not take.
 int vsdpBaudRateIndex(int baud);
-
-// Labels of the sensor ranges of register 7, or nullptr for another value.
-const char* vsdpChipTypeLabel(int value);

@@ -66,12 +66,6 @@ VsdpFrame vsdpWriteNvram(uint8_t address, uint16_t nvramAddress, int count, cons
     return finish(f);
 }
 
-VsdpFrame vsdpExtended(uint8_t address, const uint8_t* eleven) {
-    VsdpFrame f = start({VSDP_START, vsdpAddressCommand(address, VSDP_CMD_EXTENDED), VSDP_LEN_EXTENDED});
-    append(f, eleven, 11);
-    return finish(f);
-}
-
 VsdpFrame vsdpCalBlock(uint8_t address, uint8_t block, const uint8_t* data, uint8_t op) {
     const DevcoreGuardCodes codes = devcoreGuardCodes();
     VsdpFrame f = start({VSDP_START, vsdpAddressCommand(address, VSDP_CMD_CAL_BLOCK), VSDP_LEN_CAL_BLOCK});

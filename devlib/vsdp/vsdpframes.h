@@ -36,8 +36,6 @@ VsdpFrame vsdpTbit(uint8_t address);
 // count 1-4 (clamped); data holds count bytes.
 VsdpFrame vsdpReadNvram(uint8_t address, uint16_t nvramAddress, int count);
 VsdpFrame vsdpWriteNvram(uint8_t address, uint16_t nvramAddress, int count, const uint8_t* data);
-// The extended command 13 with eleven payload bytes.
-VsdpFrame vsdpExtended(uint8_t address, const uint8_t* eleven);
 // Calibration-block request: data holds six bytes (nullptr for zeros); op is VSDP_CAL_OP_*.
 VsdpFrame vsdpCalBlock(uint8_t address, uint8_t block, const uint8_t* data, uint8_t op);
 

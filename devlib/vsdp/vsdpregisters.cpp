@@ -14,16 +14,8 @@ void vsdpSetRegisterValue(uint8_t* regs, int first, int width, uint32_t value) {
     for (int i = 0; i < width; ++i) regs[(first + i) & 0xFF] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-int vsdpFirmwareVersion(const uint8_t* regs) {
-    return static_cast<int>(vsdpRegisterValue(regs, VSDP_REG_FIRMWARE_VERSION, 2));
-}
-
 int vsdpSerialNumber(const uint8_t* regs) {
     return static_cast<int>(vsdpRegisterValue(regs, VSDP_REG_SERIAL_NUMBER, 3));
-}
-
-int vsdpCalDate(const uint8_t* regs) {
-    return static_cast<int>(vsdpRegisterValue(regs, VSDP_REG_CAL_DATE, 3));
 }
 
 int vsdpTemperatureCount(const uint8_t* regs) {

@@ -10,9 +10,7 @@ uint32_t vsdpRegisterValue(const uint8_t* regs, int first, int width);
 // Writes value little-endian into width consecutive registers from first.
 void vsdpSetRegisterValue(uint8_t* regs, int first, int width, uint32_t value);
 
-int vsdpFirmwareVersion(const uint8_t* regs);  // 16 bits of registers 1-2
-int vsdpSerialNumber(const uint8_t* regs);     // 24 bits of registers 4-6
-int vsdpCalDate(const uint8_t* regs);          // decimal MMDDYYY of registers 86-88, 0 = not set
+int vsdpSerialNumber(const uint8_t* regs);  // 24 bits of registers 4-6
 
 // Temperature count: bits 23:12 of registers 25-27 as a signed 12-bit number of 0.05 degrees C.
 int vsdpTemperatureCount(const uint8_t* regs);

@@ -145,18 +145,6 @@ void decodeReplied(ClassList* list, DeviceRecord* record, void** out, int subUni
 
 }  // namespace
 
-int devcoreWriteRegisterByte(int reg, DeviceRecord* record, uint8_t value) {
-    if (reg > 255) {
-        devcoreSetError("Memory address too large");
-        return 0;
-    }
-    const uint8_t command[3] = {DEVCORE_CMD_SET_REGISTER, static_cast<uint8_t>(reg), value};
-    const double timeout = record->port->kind == DEVCORE_PORT_BLUETOOTH ? 0.05 : 0.01;
-    const int result = devcoreCommand(record, command, 3, nullptr, 0, timeout);
-    if (result != 1) devcoreSetError("Failed to set memory location at %d for %s", reg, record->name);
-    return result;
-}
-
 int devcorePolledStart(ClassList* list, DeviceRecord* record, const int* beaconIds, int count) {
     const bool imuClass = isImuClass(list);
     const char* label = imuClass ? "IMU" : "URM";

@@ -91,7 +91,6 @@ bool imuRecovering(const DeviceRecord& camera, const DeviceRecord** imu) {
 
 namespace {
 
-constexpr int kMaxOperationWords = 16;
 constexpr int kOldProtocolWords = 5;  // an old camera always reads five words
 constexpr int kCurrentProtocolBuild = 102;
 constexpr int kHighSpeedTransferBaud = 230400;

@@ -46,23 +46,6 @@ TEST_F(DevcoreTables, TheDoNothingSlotsReturnOne) {
     EXPECT_EQ(joystick.start(forged), 1);
 }
 
-TEST_F(DevcoreTables, SlotsOfLaterWorkRefuseAfterTheHandleCheck) {
-    attach(0, {sim::imuDevice(0)});
-    ASSERT_EQ(open(-1, 0), 1);
-    // The answer every slot of later work gives, called as such a slot calls it.
-    ClassList* imus = &devcoreClass(CLASS_IMUS);
-    auto slot = [imus](DeviceHandle* h) {
-        return devcoreNotSupported(h, imus, DEVCORE_TYPE_IMU, 0, "Can't start IMU with supplied handle");
-    };
-    DeviceHandle* imu = handle(CLASS_IMUS, 0);
-    EXPECT_EQ(slot(imu), 0);
-    EXPECT_EQ(lastError(), "Operation not supported for IMU1-0");
-    EXPECT_EQ(slot(handle(CLASS_GENERICS, 0)), 0);
-    EXPECT_EQ(lastError(), "Can't start IMU with supplied handle");
-    EXPECT_EQ(slot(nullptr), 0);
-    EXPECT_EQ(lastError(), "Operation not supported for IMUs");
-}
-
 TEST_F(DevcoreTables, TheSyncSourceTakesOneToThree) {
     SyncOps sync;
     devcoreGetSyncOps(sync);

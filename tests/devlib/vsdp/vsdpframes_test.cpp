@@ -27,7 +27,6 @@ class VsdpFrames : public ::testing::Test {
 TEST_F(VsdpFrames, EveryRequestByteForByte) {
     const uint8_t block[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     const uint8_t six[6] = {1, 2, 3, 4, 5, 6};
-    const uint8_t zeros[11] = {};
     const uint8_t two[2] = {0xAA, 0x55};
     const uint8_t storeByte[1] = {0};
     struct Case {
@@ -47,9 +46,6 @@ TEST_F(VsdpFrames, EveryRequestByteForByte) {
         {"read NVRAM", vsdpReadNvram(0, 0x1234, 2), {0xA5, 0x03, 0x34, 0x12, 0x02, 0x10}},
         {"write NVRAM", vsdpWriteNvram(1, 0x0010, 2, two), {0xA5, 0x14, 0x10, 0x00, 0x02, 0xAA, 0x55, 0x36}},
         {"store NVRAM", vsdpWriteNvram(0, 0xFFFF, 1, storeByte), {0xA5, 0x04, 0xFF, 0xFF, 0x01, 0x00, 0x58}},
-        {"extended command",
-         vsdpExtended(0, zeros),
-         {0xA5, 0x0D, 0x0F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3F}},
         {"calibration update",
          vsdpCalBlock(0, 7, six, VSDP_CAL_OP_UPDATE),
          {0xA5, 0x0C, 0x0F, 0x04, 0x05, 0x06, 0x07, 1, 2, 3, 4, 5, 6, 0x00, 0x15}},

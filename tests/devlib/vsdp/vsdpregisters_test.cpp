@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 
-#include "devlib/vsdp/vsdp.h"
 #include "devlib/vsdp/vsdpregisters.h"
 
 namespace {
@@ -18,8 +17,6 @@ TEST(VsdpRegisters, MultiByteValuesAreLittleEndian) {
     const auto r =
         image({{4, 0x0D}, {5, 0x76}, {6, 0x01}, {86, 0xF7}, {87, 0xC1}, {88, 0x0A}, {1, 45}, {2, 0}});
     EXPECT_EQ(vsdpSerialNumber(r.data()), 95757);
-    EXPECT_EQ(vsdpCalDate(r.data()), 705015);
-    EXPECT_EQ(vsdpFirmwareVersion(r.data()), 45);
     std::array<uint8_t, 256> w{};
     vsdpSetRegisterValue(w.data(), 86, 3, 1105015);
     EXPECT_EQ(vsdpRegisterValue(w.data(), 86, 3), 1105015u);
@@ -60,12 +57,6 @@ TEST(VsdpRegisters, BoresightCounts) {
     EXPECT_DOUBLE_EQ(vsdpBoresightElement(r.data(), 0, 0), 1.0);
     EXPECT_DOUBLE_EQ(vsdpBoresightElement(r.data(), 1, 1), -1.0);
     EXPECT_DOUBLE_EQ(vsdpBoresightElement(r.data(), 2, 2), 0.0);
-}
-
-TEST(VsdpRegisters, ChipTypeLabels) {
-    EXPECT_STREQ(vsdpChipTypeLabel(0), "0: 2000dps / 8g (default)");
-    EXPECT_STREQ(vsdpChipTypeLabel(3), "3: 480dps / 16g");
-    EXPECT_EQ(vsdpChipTypeLabel(4), nullptr);
 }
 
 }  // namespace
