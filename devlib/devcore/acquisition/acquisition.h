@@ -53,7 +53,6 @@ int devcorePolledRead(ClassList* list, DeviceRecord* record, void** out, int sub
 int devcoreUrmPolledRead(DeviceRecord* record, UrmData** out, int subUnit);
 int devcoreReadImus(DeviceRecord* record, ImuData** out);
 int devcoreReadUrms(DeviceRecord* record, UrmData** out, int subUnit);
-int devcoreWriteRegisterByte(int reg, DeviceRecord* record, uint8_t value);
 
 // ---- pushed.cpp: pushed starts and reads ----
 

@@ -108,11 +108,3 @@ const char* devcoreSerialError();
 inline int devcoreOneOrZero(int result) {
     return result == DEV_OK ? DEV_OK : 0;
 }
-
-// ---- tables.cpp: the operation tables ----
-
-// Fails "Operation not supported for %s" after the handle check (a slot not built yet).
-int devcoreNotSupported(DeviceHandle* handle, ClassList* list, int classType, int otherClassType,
-                        const char* failure);
-// The same for a slot without a handle: the class list's name in the text.
-int devcoreNotSupportedFor(ClassList* list);
