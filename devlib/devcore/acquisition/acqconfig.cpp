@@ -524,23 +524,15 @@ int devcoreImuSetConfig(DeviceHandle* handle, ImuConfig& config) {
     devcoreClearError();
     DeviceRecord* record = nullptr;
     if (handle) {
-        if (!devcoreCheckHandle(handle, DEVCORE_TYPE_IMU)) {
-            devcoreSetError("Can't set IMU config with supplied handle");
-            return 0;
-        }
-        record = devcoreHandleRecord(handle);
+        record = devcoreSlotRecord(handle, DEVCORE_TYPE_IMU, 0, "Can't set IMU config with supplied handle");
         if (record == nullptr) return 0;
     }
     return devcoreOneOrZero(devcoreSetImuConfig(config, record));
 }
 
 int devcoreImuGetConfig(DeviceHandle* handle, ImuConfig& config) {
-    devcoreClearError();
-    if (!devcoreCheckHandle(handle, DEVCORE_TYPE_IMU)) {
-        devcoreSetError("Can't get IMU config with supplied handle");
-        return 0;
-    }
-    const DeviceRecord* record = devcoreHandleRecord(handle);
+    const DeviceRecord* record =
+        devcoreSlotRecord(handle, DEVCORE_TYPE_IMU, 0, "Can't get IMU config with supplied handle");
     if (record == nullptr) return 0;
     devcoreFillImuConfig(record, config);
     return 1;

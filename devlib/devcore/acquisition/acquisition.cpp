@@ -87,21 +87,11 @@ int refreshJoystick(DeviceRecord* r) {
 
 }  // namespace
 
-DeviceRecord* devcoreHandleOfClass(DeviceHandle* handle, int classType, int otherType, const char* failure) {
-    const bool ok = devcoreCheckHandle(handle, 0) &&
-                    (handle->classType == classType || (otherType != 0 && handle->classType == otherType));
-    if (!ok) {
-        devcoreSetError("%s", failure);
-        return nullptr;
-    }
-    return devcoreHandleRecord(handle);
-}
-
 int devcoreImuRead(DeviceHandle* handle, ImuData** data) {
     devcoreClearError();
     DeviceRecord* record = nullptr;
     if (handle) {
-        record = devcoreHandleOfClass(handle, DEVCORE_TYPE_IMU, 0, "Can't read IMU with supplied handle");
+        record = devcoreSlotRecord(handle, DEVCORE_TYPE_IMU, 0, "Can't read IMU with supplied handle");
         if (record == nullptr) return 0;
     }
     return devcoreReadImus(record, data);
@@ -116,8 +106,8 @@ int devcoreUrmRead(DeviceHandle* handle, UrmData** data) {
     DeviceRecord* record = nullptr;
     int subUnit = 0;
     if (handle) {
-        record = devcoreHandleOfClass(handle, DEVCORE_TYPE_URM, DEVCORE_TYPE_SURM,
-                                      "Can't read URM with supplied handle");
+        record = devcoreSlotRecord(handle, DEVCORE_TYPE_URM, DEVCORE_TYPE_SURM,
+                                   "Can't read URM with supplied handle");
         if (record == nullptr) return 0;
         subUnit = handle->subUnit;
     }
@@ -128,7 +118,7 @@ int devcoreJoystickRead(DeviceHandle* handle, JoystickData** data) {
     devcoreClearError();
     ClassList& joysticks = devcoreClass(CLASS_JOYSTICKS);
     if (handle &&
-        !devcoreHandleOfClass(handle, DEVCORE_TYPE_JOYSTICK, 0, "Can't read joystick with supplied handle"))
+        !devcoreSlotRecord(handle, DEVCORE_TYPE_JOYSTICK, 0, "Can't read joystick with supplied handle"))
         return 0;
     HandleSelection selection;
     if (!devcoreSelectHandles(handle, &joysticks, &selection)) {

@@ -79,9 +79,6 @@ int devcoreImuRead(DeviceHandle* handle, ImuData** data);
 int devcoreImuCycleComplete();
 int devcoreUrmRead(DeviceHandle* handle, UrmData** data);
 int devcoreJoystickRead(DeviceHandle* handle, JoystickData** data);
-// The handle's record when the handle is of the class type (or the other, when not 0); else
-// the failure text and null.
-DeviceRecord* devcoreHandleOfClass(DeviceHandle* handle, int classType, int otherType, const char* failure);
 
 // ---- sync.cpp: the SyncOps slots ----
 

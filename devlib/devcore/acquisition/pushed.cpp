@@ -474,7 +474,7 @@ int selectVsdp(DeviceHandle* handle, const char* failure, DeviceRecord** record)
         return 0;
     }
     if (handle == nullptr) return 1;
-    *record = devcoreHandleOfClass(handle, DEVCORE_TYPE_VSDP, DEVCORE_TYPE_TAMBLIN, failure);
+    *record = devcoreSlotRecord(handle, DEVCORE_TYPE_VSDP, DEVCORE_TYPE_TAMBLIN, failure);
     return *record != nullptr;
 }
 

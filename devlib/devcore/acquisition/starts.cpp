@@ -308,7 +308,7 @@ int devcoreImuStart(DeviceHandle* handle) {
     ClassList& imus = devcoreClass(CLASS_IMUS);
     DeviceRecord* record = nullptr;
     if (handle) {
-        record = devcoreHandleOfClass(handle, DEVCORE_TYPE_IMU, 0, "Can't start IMU with supplied handle");
+        record = devcoreSlotRecord(handle, DEVCORE_TYPE_IMU, 0, "Can't start IMU with supplied handle");
         if (record == nullptr) return 0;
     }
     if (imus.handleCount == 0) {
@@ -338,8 +338,8 @@ int devcoreUrmStartBeacons(DeviceHandle* handle, int count, const int* beaconIds
     ClassList& urms = devcoreClass(CLASS_URMS);
     DeviceRecord* record = nullptr;
     if (handle) {
-        record = devcoreHandleOfClass(handle, DEVCORE_TYPE_URM, DEVCORE_TYPE_SURM,
-                                      "Can't start URM with supplied handle");
+        record = devcoreSlotRecord(handle, DEVCORE_TYPE_URM, DEVCORE_TYPE_SURM,
+                                   "Can't start URM with supplied handle");
         if (record == nullptr) return 0;
     }
     if (count > 0 && beaconIds == nullptr) {
@@ -366,7 +366,7 @@ int devcoreWriteAux(DeviceHandle* handle, const uint8_t* aux) {
     devcoreClearError();
     ClassList& joysticks = devcoreClass(CLASS_JOYSTICKS);
     if (handle &&
-        !devcoreHandleOfClass(handle, DEVCORE_TYPE_JOYSTICK, 0, "Can't write aux data with supplied handle"))
+        !devcoreSlotRecord(handle, DEVCORE_TYPE_JOYSTICK, 0, "Can't write aux data with supplied handle"))
         return 0;
     HandleSelection selection;
     if (!devcoreSelectHandles(handle, &joysticks, &selection)) {

@@ -59,12 +59,7 @@ int devcoreSetSyncSource(int& source) {
 }
 
 int devcoreIssueCommand(DeviceHandle* handle, const uint8_t* command, int n, uint8_t* reply, int d) {
-    devcoreClearError();
-    if (!devcoreCheckHandle(handle, 0)) {
-        devcoreSetError("Can't issue command with supplied handle");
-        return 0;
-    }
-    DeviceRecord* record = devcoreHandleRecord(handle);
+    DeviceRecord* record = devcoreSlotRecord(handle, 0, 0, "Can't issue command with supplied handle", true);
     if (record == nullptr) return 0;
     g_devcore.switches.retry = 0;
     const int result = devcoreCommand(record, command, n, reply, d, kIssueTimeout);

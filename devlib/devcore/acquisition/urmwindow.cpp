@@ -114,11 +114,7 @@ namespace {
 bool urmRecord(DeviceHandle* handle, const char* failure, DeviceRecord** record) {
     *record = nullptr;
     if (handle == nullptr) return true;
-    if (!devcoreCheckHandle(handle, DEVCORE_TYPE_URM) && !devcoreCheckHandle(handle, DEVCORE_TYPE_SURM)) {
-        devcoreSetError("%s", failure);
-        return false;
-    }
-    *record = devcoreHandleRecord(handle);
+    *record = devcoreSlotRecord(handle, DEVCORE_TYPE_URM, DEVCORE_TYPE_SURM, failure);
     return *record != nullptr;
 }
 

@@ -139,17 +139,6 @@ DeviceRecord* registerCamera(DeviceRecord* camera, int count) {
 
 }  // namespace
 
-DeviceRecord* devcoreSlotRecord(DeviceHandle* handle, int classType, int otherClassType,
-                                const char* failure) {
-    devcoreClearError();
-    const bool ok =
-        devcoreCheckHandle(handle, 0) &&
-        (handle->classType == classType || (otherClassType != 0 && handle->classType == otherClassType));
-    DeviceRecord* record = ok ? devcoreHandleRecord(handle) : nullptr;
-    if (record == nullptr) devcoreSetError("%s", failure);
-    return record;
-}
-
 int devcoreCameraOpSend(double timeout, int count, const uint16_t* words, DeviceRecord* camera) {
     const bool oldProtocol = camera->build < 100;
     const int total = oldProtocol ? std::max(count, 5) : count;

@@ -22,9 +22,6 @@ int devcoreCameraOp(int* out, DeviceRecord* camera, int count, const uint16_t* w
 // Operation 80 with the mode, then the data by XMODEM (at 230400 with mode bit 0, the earlier
 // speed after), then a ping. 1 or 0.
 int devcoreCameraTransfer(int mode, DeviceRecord* camera, const uint8_t* data, int length);
-// The record of a slot's handle of the class type (or the other, when not 0); null with the
-// handle check's text and failure. Clears the last-error text first.
-DeviceRecord* devcoreSlotRecord(DeviceHandle* handle, int classType, int otherClassType, const char* failure);
 // The CameraOps slots.
 int devcoreCameraRead(DeviceHandle* handle, CameraData& data);
 int devcoreCameraStart(DeviceHandle* handle, int acquire, int targetType, int count, const uint16_t* words);

@@ -177,13 +177,8 @@ int devcoreCameraGetImage(DeviceHandle* handle, int columnStart, int rowStart, i
 }
 
 int devcoreCameraPutImage(DeviceHandle* handle, const uint8_t* data, int length) {
-    devcoreClearError();
-    if (!devcoreCheckHandle(handle, DEVCORE_TYPE_CAMERA)) {
-        // Only the handle check speaks here; a handle of another class says so plainly.
-        if (devcoreLastError()[0] == '\0') devcoreSetError("Invalid device handle");
-        return 0;
-    }
-    DeviceRecord* camera = devcoreHandleRecord(handle);
+    // Only the handle check speaks here; a handle of another class says so plainly.
+    DeviceRecord* camera = devcoreSlotRecord(handle, DEVCORE_TYPE_CAMERA, 0, nullptr);
     if (camera == nullptr) return 0;
     if (camera->build < kCurrentProtocolBuild) return notSupported(camera);
     const int mode = camera->camera.highSpeed ? kTransferImageFast : kTransferImage;

@@ -33,6 +33,13 @@ int devcoreCheckHandle(const DeviceHandle* handle, int classType);
 // The handle's device record, or null with "Invalid device handle" (a link handle without a
 // receiver). Call after devcoreCheckHandle.
 DeviceRecord* devcoreHandleRecord(const DeviceHandle* handle);
+// What a slot does first: clears the last error, then gives the record behind a handle of
+// classType or otherClassType (classType 0: any class; otherClassType 0: none), or null with the
+// handle check's text followed by failure. A link handle without a receiver: "Invalid device
+// handle", then failure unless plainNoRecord. Without a failure a handle of another class gets
+// "Invalid device handle" and the check's own refusal stands alone.
+DeviceRecord* devcoreSlotRecord(DeviceHandle* handle, int classType, int otherClassType, const char* failure,
+                                bool plainNoRecord = false);
 // Fills handles with the list's handles; their number.
 int devcoreListHandles(ClassList* list, DeviceHandle** handles);
 // Clears the list and sets its name and class type, output mode -1.

@@ -143,6 +143,23 @@ DeviceRecord* devcoreHandleRecord(const DeviceHandle* handle) {
     return handle->record;
 }
 
+DeviceRecord* devcoreSlotRecord(DeviceHandle* handle, int classType, int otherClassType, const char* failure,
+                                bool plainNoRecord) {
+    devcoreClearError();
+    if (!devcoreCheckHandle(handle, 0)) {
+        if (failure) devcoreSetError("%s", failure);
+        return nullptr;
+    }
+    const int type = handle->classType;
+    if (classType != 0 && type != classType && (otherClassType == 0 || type != otherClassType)) {
+        devcoreSetError("%s", failure ? failure : "Invalid device handle");
+        return nullptr;
+    }
+    DeviceRecord* record = devcoreHandleRecord(handle);
+    if (record == nullptr && failure && !plainNoRecord) devcoreSetError("%s", failure);
+    return record;
+}
+
 int devcoreListHandles(ClassList* list, DeviceHandle** handles) {
     for (int i = 0; i < list->handleCount; ++i) handles[i] = &list->handles[i];
     return list->handleCount;

@@ -12,22 +12,6 @@ constexpr int kHubReportsPower = 0x10;
 constexpr int kHubPowerRegister = 16;
 constexpr int kStationWord = 5;
 
-constexpr int kAnyClass = -1;
-
-// The record behind a handle of one of the class types (second 0: only the first; kAnyClass:
-// any), or null with the handle check's text and the caller's.
-DeviceRecord* infoRecord(DeviceHandle* handle, int classType, int otherClassType, const char* failure) {
-    devcoreClearError();
-    if (!devcoreCheckHandle(handle, 0) || !(classType == kAnyClass || handle->classType == classType ||
-                                            (otherClassType != 0 && handle->classType == otherClassType))) {
-        devcoreSetError("%s", failure);
-        return nullptr;
-    }
-    DeviceRecord* record = devcoreHandleRecord(handle);
-    if (record == nullptr) devcoreSetError("%s", failure);
-    return record;
-}
-
 void stamp(DeviceInfoHeader& header, const DeviceHandle* handle, const DeviceRecord* record) {
     header.classType = handle->classType;
     header.linkState = record->linkState;
@@ -38,7 +22,7 @@ void stamp(DeviceInfoHeader& header, const DeviceHandle* handle, const DeviceRec
 template <typename Info>
 DeviceRecord* copyArea(DeviceHandle* handle, Info& info, Info DeviceRecord::*area, int classType,
                        int otherClassType, const char* failure) {
-    DeviceRecord* r = infoRecord(handle, classType, otherClassType, failure);
+    DeviceRecord* r = devcoreSlotRecord(handle, classType, otherClassType, failure);
     if (r == nullptr) return nullptr;
     info = r->*area;
     stamp(info.header, handle, r);
@@ -68,8 +52,8 @@ int devcoreImuGetInfo(DeviceHandle* handle, ImuInfo& info) {
 }
 
 int devcoreUrmGetInfo(DeviceHandle* handle, UrmInfo& info) {
-    DeviceRecord* r =
-        infoRecord(handle, DEVCORE_TYPE_URM, DEVCORE_TYPE_SURM, "Can't get URM info with supplied handle");
+    DeviceRecord* r = devcoreSlotRecord(handle, DEVCORE_TYPE_URM, DEVCORE_TYPE_SURM,
+                                        "Can't get URM info with supplied handle");
     if (r == nullptr) return 0;
     info = r->urm[handle->subUnit == 2 ? 1 : 0];
     stamp(info.header, handle, r);
@@ -94,7 +78,7 @@ int devcoreHubGetInfo(DeviceHandle* handle, HubInfo& info) {
 }
 
 int devcoreGenericGetInfo(DeviceHandle* handle, GenericInfo& info) {
-    DeviceRecord* r = infoRecord(handle, kAnyClass, 0, "Can't get generic info with supplied handle");
+    DeviceRecord* r = devcoreSlotRecord(handle, 0, 0, "Can't get generic info with supplied handle");
     if (r == nullptr) return 0;
     info.header = r->info;
     stamp(info.header, handle, r);

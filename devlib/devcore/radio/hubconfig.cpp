@@ -20,11 +20,7 @@ bool gpioBoard() {
 }
 
 int checkedHub(DeviceHandle* handle, const char* failure, DeviceRecord** record) {
-    if (!devcoreCheckHandle(handle, DEVCORE_TYPE_HUB)) {
-        devcoreSetError("%s", failure);
-        return 0;
-    }
-    *record = devcoreHandleRecord(handle);
+    *record = devcoreSlotRecord(handle, DEVCORE_TYPE_HUB, 0, failure);
     return *record != nullptr;
 }
 

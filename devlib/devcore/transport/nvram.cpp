@@ -114,17 +114,9 @@ int terminateWrite(DeviceRecord* record) {
 // The record of a slot's handle and the address its NVRAM is reached at; cal: a VSDP handle,
 // whose NVRAM is the chip's calibration blocks.
 DeviceRecord* slotRecord(DeviceHandle* handle, int* address, bool* cal, const char* failure) {
-    devcoreClearError();
     *cal = false;
-    if (!devcoreCheckHandle(handle, 0)) {
-        devcoreSetError("%s", failure);
-        return nullptr;
-    }
-    DeviceRecord* record = devcoreHandleRecord(handle);
-    if (record == nullptr) {
-        devcoreSetError("%s", failure);
-        return nullptr;
-    }
+    DeviceRecord* record = devcoreSlotRecord(handle, 0, 0, failure);
+    if (record == nullptr) return nullptr;
     const int classType = handle->classType;
     if (!devcoreIsVsdp(*record)) {
         if (classType == DEVCORE_TYPE_STATION) *address += DEVCORE_STATION_NVRAM_OFFSET;

@@ -44,12 +44,9 @@ bool supports16Bit(DeviceRecord* record, int count) {
 // The record behind a handle of any class, and whether the address is a 16-bit register of it:
 // page 1 of a radio receiver or transmitter.
 DeviceRecord* memoryRecord(DeviceHandle* handle, int address, const char* failure, bool* register16) {
-    devcoreClearError();
-    if (!devcoreCheckHandle(handle, 0)) {
-        devcoreSetError("%s", failure);
-        return nullptr;
-    }
-    DeviceRecord* record = devcoreHandleRecord(handle);
+    // A link handle without a receiver is refused with the handle's text alone.
+    DeviceRecord* record = devcoreSlotRecord(handle, 0, 0, failure, true);
+    if (record == nullptr) return nullptr;
     const int type = record ? record->frame.type : 0;
     *register16 = devcoreIsRadioUnit(type) && (address & 0xFF00) == 0x100;
     return record;
