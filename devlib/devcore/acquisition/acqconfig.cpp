@@ -31,19 +31,13 @@ int anyDevice(bool (*match)(const DeviceRecord&)) {
     return 0;
 }
 
-int writeBytes(DeviceRecord* r, int reg, int count, const uint8_t* data, const char* failure) {
-    const int result = devcoreSetMemoryBlock(r, reg, count, data);
-    if (result != 1) devcoreSetError(failure, r->name);
-    return result;
-}
-
 int writeByte(DeviceRecord* r, int reg, uint8_t value, const char* failure) {
-    return writeBytes(r, reg, 1, &value, failure);
+    return devcoreWriteRegisters(r, reg, 1, &value, failure);
 }
 
 int writeWord(DeviceRecord* r, int reg, uint16_t value, const char* failure) {
     const uint8_t bytes[2] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value & 0xFF)};
-    return writeBytes(r, reg, 2, bytes, failure);
+    return devcoreWriteRegisters(r, reg, 2, bytes, failure);
 }
 
 bool cameraOrPsecOnPort(const DeviceRecord& r) {
@@ -391,7 +385,7 @@ int devcoreSetImuRate(int mode, double rate, int* changed, DeviceRecord* record)
     if (newMode == DEVCORE_MODE_POLLED) {
         if (r->modeWord != 0) {
             const uint8_t zero = 0;
-            result = writeBytes(r, 5, 1, &zero, "Failed to set read period for %s");
+            result = devcoreWriteRegisters(r, 5, 1, &zero, "Failed to set read period for %s");
         }
         readCount = 0;
         r->acq.readPeriodByte = 0;

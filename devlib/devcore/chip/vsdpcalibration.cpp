@@ -24,17 +24,6 @@ constexpr FactoryRegister kFactoryRegisters[] = {{VSDP_REG_CHIP_TYPE, 1}, {VSDP_
                                                  {VSDP_REG_CAL_DATE, 3},  {VSDP_REG_HW_REVISION, 1},
                                                  {VSDP_REG_HW_NUMBER, 1}, {VSDP_REG_FACTORY_CONFIG, 1}};
 
-int readRegisters(DeviceRecord* r, int reg, int count, uint8_t* data, const char* failure) {
-    const int result = devcoreGetMemoryBlock(r, reg, count, data);
-    if (result != 1) devcoreSetError(failure, r->name);
-    return result;
-}
-int writeRegisters(DeviceRecord* r, int reg, int count, const uint8_t* data, const char* failure) {
-    const int result = devcoreSetMemoryBlock(r, reg, count, data);
-    if (result != 1) devcoreSetError(failure, r->name);
-    return result;
-}
-
 // The i16 a scaled value is written as; false when it does not fit.
 bool scaledWord(double value, double scale, int16_t* word) {
     const double scaled = std::trunc(value * scale);
@@ -76,15 +65,17 @@ int getCompassCal(DeviceHandle* handle, CompassCal& cal) {
     // The registers read back without the unlock too, so a failed one is only noted.
     if (devcoreUnlockVsdp(r) != 1) devcoreSetError("Error unlocking %s", r->name);
     uint8_t bias[6], soft[18], dip[4], magnitude[4];
-    int result = readRegisters(r, VSDP_REG_MAG_BIAS, 6, bias, "Failed to get data hard iron mag bias for %s");
+    int result =
+        devcoreReadRegisters(r, VSDP_REG_MAG_BIAS, 6, bias, "Failed to get data hard iron mag bias for %s");
     if (result == 1)
-        result = readRegisters(r, VSDP_REG_SOFT_IRON, 18, soft, "Failed to get soft iron matrix for %s");
+        result =
+            devcoreReadRegisters(r, VSDP_REG_SOFT_IRON, 18, soft, "Failed to get soft iron matrix for %s");
     if (result == 1)
-        result = readRegisters(r, VSDP_REG_MAG_DIP, 4, dip,
-                               "Failed to get nominal magnetic field dip angle for %s");
+        result = devcoreReadRegisters(r, VSDP_REG_MAG_DIP, 4, dip,
+                                      "Failed to get nominal magnetic field dip angle for %s");
     if (result == 1)
-        result = readRegisters(r, VSDP_REG_MAG_MAGNITUDE, 4, magnitude,
-                               "Failed to get nominal magnetic field magnitude for %s");
+        result = devcoreReadRegisters(r, VSDP_REG_MAG_MAGNITUDE, 4, magnitude,
+                                      "Failed to get nominal magnetic field magnitude for %s");
     if (result != 1) return result;
     devcoreClearError();
     for (int i = 0; i < 3; ++i) cal.bias[i] = leGetS16(bias + 2 * i) / kBiasScale;
@@ -122,19 +113,20 @@ int setCompassCal(DeviceHandle* handle, const CompassCal& cal) {
         devcoreSetError("Error unlocking %s", r->name);
         return result;
     }
-    result = writeRegisters(r, VSDP_REG_MAG_BIAS, 6, biasBytes, "Failed to set hard iron mag bias for %s");
+    result =
+        devcoreWriteRegisters(r, VSDP_REG_MAG_BIAS, 6, biasBytes, "Failed to set hard iron mag bias for %s");
     if (result == 1)
-        result =
-            writeRegisters(r, VSDP_REG_SOFT_IRON, 18, softBytes, "Failed to set soft iron matrix for %s");
+        result = devcoreWriteRegisters(r, VSDP_REG_SOFT_IRON, 18, softBytes,
+                                       "Failed to set soft iron matrix for %s");
     if (result == 1)
-        result = writeRegisters(r, VSDP_REG_MAG_DIP, 4, dip,
-                                "Failed to set nominal magnetic field dip angle for %s");
+        result = devcoreWriteRegisters(r, VSDP_REG_MAG_DIP, 4, dip,
+                                       "Failed to set nominal magnetic field dip angle for %s");
     if (result == 1)
-        result = writeRegisters(r, VSDP_REG_MAG_MAGNITUDE, 4, magnitude,
-                                "Failed to set nominal magnetic field magnitude for %s");
+        result = devcoreWriteRegisters(r, VSDP_REG_MAG_MAGNITUDE, 4, magnitude,
+                                       "Failed to set nominal magnetic field magnitude for %s");
     if (result == 1)
-        result = writeRegisters(r, VSDP_REG_SAVE_RESTORE, 1, &VSDP_SAVE_REGISTERS,
-                                "Failed to save registers for %s");
+        result = devcoreWriteRegisters(r, VSDP_REG_SAVE_RESTORE, 1, &VSDP_SAVE_REGISTERS,
+                                       "Failed to save registers for %s");
     return result;
 }
 
@@ -163,8 +155,8 @@ int setFactoryConfig(DeviceHandle* handle, const VsdpFactoryConfig& config) {
         devcoreSetError("Error getting config for %s", r->name);
         return 0;
     }
-    int result = writeRegisters(r, VSDP_REG_SAVE_RESTORE, 1, &VSDP_RESTORE_DEFAULTS,
-                                "Failed to restore registers for %s");
+    int result = devcoreWriteRegisters(r, VSDP_REG_SAVE_RESTORE, 1, &VSDP_RESTORE_DEFAULTS,
+                                       "Failed to restore registers for %s");
     if (result != 1) return result;
     // The defaults bring the chip back to its default speed.
     bool written = false;
@@ -197,8 +189,8 @@ int setFactoryConfig(DeviceHandle* handle, const VsdpFactoryConfig& config) {
         devcoreSetError("Failed to set default speed for %s", r->port->name);
     }
     // Saved and re-applied either way, so the device is left configured as it was.
-    result =
-        writeRegisters(r, VSDP_REG_SAVE_RESTORE, 1, &VSDP_SAVE_REGISTERS, "Failed to save registers for %s");
+    result = devcoreWriteRegisters(r, VSDP_REG_SAVE_RESTORE, 1, &VSDP_SAVE_REGISTERS,
+                                   "Failed to save registers for %s");
     if (result == 1 && devcoreSetVsdpConfig(current, r) != 1)
         devcoreSetError("Error setting config for %s", r->name);
     return written ? result : 0;

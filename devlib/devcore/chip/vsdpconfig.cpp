@@ -40,18 +40,8 @@ bool keepAliveStation(const DeviceRecord& r) {
     return (s == 22 || (s >= 130 && s <= 132) || (s >= 154 && s <= 156)) && r.build >= 407;
 }
 
-int writeRegisters(DeviceRecord* r, int reg, int count, const uint8_t* data, const char* failure) {
-    const int result = devcoreSetMemoryBlock(r, reg, count, data);
-    if (result != 1) devcoreSetError(failure, r->name);
-    return result;
-}
 int writeRegister(DeviceRecord* r, int reg, uint8_t value, const char* failure) {
-    return writeRegisters(r, reg, 1, &value, failure);
-}
-int readRegisters(DeviceRecord* r, int reg, int count, uint8_t* data, const char* failure) {
-    const int result = devcoreGetMemoryBlock(r, reg, count, data);
-    if (result != 1) devcoreSetError(failure, r->name);
-    return result;
+    return devcoreWriteRegisters(r, reg, 1, &value, failure);
 }
 
 int unsupported(const DeviceRecord* r) {
@@ -209,8 +199,8 @@ int configure(VsdpConfig& config, DeviceRecord* r) {
     if (config.packetType == 100) {
         uint8_t word[4];
         lePutU32(word, config.fieldWord);
-        result =
-            writeRegisters(r, VSDP_REG_CUSTOM_PACKET, 4, word, "Failed to set custom packet config for %s");
+        result = devcoreWriteRegisters(r, VSDP_REG_CUSTOM_PACKET, 4, word,
+                                       "Failed to set custom packet config for %s");
         if (result != 1) return result;
     }
     if (!r->port->option && keepAliveStation(*r)) {
@@ -253,14 +243,15 @@ int devcoreVsdpGetConfig(DeviceHandle* handle, VsdpConfig& config) {
                                         "Can't get VSDP config with supplied handle");
     if (r == nullptr) return 0;
     uint8_t rate = 0, packetType = 0, fields[4] = {}, ahrs = 0;
-    int result = readRegisters(r, VSDP_REG_RATE_DIVISOR, 1, &rate, "Failed to get data rate for %s");
-    if (result == 1)
-        result = readRegisters(r, VSDP_REG_PACKET_TYPE, 1, &packetType, "Failed to get packet type for %s");
+    int result = devcoreReadRegisters(r, VSDP_REG_RATE_DIVISOR, 1, &rate, "Failed to get data rate for %s");
     if (result == 1)
         result =
-            readRegisters(r, VSDP_REG_CUSTOM_PACKET, 4, fields, "Failed to get custom packet config for %s");
+            devcoreReadRegisters(r, VSDP_REG_PACKET_TYPE, 1, &packetType, "Failed to get packet type for %s");
     if (result == 1)
-        result = readRegisters(r, VSDP_REG_AHRS_COMPASS, 1, &ahrs, "Failed to get AHRS config for %s");
+        result = devcoreReadRegisters(r, VSDP_REG_CUSTOM_PACKET, 4, fields,
+                                      "Failed to get custom packet config for %s");
+    if (result == 1)
+        result = devcoreReadRegisters(r, VSDP_REG_AHRS_COMPASS, 1, &ahrs, "Failed to get AHRS config for %s");
     if (result != 1) return 0;
     // What the device holds; the record keeps the configuration its packets are decoded by.
     config.packetType = packetType;

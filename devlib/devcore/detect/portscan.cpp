@@ -65,9 +65,7 @@ void restoreReceivers() {
 
 int writeBaudRegister(DeviceRecord* r, int reg) {
     const uint8_t value = VSDP_DEFAULT_BAUD_DIVISOR;
-    const int result = devcoreSetMemoryBlock(r, reg, 1, &value);
-    if (result != 1) devcoreSetError("Failed to set baud rate for %s", r->name);
-    return result;
+    return devcoreWriteRegisters(r, reg, 1, &value, "Failed to set baud rate for %s");
 }
 
 }  // namespace

@@ -32,15 +32,11 @@ ClassList& flagList(const DeviceRecord& r) {
 }
 
 int writeRegister(DeviceRecord* r, int reg, uint8_t value, const char* failure) {
-    const int result = devcoreSetMemoryBlock(r, reg, 1, &value);
-    if (result != 1) devcoreSetError(failure, r->name);
-    return result;
+    return devcoreWriteRegisters(r, reg, 1, &value, failure);
 }
 
 int readRegister(DeviceRecord* r, int reg, uint8_t* value, const char* failure) {
-    const int result = devcoreGetMemoryBlock(r, reg, 1, value);
-    if (result != 1) devcoreSetError(failure, r->name);
-    return result;
+    return devcoreReadRegisters(r, reg, 1, value, failure);
 }
 
 // The requested reply items; a Corrin tracker always asks for its time stamp.

@@ -44,11 +44,8 @@ int devcoreSetHubConfig(const HubConfig& config, DeviceRecord* hub) {
             {13, 1, &kBeaconTimer, "Failed to set beacon timer for %s"},
         };
         for (const auto& w : writes) {
-            const int result = devcoreSetMemoryBlock(r, w.reg, w.count, w.data);
-            if (result != 1) {
-                devcoreSetError(w.failure, r->name);
-                return result;
-            }
+            const int result = devcoreWriteRegisters(r, w.reg, w.count, w.data, w.failure);
+            if (result != 1) return result;
         }
     }
     if (!gpioBoard()) return 1;

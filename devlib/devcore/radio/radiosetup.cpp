@@ -37,15 +37,13 @@ constexpr uint16_t kLinkItems[2] = {337, 338};
 
 // Reads one byte register; a failure is reported with the message and counted.
 bool readByte(DeviceRecord* r, int reg, uint8_t* value, const char* failure, bool* ok) {
-    if (devcoreGetMemoryBlock(r, reg, 1, value) == 1) return true;
-    devcoreSetError(failure, r->name);
+    if (devcoreReadRegisters(r, reg, 1, value, failure) == 1) return true;
     *ok = false;
     return false;
 }
 
 bool writeByte(DeviceRecord* r, int reg, uint8_t value, const char* failure, bool* ok) {
-    if (devcoreSetMemoryBlock(r, reg, 1, &value) == 1) return true;
-    if (failure) devcoreSetError(failure, r->name);
+    if (devcoreWriteRegisters(r, reg, 1, &value, failure) == 1) return true;
     *ok = false;
     return false;
 }

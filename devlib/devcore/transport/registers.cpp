@@ -139,6 +139,19 @@ int devcoreEnableWrite(DeviceRecord* record, uint8_t enableValue, int enableRegi
     return result;
 }
 
+int devcoreReadRegisters(DeviceRecord* record, int start, int count, uint8_t* buffer, const char* failure) {
+    const int result = devcoreGetMemoryBlock(record, start, count, buffer);
+    if (result != 1 && failure) devcoreSetError(failure, record->name);
+    return result;
+}
+
+int devcoreWriteRegisters(DeviceRecord* record, int start, int count, const uint8_t* data,
+                          const char* failure) {
+    const int result = devcoreSetMemoryBlock(record, start, count, data);
+    if (result != 1 && failure) devcoreSetError(failure, record->name);
+    return result;
+}
+
 int devcoreGetMemory(DeviceHandle* handle, int address, int count, uint8_t* buffer) {
     bool register16 = false;
     DeviceRecord* record =

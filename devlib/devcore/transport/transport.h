@@ -53,6 +53,12 @@ int devcoreSetRegister16(const uint8_t* data, int reg, DeviceRecord* record, int
 // with only the last attempt reported.
 int devcoreEnableWrite(DeviceRecord* record, uint8_t enableValue, int enableRegister, int dataRegister,
                        int count, const uint8_t* data);
+// devcoreGetMemoryBlock, and on a failure the failure text (its %s the record's name; none when
+// null) after the block's own; the block's result.
+int devcoreReadRegisters(DeviceRecord* record, int start, int count, uint8_t* buffer, const char* failure);
+// The same for devcoreSetMemoryBlock.
+int devcoreWriteRegisters(DeviceRecord* record, int start, int count, const uint8_t* data,
+                          const char* failure);
 // The getMemory and setMemory slots of the IMU, URM, hub, generic and VSDP tables.
 int devcoreGetMemory(DeviceHandle* handle, int address, int count, uint8_t* buffer);
 int devcoreSetMemory(DeviceHandle* handle, int address, int count, const uint8_t* data);
