@@ -1,5 +1,5 @@
-// The embedded board: its settings in "hardware.cfg", powering all its ports at once, and its
-// DIO device.
+// The embedded board: its settings in "hardware.cfg", powering all its ports at once, its DIO
+// device, and the port row of its front-panel display.
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "devlib/devcore/transport/transport.h"
 #include "devlib/devutil.h"
 #include "devlib/gpio.h"
+#include "devlib/lcd.h"
 #include "devlib/osutil.h"
 #include "devlib/timeutil.h"
 
@@ -24,6 +25,7 @@ constexpr int kBoardBaud = 115200;
 constexpr int kDioDriver = 4;
 constexpr int kDioAddress = 3;
 constexpr int kUnset = INT_MIN;
+constexpr int kPortRowLine = 2;
 
 struct SdpSettings {
     int32_t first;
@@ -139,4 +141,33 @@ void devcoreFindDioDevice() {
         return;
     }
     if (openedHere) devcoreClosePort(&port);
+}
+
+void devcoreLcdShowPorts(int lastPort, int firstPort) {
+    DevcoreOpenSettings& open = g_devcore.open;
+    if (!open.lcd) return;
+    LcdConfig lcd{};
+    if (lcdGetConfig(&lcd) != 1) return;
+    if (lcd.present < 0) {
+        open.lcd = 0;
+        return;
+    }
+    const int ports = lastPort - firstPort + 1;
+    if (ports < 1 || lcd.columns < 1) return;
+    const int start = (lcd.columns - ports) / 2 + 1;
+    g_devcore.acquisition.lcdStartColumn = start;
+    g_devcore.acquisition.lcdFirstPort = firstPort;
+    char row[DEVCORE_BUFFER_SIZE];
+    int at = 0;
+    for (int i = 1; i < start && at < DEVCORE_BUFFER_SIZE - 1; ++i) row[at++] = ' ';
+    for (int i = 0; i < ports && at < DEVCORE_BUFFER_SIZE - 1; ++i) row[at++] = '_';
+    row[at] = '\0';
+    lcdPrintLine(row, kPortRowLine);
+}
+
+void devcoreLcdMarkPort(int portIndex, int mark) {
+    if (!g_devcore.open.lcd) return;
+    const DevcoreAcquisitionState& acq = g_devcore.acquisition;
+    lcdMoveTo(acq.lcdStartColumn + portIndex - acq.lcdFirstPort, kPortRowLine);
+    lcdPutChar(mark == 1 ? '=' : mark == 2 ? '-' : 0xFF);
 }

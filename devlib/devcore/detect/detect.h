@@ -39,6 +39,9 @@ int devcoreReadHardwareCfg(int* hardware, int* voltage);
 void devcoreBoardPowerUp();
 // The DIO device of section "DIO", probed at address 3 of its port when outside the range.
 void devcoreFindDioDevice();
+// The port row of the board's display (line 2); marks 1 reading, 2 not found, 0 done.
+void devcoreLcdShowPorts(int lastPort, int firstPort);
+void devcoreLcdMarkPort(int portIndex, int mark);
 
 // ---- descriptor.cpp: where descriptors come from ----
 
@@ -119,6 +122,3 @@ int devcoreReadRfRecord(const char* name, uint8_t* record);
 int devcoreDeleteRfFiles(int portIndex);
 // Deletes the files of another transmitter at this place, and of this one at another place.
 void devcoreDeleteStaleRfFiles(int address, uint16_t linkId, int portIndex);
-// The configuration ping of a linked device: register 0 read with reports and retries off, up
-// to three tries; the last result.
-int devcoreConfigPing(DeviceRecord* record);

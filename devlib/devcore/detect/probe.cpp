@@ -155,7 +155,7 @@ DeviceRecord* devcoreProbeAddress(int* wake, StationPort* port, int address, int
         found = searchPartner(r, wake);
     } else if (linkKind != 0) {
         r->frame.linkId = linkId;
-        if (devcoreRadioPing(r) == 1) {
+        if (devcoreConfigPing(r) == 1) {
             r->linkState = 100;
             r->inContact = 1;
             found = true;

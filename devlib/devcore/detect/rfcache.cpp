@@ -6,8 +6,6 @@
 
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/detect/detect.h"
-#include "devlib/devcore/transport/commands.h"
-#include "devlib/devcore/transport/transport.h"
 #include "devlib/devutil.h"
 #include "devlib/lebytes.h"
 #include "devlib/osutil.h"
@@ -15,8 +13,6 @@
 namespace {
 
 constexpr const char* kRecordPattern = "rf*.ini";
-constexpr double kPingTimeout = 0.02;
-constexpr int kPingAttempts = 3;
 
 bool hasTransmitterFields(const DeviceRecord& r) {
     const int kind = r.frame.linkKind;
@@ -115,18 +111,4 @@ void devcoreDeleteStaleRfFiles(int address, uint16_t linkId, int portIndex) {
         if (sameId != samePlace) deleteGroup(port, at);
     } while (fileFindNext(find));
     fileFindClose(find);
-}
-
-int devcoreConfigPing(DeviceRecord* record) {
-    DevcoreSwitches& sw = g_devcore.switches;
-    sw.report = 0;
-    sw.retry = 0;
-    const uint8_t command[2] = {DEVCORE_CMD_GET_REGISTER, 0};
-    uint8_t value = 0;
-    int result = 0;
-    for (int attempt = 0; attempt < kPingAttempts && result != 1; ++attempt)
-        result = devcoreCommand(record, command, 2, &value, 1, kPingTimeout);
-    sw.retry = 1;
-    sw.report = 1;
-    return result;
 }

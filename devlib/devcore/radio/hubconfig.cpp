@@ -1,5 +1,4 @@
-// Beacon hub configuration (chirp pattern, volume, timer, the board's power boost) and the port
-// row of the board's front-panel display.
+// Beacon hub configuration: chirp pattern, volume, timer, the board's power boost.
 #include <cstring>
 
 #include "devlib/devcore/acquisition/acquisition.h"
@@ -7,13 +6,11 @@
 #include "devlib/devcore/radio/radio.h"
 #include "devlib/devcore/transport/transport.h"
 #include "devlib/gpio.h"
-#include "devlib/lcd.h"
 
 namespace {
 
 constexpr uint8_t kBeaconTimer = 210;
 constexpr uint32_t kBoostMask = 0x200;  // the board's one output line no port uses
-constexpr int kPortRowLine = 2;
 
 bool gpioBoard() {
     return g_devcore.open.boardMode && g_devcore.open.sdpHardware == 2;
@@ -90,33 +87,4 @@ int devcoreHubGetConfig(DeviceHandle* handle, HubConfig& config) {
     DeviceRecord* record = nullptr;
     if (!checkedHub(handle, "Can't get beacon hub config with supplied handle", &record)) return 0;
     return devcoreReadHubConfig(config, record);
-}
-
-void devcoreLcdShowPorts(int lastPort, int firstPort) {
-    DevcoreOpenSettings& open = g_devcore.open;
-    if (!open.lcd) return;
-    LcdConfig lcd{};
-    if (lcdGetConfig(&lcd) != 1) return;
-    if (lcd.present < 0) {
-        open.lcd = 0;
-        return;
-    }
-    const int ports = lastPort - firstPort + 1;
-    if (ports < 1 || lcd.columns < 1) return;
-    const int start = (lcd.columns - ports) / 2 + 1;
-    g_devcore.acquisition.lcdStartColumn = start;
-    g_devcore.acquisition.lcdFirstPort = firstPort;
-    char row[DEVCORE_BUFFER_SIZE];
-    int at = 0;
-    for (int i = 1; i < start && at < DEVCORE_BUFFER_SIZE - 1; ++i) row[at++] = ' ';
-    for (int i = 0; i < ports && at < DEVCORE_BUFFER_SIZE - 1; ++i) row[at++] = '_';
-    row[at] = '\0';
-    lcdPrintLine(row, kPortRowLine);
-}
-
-void devcoreLcdMarkPort(int portIndex, int mark) {
-    if (!g_devcore.open.lcd) return;
-    const DevcoreAcquisitionState& acq = g_devcore.acquisition;
-    lcdMoveTo(acq.lcdStartColumn + portIndex - acq.lcdFirstPort, kPortRowLine);
-    lcdPutChar(mark == 1 ? '=' : mark == 2 ? '-' : 0xFF);
 }

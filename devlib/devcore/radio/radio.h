@@ -81,8 +81,9 @@ int devcoreGetBattery(DeviceHandle* handle, int* state, double* voltage);
 int devcoreGetSignalStrength(DeviceHandle* handle, int* receiverDb, int* transmitterDb);
 // The link handle's LinkInfo from its transmitter and receiver.
 int devcoreFillLinkInfo(DeviceHandle* link);
-// Pings a device of link kind 2048, 4096 or 6144 through its receiver: the configuration ping.
-int devcoreRadioPing(DeviceRecord* record);
+// The configuration ping of a linked device (link kind 2048, 4096 or 6144, through its
+// receiver): register 0 read with reports and retries off, up to three tries; the last result.
+int devcoreConfigPing(DeviceRecord* record);
 // Power and gain a start must restore on a kind-2048 transmitter of build 45 or later.
 int devcoreRestoreTxRegisters(DeviceRecord* transmitter);
 
@@ -112,14 +113,11 @@ void devcoreListHubBeacons(DeviceRecord* hub, const uint8_t* mask, int* count, i
 int devcoreSetupHub(DeviceRecord* hub);
 int devcoreSetupDelayTimers();
 
-// ---- hubconfig.cpp: the hub configuration slots and the board's display row ----
+// ---- hubconfig.cpp: the hub configuration slots ----
 
 // The HubOps configuration slots.
 int devcoreHubGetConfig(DeviceHandle* handle, HubConfig& config);
 int devcoreHubSetConfig(DeviceHandle* handle, const HubConfig& config);
-// The port row of the board's display (line 2); marks 1 reading, 2 not found, 0 done.
-void devcoreLcdShowPorts(int lastPort, int firstPort);
-void devcoreLcdMarkPort(int portIndex, int mark);
 // Writes or reads one hub's configuration registers.
 int devcoreSetHubConfig(const HubConfig& config, DeviceRecord* hub);
 int devcoreReadHubConfig(HubConfig& config, DeviceRecord* hub);

@@ -17,6 +17,8 @@ constexpr uint16_t kManualGain = 0x0800;
 constexpr int kRestoreBuild = 45;
 constexpr int kBatteryBuild = 40;
 constexpr double kRadioCommandTimeout = 0.05;
+constexpr double kPingTimeout = 0.02;
+constexpr int kPingAttempts = 3;
 
 // A link handle, or null with the handle check's text and the slot's own.
 DeviceHandle* linkHandle(DeviceHandle* handle, const char* failure) {
@@ -120,8 +122,18 @@ void fillKind1024(const DeviceRecord* receiver, LinkInfo& info) {
 
 }  // namespace
 
-int devcoreRadioPing(DeviceRecord* record) {
-    return devcoreConfigPing(record);
+int devcoreConfigPing(DeviceRecord* record) {
+    DevcoreSwitches& sw = g_devcore.switches;
+    sw.report = 0;
+    sw.retry = 0;
+    const uint8_t command[2] = {DEVCORE_CMD_GET_REGISTER, 0};
+    uint8_t value = 0;
+    int result = 0;
+    for (int attempt = 0; attempt < kPingAttempts && result != 1; ++attempt)
+        result = devcoreCommand(record, command, 2, &value, 1, kPingTimeout);
+    sw.retry = 1;
+    sw.report = 1;
+    return result;
 }
 
 int devcoreRestoreTxRegisters(DeviceRecord* transmitter) {

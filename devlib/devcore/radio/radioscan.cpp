@@ -208,7 +208,7 @@ DeviceRecord* devcoreAddTransmitter(StationPort* port, int channel, uint16_t lin
     bool answered = false;
     for (int address = 2; address <= 14 && !answered; address += 2) {
         t->frame.address = static_cast<uint8_t>(address);
-        answered = devcoreRadioPing(t) == 1;
+        answered = devcoreConfigPing(t) == 1;
     }
     if (!answered) {
         devcoreFreeLastDevice();

@@ -4,7 +4,7 @@
 
 #include "devlib/devcore/chip/chip.h"
 #include "devlib/devcore/core/core.h"
-#include "devlib/devcore/radio/radio.h"
+#include "devlib/devcore/detect/detect.h"
 #include "devlib/devcore/transport/commands.h"
 #include "devlib/devcore/transport/transport.h"
 #include "devlib/timeutil.h"
