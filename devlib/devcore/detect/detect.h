@@ -79,8 +79,7 @@ int devcoreSetupUndescribed();
 
 // Applies the device-info section(s) of one device at the cursor; status 4 on a parse failure,
 // 2 on a set-up failure; 1 and the record marked set up on success.
-int devcoreApplyDescriptorInfo(int* status, DeviceRecord* record, DescriptorCursor* cursor,
-                               const uint8_t* descriptor);
+int devcoreApplyDescriptorInfo(int* status, DeviceRecord* record, DescriptorCursor* cursor);
 // The class set-ups.
 int devcoreSetupImu(DeviceRecord* record, const ImuInfo* info, const uint16_t* items, int count);
 int devcoreSetupUrm(const UrmInfo* info, DeviceRecord* record, int subUnit, const uint16_t* items, int count);

@@ -131,7 +131,7 @@ int devcoreSetupStation(DeviceHandle* station) {
             continue;
         }
         setStation(r, n, &item);
-        result = devcoreApplyDescriptorInfo(&status, r, &cursor, buffer);
+        result = devcoreApplyDescriptorInfo(&status, r, &cursor);
         if (result != 1) break;
     }
     station->status = status;

@@ -184,7 +184,7 @@ bool applyVsdp(DeviceRecord* r, DescriptorCursor* cursor, int attachment, int* s
 
 }  // namespace
 
-int devcoreApplyDescriptorInfo(int* status, DeviceRecord* record, DescriptorCursor* cursor, const uint8_t*) {
+int devcoreApplyDescriptorInfo(int* status, DeviceRecord* record, DescriptorCursor* cursor) {
     const int attachment = devcoreIsLinked(*record) ? DSC_RADIO_LINKED : DSC_DIRECT;
     int setupResult = 1;
     bool parsed = false;
