@@ -104,7 +104,7 @@ void devcoreBoardPowerUp() {
             port.status = PORT_CANNOT_OPEN;
             continue;
         }
-        if (!devcoreSetPower(1, &port)) {
+        if (!devcoreSetPower(&port, 1)) {
             port.status = PORT_LINE_FAILED;
             devcoreClosePort(&port);
         }

@@ -46,7 +46,7 @@ bool cachedCopy(DeviceRecord* r, int nvramPlace, int total, const StationTypeIte
     StationTypeItem cachedItem{};
     if (parseStart(cached, cachedLength, &cachedTotal, &cachedItem) != 1) return false;
     uint8_t last = 0;
-    if (devcoreReadNvramBlock(&last, r, nvramPlace + total - 1, 1) != 1) return false;
+    if (devcoreReadNvramBlock(r, nvramPlace + total - 1, 1, &last) != 1) return false;
     if (cachedLength != total || cachedTotal != total || last != cached[cachedLength - 1] ||
         cachedItem.code != item.code || std::strcmp(cachedItem.name, item.name) != 0)
         return false;
@@ -82,7 +82,7 @@ int devcoreReadDescriptor(DeviceHandle* station, uint8_t* buffer, int* length) {
     bool headerSeen = false;  // 888 only when no place held a header
     for (int p = 0; p < places; ++p) {
         const int at = base + p * kSecondPlace;
-        if (devcoreReadNvramBlock(buffer, r, at, kFirstRead) != 1) {
+        if (devcoreReadNvramBlock(r, at, kFirstRead, buffer) != 1) {
             result = 0;
             continue;
         }
@@ -107,7 +107,7 @@ int devcoreReadDescriptor(DeviceHandle* station, uint8_t* buffer, int* length) {
                 return 1;
             }
         }
-        if (devcoreReadNvramBlock(buffer + kFirstRead, r, at + kFirstRead, total - kFirstRead) != 1) {
+        if (devcoreReadNvramBlock(r, at + kFirstRead, total - kFirstRead, buffer + kFirstRead) != 1) {
             result = 0;
             continue;
         }

@@ -64,7 +64,7 @@ void openSyncPort(int portIndex) {
         port.status = PORT_CANNOT_OPEN;
         return;
     }
-    devcoreSetPower(0, &port);
+    devcoreSetPower(&port, 0);
     port.status = PORT_SYNC_INPUT;
 }
 

@@ -91,7 +91,7 @@ void devcoreBringUpPort(int portIndex, unsigned flags, const uint16_t* linkIds) 
         return;
     }
     waitSinceLastClose(o.boardMode ? kBoardCloseWait : kCloseWait);
-    if (!devcoreSetPower(1, &port)) {
+    if (!devcoreSetPower(&port, 1)) {
         port.status = PORT_LINE_FAILED;
         devcoreClosePort(&port);
         return;
@@ -116,7 +116,7 @@ void devcoreBringUpPort(int portIndex, unsigned flags, const uint16_t* linkIds) 
         port.status = failed ? PORT_SETUP_FAILED : PORT_DEVICES_FOUND;
     } else if (o.boardMode && portIndex == o.syncPort) {
         port.status = PORT_SYNC_INPUT;
-        devcoreSetPower(0, &port);
+        devcoreSetPower(&port, 0);
     } else {
         // A write failure during the probe stands; the port closes either way.
         if (port.status != PORT_LINE_FAILED) port.status = PORT_NOTHING_FOUND;

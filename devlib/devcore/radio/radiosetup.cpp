@@ -50,7 +50,7 @@ bool writeByte(DeviceRecord* r, int reg, uint8_t value, const char* failure, boo
 
 bool readWord(DeviceRecord* r, int reg, uint16_t* value, const char* failure, bool* ok) {
     uint8_t bytes[2] = {};
-    if (devcoreGetRegister16(2, bytes, reg, r) == 1) {
+    if (devcoreGetRegister16(r, reg, 2, bytes) == 1) {
         *value = leGetU16(bytes);
         return true;
     }

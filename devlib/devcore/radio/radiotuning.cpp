@@ -83,7 +83,7 @@ bool writeSetting(DeviceRecord* r, const RadioSetting& s, int value) {
     const uint16_t word = s.apply(r->radio.*s.word, value);
     uint8_t bytes[2];
     putWord(word, bytes);
-    if (devcoreSetRegister16(bytes, s.reg, r, 2) != 1) return false;
+    if (devcoreSetRegister16(r, s.reg, 2, bytes) != 1) return false;
     r->radio.*s.word = word;
     return true;
 }
@@ -158,8 +158,9 @@ int devcoreSetRadioAddress(int address, DeviceRecord* transmitter) {
     DeviceRecord* t = transmitter;
     if (t->frame.address == address) return 1;
     const uint8_t value = static_cast<uint8_t>(address);
-    const int result = devcoreEnableWrite(t, static_cast<uint8_t>(t->radio.control | kWriteEnable),
-                                          kControlRegister, kAddressRegister, 1, &value);
+    const int result =
+        devcoreEnableWrite(t, kControlRegister, static_cast<uint8_t>(t->radio.control | kWriteEnable),
+                           kAddressRegister, 1, &value);
     if (result == DEV_TIMEOUT) {
         devcoreSetError("Timed out setting address for %s", t->name);
         return result;
@@ -186,8 +187,8 @@ int devcoreSetRadioChannel(DeviceRecord* record, int channel) {
     const bool receiver = devcoreIsReceiver(*r);
     const int reg = receiver ? kReceiverChannelRegister : kTransmitterChannelRegister;
     const uint8_t value = static_cast<uint8_t>(channel);
-    const int result = devcoreEnableWrite(r, static_cast<uint8_t>(r->radio.control | kWriteEnable),
-                                          kControlRegister, reg, 1, &value);
+    const int result = devcoreEnableWrite(
+        r, kControlRegister, static_cast<uint8_t>(r->radio.control | kWriteEnable), reg, 1, &value);
     if (result != 0 && result != 1) {
         devcoreSetError("%s changing radio channel for %s", result == DEV_TIMEOUT ? "Timed out" : "Error",
                         r->name);

@@ -88,7 +88,7 @@ int devcoreToggleTrigger(StationPort* port) {
     return 1;
 }
 
-int devcoreSetPower(int on, StationPort* port) {
+int devcoreSetPower(StationPort* port, int on) {
     if (gpioBoard()) {
         const int slot = port->index - g_devcore.open.firstPort;
         if (slot < 0 || slot > 5) return 1;

@@ -130,7 +130,7 @@ DeviceRecord* slotRecord(DeviceHandle* handle, int* address, bool* cal, const ch
 
 }  // namespace
 
-int devcoreReadNvramBlock(uint8_t* buffer, DeviceRecord* record, int address, int count) {
+int devcoreReadNvramBlock(DeviceRecord* record, int address, int count, uint8_t* buffer) {
     if (!blockOk(*record, address, count)) return 0;
     return readPieces(buffer, record, address, count);
 }
@@ -144,7 +144,7 @@ int devcoreProbeNvramByte(DeviceRecord* record, int address, uint8_t* value) {
     return result;
 }
 
-int devcoreWriteNvramBlock(const uint8_t* data, DeviceRecord* record, int address, int count) {
+int devcoreWriteNvramBlock(DeviceRecord* record, int address, int count, const uint8_t* data) {
     if (!blockOk(*record, address, count)) return 0;
     for (int done = 0; done < count;) {
         const int at = address + done;
@@ -165,7 +165,7 @@ int devcoreGetNvram(DeviceHandle* handle, int address, int count, uint8_t* buffe
     if (cal) return devcoreOneOrZero(devcoreVsdpCalBlock(record, address, count, buffer, 0));
     const bool marked = count > kLcdReadingAbove && record->port;
     if (marked) devcoreLcdMarkPort(record->port->index, 1);
-    const int result = devcoreReadNvramBlock(buffer, record, address, count);
+    const int result = devcoreReadNvramBlock(record, address, count, buffer);
     if (marked) devcoreLcdMarkPort(record->port->index, 0);
     if (result == 1 && !devcoreIsVsdp(*record)) {
         // One more byte past the block, read quietly and not used.
@@ -173,7 +173,7 @@ int devcoreGetNvram(DeviceHandle* handle, int address, int count, uint8_t* buffe
         const int savedReport = sw.report;
         sw.report = 0;
         uint8_t extra = 0;
-        devcoreReadNvramBlock(&extra, record, address + count + 8, 1);
+        devcoreReadNvramBlock(record, address + count + 8, 1, &extra);
         sw.report = savedReport;
         devcoreClearError();
     }
@@ -186,6 +186,6 @@ int devcoreSetNvram(DeviceHandle* handle, int address, int count, const uint8_t*
     DeviceRecord* record = slotRecord(handle, &address, &cal, "Can't set NVRAM with supplied handle");
     if (record == nullptr) return 0;
     const int result = cal ? devcoreVsdpCalBlock(record, address, count, const_cast<uint8_t*>(data), 1)
-                           : devcoreWriteNvramBlock(data, record, address, count);
+                           : devcoreWriteNvramBlock(record, address, count, data);
     return devcoreOneOrZero(result);
 }

@@ -22,7 +22,7 @@ int devcoreOpenPort(int portIndex, int baud) {
 
 void devcoreClosePort(StationPort* port) {
     if (port->open) {
-        devcoreSetPower(0, port);
+        devcoreSetPower(port, 0);
         serutilClose(port->index);
     }
     port->open = 0;

@@ -83,7 +83,7 @@ int devcoreSetMemoryBlock(DeviceRecord* record, int start, int count, const uint
     return 1;
 }
 
-int devcoreGetRegister16(int count, uint8_t* buffer, int reg, DeviceRecord* record) {
+int devcoreGetRegister16(DeviceRecord* record, int reg, int count, uint8_t* buffer) {
     if (!supports16Bit(record, count)) return 0;
     const uint8_t code =
         devcoreIsReceiver(*record) ? DEVCORE_CMD_GET_RX_REGISTER16 : DEVCORE_CMD_GET_TX_REGISTER16;
@@ -99,7 +99,7 @@ int devcoreGetRegister16(int count, uint8_t* buffer, int reg, DeviceRecord* reco
     return 1;
 }
 
-int devcoreSetRegister16(const uint8_t* data, int reg, DeviceRecord* record, int count) {
+int devcoreSetRegister16(DeviceRecord* record, int reg, int count, const uint8_t* data) {
     if (!supports16Bit(record, count)) return 0;
     const uint8_t code =
         devcoreIsReceiver(*record) ? DEVCORE_CMD_SET_RX_REGISTER16 : DEVCORE_CMD_SET_TX_REGISTER16;
@@ -113,7 +113,7 @@ int devcoreSetRegister16(const uint8_t* data, int reg, DeviceRecord* record, int
     return 1;
 }
 
-int devcoreEnableWrite(DeviceRecord* record, uint8_t enableValue, int enableRegister, int dataRegister,
+int devcoreEnableWrite(DeviceRecord* record, int enableRegister, uint8_t enableValue, int dataRegister,
                        int count, const uint8_t* data) {
     DevcoreSwitches& sw = g_devcore.switches;
     const int limit = devcoreIsLinked(*record) ? 30 : 3;
@@ -157,7 +157,7 @@ int devcoreGetMemory(DeviceHandle* handle, int address, int count, uint8_t* buff
     DeviceRecord* record =
         memoryRecord(handle, address, "Can't get memory with supplied handle", &register16);
     if (record == nullptr) return 0;
-    if (register16) return devcoreGetRegister16(count, buffer, address & 0xFF, record);
+    if (register16) return devcoreGetRegister16(record, address & 0xFF, count, buffer);
     return devcoreGetMemoryBlock(record, address, count, buffer);
 }
 
@@ -166,7 +166,7 @@ int devcoreSetMemory(DeviceHandle* handle, int address, int count, const uint8_t
     DeviceRecord* record =
         memoryRecord(handle, address, "Can't set memory with supplied handle", &register16);
     if (record == nullptr) return 0;
-    if (register16) return devcoreSetRegister16(data, address & 0xFF, record, count);
+    if (register16) return devcoreSetRegister16(record, address & 0xFF, count, data);
     return devcoreSetMemoryBlock(record, address, count, data);
 }
 

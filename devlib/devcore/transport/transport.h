@@ -47,11 +47,11 @@ int devcoreGetMemoryBlock(DeviceRecord* record, int start, int count, uint8_t* b
 // contact is left alone (1).
 int devcoreSetMemoryBlock(DeviceRecord* record, int start, int count, const uint8_t* data);
 // A 16-bit register of a device that has them (count 2 only; receivers use their own codes).
-int devcoreGetRegister16(int count, uint8_t* buffer, int reg, DeviceRecord* record);
-int devcoreSetRegister16(const uint8_t* data, int reg, DeviceRecord* record, int count);
+int devcoreGetRegister16(DeviceRecord* record, int reg, int count, uint8_t* buffer);
+int devcoreSetRegister16(DeviceRecord* record, int reg, int count, const uint8_t* data);
 // Writes the enable value, then the data, retried (30 times for a linked device, 3 otherwise)
 // with only the last attempt reported.
-int devcoreEnableWrite(DeviceRecord* record, uint8_t enableValue, int enableRegister, int dataRegister,
+int devcoreEnableWrite(DeviceRecord* record, int enableRegister, uint8_t enableValue, int dataRegister,
                        int count, const uint8_t* data);
 // devcoreGetMemoryBlock, and on a failure the failure text (its %s the record's name; none when
 // null) after the block's own; the block's result.
@@ -71,8 +71,8 @@ constexpr int DEVCORE_STATION_NVRAM_OFFSET = 512;
 int devcoreGetNvram(DeviceHandle* handle, int address, int count, uint8_t* buffer);
 int devcoreSetNvram(DeviceHandle* handle, int address, int count, const uint8_t* data);
 // NVRAM within the device's size, in pieces; a write ends with the store command.
-int devcoreReadNvramBlock(uint8_t* buffer, DeviceRecord* record, int address, int count);
-int devcoreWriteNvramBlock(const uint8_t* data, DeviceRecord* record, int address, int count);
+int devcoreReadNvramBlock(DeviceRecord* record, int address, int count, uint8_t* buffer);
+int devcoreWriteNvramBlock(DeviceRecord* record, int address, int count, const uint8_t* data);
 // One byte read by the probe before the NVRAM size is known (no range check), reports off.
 int devcoreProbeNvramByte(DeviceRecord* record, int address, uint8_t* value);
 
@@ -89,7 +89,7 @@ int devcoreTriggerLowForSend();
 int devcoreToggleTrigger(StationPort* port);
 // Power by DTR (nothing on Bluetooth; port index 4 inverted on the board) or the board's GPIO
 // pins: "Error setting power for %s (%s)", "Error setting DTR for %s (%s)".
-int devcoreSetPower(int on, StationPort* port);
+int devcoreSetPower(StationPort* port, int on);
 // Discards the port's input: "Failed to flush %s (%s)".
 int devcoreFlushPort(StationPort* port);
 // Sets the speed (tried twice; 0 without a text when both fail), waits 0.05 s, flushes.

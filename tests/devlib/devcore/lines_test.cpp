@@ -112,7 +112,7 @@ TEST_F(Lines, PowerIsDtrExceptOnBluetoothAndInvertedOnTheBoardsFifthPort) {
         g_devcore.open.boardMode = c.boardMode;
         const size_t from = s.bus.lineLog().size();
         const double start = now();
-        EXPECT_EQ(devcoreSetPower(c.on, port(c.index)), 1) << c.what << ": " << lastError();
+        EXPECT_EQ(devcoreSetPower(port(c.index), c.on), 1) << c.what << ": " << lastError();
         EXPECT_EQ(changesSince(s.bus, from), c.changes) << c.what;
         EXPECT_NEAR(now() - start, c.waited, 1e-9) << c.what;
     }
@@ -122,12 +122,12 @@ TEST_F(Lines, DtrPowersTheStation) {
     dctest::Station& s = station(0);
     s.bus.addDevice(device(0));
     DeviceRecord* r = record(0, 0, DEVCORE_TYPE_IMU);
-    ASSERT_EQ(devcoreSetPower(0, port(0)), 1);
+    ASSERT_EQ(devcoreSetPower(port(0), 0), 1);
     EXPECT_FALSE(s.bus.powered());
     uint8_t value = 0;
     g_devcore.switches.retry = 0;
     EXPECT_EQ(devcoreGetMemoryBlock(r, 0, 1, &value), DEV_TIMEOUT) << "silent while off";
-    ASSERT_EQ(devcoreSetPower(1, port(0)), 1);
+    ASSERT_EQ(devcoreSetPower(port(0), 1), 1);
     wait(0.005);  // the station boots
     EXPECT_EQ(devcoreGetMemoryBlock(r, 0, 1, &value), 1) << lastError();
     EXPECT_EQ(value, DEVCORE_TYPE_IMU);
@@ -170,43 +170,43 @@ class BoardPower : public dctest::DevcoreRig {
 
 TEST_F(BoardPower, ThePortsSlotChoosesItsPins) {
     // Slot 0 is pins 0x1 (GPIO 81) and 0x10000 (GPIO 33).
-    ASSERT_EQ(devcoreSetPower(1, port(0)), 1) << lastError();
+    ASSERT_EQ(devcoreSetPower(port(0), 1), 1) << lastError();
     EXPECT_EQ(value(81), "1");
     EXPECT_EQ(value(33), "1");
-    ASSERT_EQ(devcoreSetPower(0, port(0)), 1);
+    ASSERT_EQ(devcoreSetPower(port(0), 0), 1);
     EXPECT_EQ(value(81), "0");
     EXPECT_EQ(value(33), "0");
 
     // Slot 4 (0x400020: GPIO 73 and 89) switches 0x180 (GPIO 77 and 75) off with it.
     ASSERT_EQ(gpioSetOutputs(0x180, 0x180), 1);
-    ASSERT_EQ(devcoreSetPower(1, port(4)), 1);
+    ASSERT_EQ(devcoreSetPower(port(4), 1), 1);
     EXPECT_EQ(value(73), "1");
     EXPECT_EQ(value(89), "1");
     EXPECT_EQ(value(77), "1") << "on leaves 0x180 alone";
-    ASSERT_EQ(devcoreSetPower(0, port(4)), 1);
+    ASSERT_EQ(devcoreSetPower(port(4), 0), 1);
     for (int g : {73, 89, 77, 75}) EXPECT_EQ(value(g), "0") << g;
 
     // No pin beyond slot 5, nor before the range.
     const std::string before = value(81);
-    EXPECT_EQ(devcoreSetPower(1, port(6)), 1);
+    EXPECT_EQ(devcoreSetPower(port(6), 1), 1);
     g_devcore.open.firstPort = 2;
-    EXPECT_EQ(devcoreSetPower(1, port(1)), 1);
+    EXPECT_EQ(devcoreSetPower(port(1), 1), 1);
     EXPECT_EQ(value(81), before);
 }
 
 TEST_F(BoardPower, MorePortsPerUnitUseTheSecondTable) {
     g_devcore.open.portsPerUnit = 2;
     const std::string before9 = value(9), before76 = value(76);
-    EXPECT_EQ(devcoreSetPower(1, port(2)), 1) << "slot 2 has no pin there";
+    EXPECT_EQ(devcoreSetPower(port(2), 1), 1) << "slot 2 has no pin there";
     EXPECT_EQ(value(9), before9);
-    ASSERT_EQ(devcoreSetPower(1, port(5)), 1);
+    ASSERT_EQ(devcoreSetPower(port(5), 1), 1);
     EXPECT_EQ(value(76), "1") << "0x100010: pin 0x10";
     (void)before76;
 }
 
 TEST_F(BoardPower, AFailedPinIsReported) {
     gpioResetForTests();  // the interface is not open any more
-    EXPECT_EQ(devcoreSetPower(1, port(0)), 0);
+    EXPECT_EQ(devcoreSetPower(port(0), 1), 0);
     EXPECT_EQ(lastError(), "Error setting power for COM1 (GPIO interface not open)");
 }
 

@@ -56,12 +56,12 @@ TEST_F(DevcorePty, AStationWithoutPowerIsSilent) {
     sim::PtyStation& s = station(0);
     s.bus().addDevice(device(0));
     DeviceRecord* r = record(0, 0);
-    ASSERT_EQ(devcoreSetPower(0, &g_devcore.ports[0]), 1) << devcoreLastError();
+    ASSERT_EQ(devcoreSetPower(&g_devcore.ports[0], 0), 1) << devcoreLastError();
     g_devcore.switches.retry = 0;
     uint8_t value = 0;
     EXPECT_EQ(devcoreGetMemoryBlock(r, 0, 1, &value), DEV_TIMEOUT);
     EXPECT_EQ(s.bus().repliesSent(0), 0u);
-    ASSERT_EQ(devcoreSetPower(1, &g_devcore.ports[0]), 1);
+    ASSERT_EQ(devcoreSetPower(&g_devcore.ports[0], 1), 1);
     g_devcore.switches.retry = 1;  // the first try may land in the boot
     EXPECT_EQ(devcoreGetMemoryBlock(r, 0, 1, &value), 1) << devcoreLastError();
     std::vector<bool> dtr;

@@ -163,7 +163,7 @@ TEST_F(Registers, AWriteEnabledFirst) {
     DeviceHandle* h = deviceWithHandle(device(0), CLASS_IMUS);
     DeviceRecord* r = devcoreHandleRecord(h);
     const uint8_t data[2] = {0x42, 0x43};
-    ASSERT_EQ(devcoreEnableWrite(r, 0x5A, 4, 2, 2, data), 1) << lastError();
+    ASSERT_EQ(devcoreEnableWrite(r, 4, 0x5A, 2, 2, data), 1) << lastError();
     EXPECT_EQ(registersAsked(), (std::vector<int>{4, 2, 3}));
     EXPECT_EQ(station_->bus.registers(0)[4], 0x5A);
     EXPECT_EQ(station_->bus.registers(0)[3], 0x43);
@@ -174,7 +174,7 @@ TEST_F(Registers, AWriteEnabledFirst) {
     // not written by a direct device after a time-out.
     station_->bus.clearFrames();
     station_->bus.updateFaults(0, [](sim::StationFaults& f) { f.silentRegister = 4; });
-    EXPECT_EQ(devcoreEnableWrite(r, 0x5A, 4, 2, 2, data), DEV_TIMEOUT);
+    EXPECT_EQ(devcoreEnableWrite(r, 4, 0x5A, 2, 2, data), DEV_TIMEOUT);
     EXPECT_EQ(registersAsked(), (std::vector<int>{4, 4, 4}));
     // The quiet attempts' block failures are no reply failures, so the first of them stays inner.
     EXPECT_EQ(lastError(),
@@ -190,7 +190,7 @@ TEST_F(Registers, ALinkedDeviceWritesItsDataEvenWhenTheEnableWasNotAnswered) {
     // The enable cannot be sent: that is no time-out, so the data follows all the same.
     station_->bus.failHostWrites(1);
     const uint8_t data[1] = {0x42};
-    EXPECT_EQ(devcoreEnableWrite(r, 0x5A, 4, 2, 1, data), 1) << lastError();
+    EXPECT_EQ(devcoreEnableWrite(r, 4, 0x5A, 2, 1, data), 1) << lastError();
     EXPECT_EQ(station_->bus.registers(0)[2], 0x42);
     EXPECT_EQ(station_->bus.registers(0)[4], 0) << "the enable never arrived";
     EXPECT_EQ(registersAsked(), std::vector<int>{0x10 | 2}) << "one write, of the data";

@@ -246,10 +246,10 @@ TEST_F(DevcoreTables, NvramBlocksAreCheckedAndCamerasSaveThem) {
     ASSERT_EQ(open(-1, 0), 1);
     DeviceRecord* imu = list(CLASS_IMUS).devices[0];
     uint8_t b[4] = {};
-    EXPECT_EQ(devcoreReadNvramBlock(b, imu, 0, 0), 0);
+    EXPECT_EQ(devcoreReadNvramBlock(imu, 0, 0, b), 0);
     EXPECT_EQ(lastError(), "Illegal NVRAM block size");
     devcoreClearError();
-    EXPECT_EQ(devcoreReadNvramBlock(b, imu, 2046, 4), 0);
+    EXPECT_EQ(devcoreReadNvramBlock(imu, 2046, 4, b), 0);
     EXPECT_EQ(lastError(), "NVRAM block out of range for IMU1-0");
     devcoreClearError();
     EXPECT_EQ(devcoreGetNvram(nullptr, 0, 4, b), 0);
@@ -259,7 +259,7 @@ TEST_F(DevcoreTables, NvramBlocksAreCheckedAndCamerasSaveThem) {
     camera->nvramSize = 2048;
     s.bus.clearFrames();
     const uint8_t data[2] = {0x5A, 0xA5};
-    ASSERT_EQ(devcoreWriteNvramBlock(data, camera, 100, 2), 1) << lastError();
+    ASSERT_EQ(devcoreWriteNvramBlock(camera, 100, 2, data), 1) << lastError();
     EXPECT_EQ(s.bus.nvramSaves(1), 1u);
     bool enable = false;
     for (const auto& f : frames(s))
@@ -273,14 +273,14 @@ TEST_F(DevcoreTables, AnNvramWriteThatIsNotTakenIsTriedThreeTimes) {
     s.bus.clearFrames();
     s.bus.updateFaults(0, [](sim::StationFaults& f) { f.dropReply = 2; });  // the first piece's echo
     const uint8_t data[1] = {7};
-    ASSERT_EQ(devcoreWriteNvramBlock(data, list(CLASS_IMUS).devices[0], 20, 1), 1) << lastError();
+    ASSERT_EQ(devcoreWriteNvramBlock(list(CLASS_IMUS).devices[0], 20, 1, data), 1) << lastError();
     int writes = 0;
     for (const auto& f : frames(s)) writes += (f.bytes[1] & 0x0F) == 4;
     EXPECT_EQ(writes, 2) << "no transport retries: the piece's own attempt";
 
     s.bus.updateFaults(0, [](sim::StationFaults& f) { f.silent = true; });
     s.bus.clearFrames();
-    EXPECT_EQ(devcoreWriteNvramBlock(data, list(CLASS_IMUS).devices[0], 20, 1), DEV_TIMEOUT);
+    EXPECT_EQ(devcoreWriteNvramBlock(list(CLASS_IMUS).devices[0], 20, 1, data), DEV_TIMEOUT);
     EXPECT_EQ(frames(s).size(), 3u) << "three enables, none answered";
     EXPECT_NE(std::string(devcoreLastError()).find("Failed to set NVRAM block at 20 for IMU1-0"),
               std::string::npos);
