@@ -139,7 +139,7 @@ DeviceRecord* registerCamera(DeviceRecord* camera, int count) {
 
 }  // namespace
 
-int devcoreCameraOpSend(double timeout, int count, const uint16_t* words, DeviceRecord* camera) {
+int devcoreCameraOpSend(DeviceRecord* camera, const uint16_t* words, int count, double timeout) {
     const bool oldProtocol = camera->build < 100;
     const int total = oldProtocol ? std::max(count, 5) : count;
     uint8_t frame[DEVCORE_MAX_COMMAND];
@@ -158,7 +158,7 @@ int devcoreCameraOpSend(double timeout, int count, const uint16_t* words, Device
     return devcoreSendCommand(camera, frame, n, camera->cameraMap.totalBytes, timeout);
 }
 
-int devcoreCameraOpReply(int* out, DeviceRecord* camera) {
+int devcoreCameraOpReply(DeviceRecord* camera, int* out) {
     uint8_t data[DEVCORE_MAX_REPLY_DATA];
     const int result = devcoreReceiveReply(camera, data);
     if (result == DEV_PENDING) return result;
@@ -175,15 +175,15 @@ int devcoreCameraOpReply(int* out, DeviceRecord* camera) {
     return 1;
 }
 
-int devcoreCameraOp(int* out, DeviceRecord* camera, int count, const uint16_t* words, double timeout) {
+int devcoreCameraOp(DeviceRecord* camera, const uint16_t* words, int count, int* out, double timeout) {
     if (camera->port && camera->port->queued) devcoreCancelPush(camera->port, 0);
-    if (devcoreCameraOpSend(timeout, count, words, camera) != 1) {
+    if (devcoreCameraOpSend(camera, words, count, timeout) != 1) {
         devcoreSetError("Failed to send command to %s", camera->name);
         return 0;
     }
     int result;
     // Long operations are polled each millisecond; short ones as fast as the clock allows.
-    while ((result = devcoreCameraOpReply(out, camera)) == DEV_PENDING)
+    while ((result = devcoreCameraOpReply(camera, out)) == DEV_PENDING)
         timeutilSleep(timeout > 1.0 ? 0.001 : kQuickPoll);
     if (!g_devcore.switches.report) return result;
     if (result != 1) {
@@ -197,9 +197,9 @@ int devcoreCameraOp(int* out, DeviceRecord* camera, int count, const uint16_t* w
     return 1;
 }
 
-int devcoreCameraTransfer(int mode, DeviceRecord* camera, const uint8_t* data, int length) {
+int devcoreCameraTransfer(DeviceRecord* camera, const uint8_t* data, int length, int mode) {
     const uint16_t words[2] = {kOpTransfer, static_cast<uint16_t>(mode)};
-    if (devcoreCameraOp(nullptr, camera, 2, words, kShortTimeout) != 1) {
+    if (devcoreCameraOp(camera, words, 2, nullptr, kShortTimeout) != 1) {
         devcoreSetError("Failed to initiate transfer to %s", camera->name);
         return 0;
     }
@@ -251,7 +251,7 @@ int devcoreCameraStart(DeviceHandle* handle, int acquire, int targetType, int co
     uint16_t request[kMaxStartWords];
     const int n = startWords(*r, acquire, targetType, count, words, request);
     if (n == 0) return 0;
-    const int result = devcoreCameraOpSend(acquire == 1 ? kAcquireTimeout : kTrackTimeout, n, request, r);
+    const int result = devcoreCameraOpSend(r, request, n, acquire == 1 ? kAcquireTimeout : kTrackTimeout);
     if (result != 1) {
         devcoreSetError("Failed to start %s", r->name);
         return result;
@@ -307,7 +307,7 @@ int devcoreCameraGetMemory(DeviceHandle* handle, int address, int count, uint8_t
     if (registerCamera(camera, count) == nullptr) return 0;
     const int reg = address & 0xFF;
     const uint16_t words[2] = {kOpReadRegister, static_cast<uint16_t>(reg)};
-    if (devcoreCameraOp(nullptr, camera, 2, words, kShortTimeout) != 1) {
+    if (devcoreCameraOp(camera, words, 2, nullptr, kShortTimeout) != 1) {
         devcoreSetError("Failed to get register %x for %s", reg, camera->name);
         return 0;
     }
@@ -326,7 +326,7 @@ int devcoreCameraSetMemory(DeviceHandle* handle, int address, int count, const u
     const int reg = address & 0xFF;
     const uint16_t words[3] = {kOpWriteRegister, static_cast<uint16_t>(reg),
                                static_cast<uint16_t>(data[0] | (data[1] << 8))};
-    if (devcoreCameraOp(nullptr, camera, 3, words, kShortTimeout) != 1) {
+    if (devcoreCameraOp(camera, words, 3, nullptr, kShortTimeout) != 1) {
         devcoreSetError("Failed to set register %x for %s", reg, camera->name);
         return 0;
     }
@@ -350,7 +350,7 @@ int devcoreCameraStop(DeviceHandle* handle) {
     for (DeviceRecord* camera : selection) {
         // Builds 100 and later stop on their own.
         if (camera->build >= 100) continue;
-        if (devcoreCameraOp(nullptr, camera, kOldProtocolWords, kOldStop, kShortTimeout) != 1) {
+        if (devcoreCameraOp(camera, kOldStop, kOldProtocolWords, nullptr, kShortTimeout) != 1) {
             devcoreSetError("Failed to stop %s", camera->name);
             result = 0;
         }

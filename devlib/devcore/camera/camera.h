@@ -10,18 +10,18 @@
 // Sends a camera operation of count words (command 15): builds 102 and later put the word count
 // minus 1 into the high byte of the first word; older builds get five words, zero-padded. The
 // reply of the camera map's length is marked pending with the time-out. The send's result.
-int devcoreCameraOpSend(double timeout, int count, const uint16_t* words, DeviceRecord* camera);
+int devcoreCameraOpSend(DeviceRecord* camera, const uint16_t* words, int count, double timeout);
 // Takes the pending operation reply into the record's five values (and out, when given): 1, 98,
 // or the failure ("Failed to copy camera op reply data for %s"; "Failed to get camera op reply
 // from %s" while reports are on).
-int devcoreCameraOpReply(int* out, DeviceRecord* camera);
+int devcoreCameraOpReply(DeviceRecord* camera, int* out);
 // Sends the operation and waits for its reply. With reports off the reply's result as it came;
 // else 1 or 0 ("Failed to send command to %s", "Error waiting for reply from %s", "Camera
 // operation failed for %s (error %d)" for a non-zero error code of builds 102 and later).
-int devcoreCameraOp(int* out, DeviceRecord* camera, int count, const uint16_t* words, double timeout);
+int devcoreCameraOp(DeviceRecord* camera, const uint16_t* words, int count, int* out, double timeout);
 // Operation 80 with the mode, then the data by XMODEM (at 230400 with mode bit 0, the earlier
 // speed after), then a ping. 1 or 0.
-int devcoreCameraTransfer(int mode, DeviceRecord* camera, const uint8_t* data, int length);
+int devcoreCameraTransfer(DeviceRecord* camera, const uint8_t* data, int length, int mode);
 // The CameraOps slots.
 int devcoreCameraRead(DeviceHandle* handle, CameraData& data);
 int devcoreCameraStart(DeviceHandle* handle, int acquire, int targetType, int count, const uint16_t* words);

@@ -83,7 +83,7 @@ bool qualifies(const DeviceRecord& camera, const CameraRegisterWrite& r) {
 
 int cameraRequest(DeviceRecord* camera, uint16_t op, int a, double timeout, const char* failure) {
     const uint16_t words[2] = {op, static_cast<uint16_t>(a)};
-    const int result = devcoreCameraOp(nullptr, camera, 2, words, timeout);
+    const int result = devcoreCameraOp(camera, words, 2, nullptr, timeout);
     if (result != 1) devcoreSetError(failure, camera->name);
     return result;
 }
@@ -100,7 +100,7 @@ int devcoreWriteCameraRegisters(DeviceRecord* camera, const CameraRegisterWrite*
         for (const CameraRegisterWrite* r = registers; r->reg != 0; ++r) {
             if (!qualifies(*camera, *r)) continue;
             const uint16_t words[3] = {kOpSetRegister, static_cast<uint16_t>(r->reg), r->value};
-            const int result = devcoreCameraOp(nullptr, camera, 3, words, kShortTimeout);
+            const int result = devcoreCameraOp(camera, words, 3, nullptr, kShortTimeout);
             if (result != 1) {
                 devcoreSetError("Failed to set config for %s", camera->name);
                 return result;
@@ -134,7 +134,7 @@ int devcoreSetOldCameraConfig(DeviceRecord* camera, const CameraConfig& config) 
     const int savedReport = sw.report;
     sw.report = 0;
     // An old camera may save without answering in time.
-    const int result = devcoreCameraOp(nullptr, camera, 5, words, config.save ? kSaveTimeout : kShortTimeout);
+    const int result = devcoreCameraOp(camera, words, 5, nullptr, config.save ? kSaveTimeout : kShortTimeout);
     sw.report = savedReport;
     if (result != 1 && result != DEV_TIMEOUT) {
         devcoreSetError("Failed to set config for %s", camera->name);
@@ -147,7 +147,7 @@ int devcoreSetOldCameraConfig(DeviceRecord* camera, const CameraConfig& config) 
 int devcoreGetOldCameraConfig(DeviceRecord* camera, CameraConfig& config) {
     if (camera->build < 49) return 1;
     const uint16_t words[5] = {kOpOldConfig, 0, 0, 0, 0};
-    const int result = devcoreCameraOp(nullptr, camera, 5, words, kShortTimeout);
+    const int result = devcoreCameraOp(camera, words, 5, nullptr, kShortTimeout);
     if (result != 1 || camera->cameraReply[0] != kOpOldConfig) {
         devcoreSetError("Failed to get config for %s", camera->name);
         return result != 1 ? result : 0;

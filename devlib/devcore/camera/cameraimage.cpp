@@ -50,7 +50,7 @@ int oldImage(DeviceRecord* camera, int columnStart, int rowStart, int width, int
         0x2424, 0x1F40, static_cast<uint16_t>(quality),
         static_cast<uint16_t>((quarter(columnStart) << 8) | quarter(rowStart)),
         static_cast<uint16_t>((quarter(columnStart + width) << 8) | quarter(rowStart + height))};
-    if (devcoreCameraOpSend(kShortTimeout, 5, words, camera) != 1) {
+    if (devcoreCameraOpSend(camera, words, 5, kShortTimeout) != 1) {
         devcoreSetError("Unable to get image from %s", camera->name);
         return 0;
     }
@@ -86,7 +86,7 @@ int oldImage(DeviceRecord* camera, int columnStart, int rowStart, int width, int
 
 int currentImage(DeviceRecord* camera, const uint16_t* request, int bufferSize, uint8_t* buffer,
                  int* length) {
-    if (devcoreCameraOp(nullptr, camera, 8, request, kImageTimeout) != 1) {
+    if (devcoreCameraOp(camera, request, 8, nullptr, kImageTimeout) != 1) {
         devcoreSetError("Unable to get image from %s", camera->name);
         return 0;
     }
@@ -182,7 +182,7 @@ int devcoreCameraPutImage(DeviceHandle* handle, const uint8_t* data, int length)
     if (camera == nullptr) return 0;
     if (camera->build < kCurrentProtocolBuild) return notSupported(camera);
     const int mode = camera->camera.highSpeed ? kTransferImageFast : kTransferImage;
-    if (devcoreCameraTransfer(mode, camera, data, length) != 1) {
+    if (devcoreCameraTransfer(camera, data, length, mode) != 1) {
         devcoreSetError("Image transfer to %s failed", camera->name);
         return 0;
     }
@@ -205,12 +205,12 @@ int devcoreCameraReprogram(DeviceHandle* handle, const char* path) {
         devcoreSetError("File %s is invalid", path);
         return 0;
     }
-    if (devcoreCameraTransfer(kTransferFirmware, camera, buffer.get(), length) != 1) {
+    if (devcoreCameraTransfer(camera, buffer.get(), length, kTransferFirmware) != 1) {
         devcoreSetError("Firmware transfer to %s failed", camera->name);
         return 0;
     }
     const uint16_t program = kOpProgram;
-    if (devcoreCameraOp(nullptr, camera, 1, &program, kProgramTimeout) == 1) return 1;
+    if (devcoreCameraOp(camera, &program, 1, nullptr, kProgramTimeout) == 1) return 1;
     // The camera keeps the reason of a refused programming in a register.
     devcoreClearError();
     uint8_t error = 0;
