@@ -135,7 +135,7 @@ void devcoreFindDioDevice() {
         return;
     }
     int wake = 0;
-    DeviceRecord* r = devcoreProbeAddress(&wake, &port, kDioAddress, 0, 0);
+    DeviceRecord* r = devcoreProbeAddress(&port, kDioAddress, 0, 0, &wake);
     if (r && r->frame.type == DEVCORE_TYPE_DIO) {
         o.dio = r;
         return;
@@ -143,7 +143,7 @@ void devcoreFindDioDevice() {
     if (openedHere) devcoreClosePort(&port);
 }
 
-void devcoreLcdShowPorts(int lastPort, int firstPort) {
+void devcoreLcdShowPorts(int firstPort, int lastPort) {
     DevcoreOpenSettings& open = g_devcore.open;
     if (!open.lcd) return;
     LcdConfig lcd{};

@@ -118,7 +118,7 @@ int devcoreReadDescriptor(DeviceHandle* station, uint8_t* buffer, int* length) {
     return result == DSC_NOT_FOUND && headerSeen ? 0 : result;
 }
 
-int devcoreLoadDescriptor(uint8_t* buffer, DeviceHandle* station, int size, int* length) {
+int devcoreLoadDescriptor(DeviceHandle* station, uint8_t* buffer, int size, int* length) {
     DeviceRecord* r = station->record;
     bool loaded = false;
     if (devcoreIsLinked(*r)) {

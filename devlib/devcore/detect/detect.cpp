@@ -197,7 +197,7 @@ int devcoreOpen(int portOption, unsigned flags, const uint16_t* linkIds, int* po
     }
     if (g_devcore.deviceCount == 0 || !single) freshDetection(flags);
     if (flags & (DEVCORE_OPEN_FULL_DETECT | DEVCORE_OPEN_CLEAR_RADIO_CACHE)) devcoreDeleteRfFiles(-1);
-    if (o.boardMode && !single) devcoreLcdShowPorts(o.lastPort, o.firstPort);
+    if (o.boardMode && !single) devcoreLcdShowPorts(o.firstPort, o.lastPort);
     if (o.boardMode && !(flags & DEVCORE_OPEN_REDETECT)) devcoreBoardPowerUp();
 
     if (single) {

@@ -22,10 +22,10 @@ int devcoreClosePorts();
 // A classified device record at the address, or null. wake (in/out): push mode may be
 // cancelled (hard) once when a ping fails without a write error. Sets port status 3 on a write
 // failure.
-DeviceRecord* devcoreProbeAddress(int* wake, StationPort* port, int address, int linkKind, uint16_t linkId);
+DeviceRecord* devcoreProbeAddress(StationPort* port, int address, int linkKind, uint16_t linkId, int* wake);
 // Probes first..last (hub chains up to address 7), sets receivers up and starts their link
 // search; deletes the port's radio cache files when no receiver is on it. found counts up.
-int devcoreProbePort(int first, StationPort* port, int last, unsigned flags, const uint16_t* linkIds,
+int devcoreProbePort(StationPort* port, int first, int last, unsigned flags, const uint16_t* linkIds,
                      int* found, int* setupFailed);
 // A list of link IDs: not null and not starting with 0.
 int devcoreHasLinkIds(const uint16_t* linkIds);
@@ -40,7 +40,7 @@ void devcoreBoardPowerUp();
 // The DIO device of section "DIO", probed at address 3 of its port when outside the range.
 void devcoreFindDioDevice();
 // The port row of the board's display (line 2); marks 1 reading, 2 not found, 0 done.
-void devcoreLcdShowPorts(int lastPort, int firstPort);
+void devcoreLcdShowPorts(int firstPort, int lastPort);
 void devcoreLcdMarkPort(int portIndex, int mark);
 
 // ---- descriptor.cpp: where descriptors come from ----
@@ -56,7 +56,7 @@ struct StationTypeItem {
     double version;  // from the twelfth character of the name; 0 when the name is shorter
 };
 // 1 with the descriptor (summing to 0) and its length; else 0 with the station status 3 or 4.
-int devcoreLoadDescriptor(uint8_t* buffer, DeviceHandle* station, int size, int* length);
+int devcoreLoadDescriptor(DeviceHandle* station, uint8_t* buffer, int size, int* length);
 // From the device's NVRAM (512 and 1536; VSDP devices 0), with the Bluetooth cache. 1, 888 when
 // no header was found, else 0.
 int devcoreReadDescriptor(DeviceHandle* station, uint8_t* buffer, int* length);
@@ -79,12 +79,12 @@ int devcoreSetupUndescribed();
 
 // Applies the device-info section(s) of one device at the cursor; status 4 on a parse failure,
 // 2 on a set-up failure; 1 and the record marked set up on success.
-int devcoreApplyDescriptorInfo(int* status, DeviceRecord* record, DescriptorCursor* cursor);
+int devcoreApplyDescriptorInfo(DeviceRecord* record, DescriptorCursor* cursor, int* status);
 // The class set-ups.
 int devcoreSetupImu(DeviceRecord* record, const ImuInfo* info, const uint16_t* items, int count);
-int devcoreSetupUrm(const UrmInfo* info, DeviceRecord* record, int subUnit, const uint16_t* items, int count);
+int devcoreSetupUrm(DeviceRecord* record, int subUnit, const UrmInfo* info, const uint16_t* items, int count);
 int devcoreSetupJoystick(DeviceRecord* record, const JoystickInfo* info);
-int devcoreSetupCamera(const uint16_t* items, int count, const CameraInfo* info, DeviceRecord* record);
+int devcoreSetupCamera(DeviceRecord* record, const CameraInfo* info, const uint16_t* items, int count);
 int devcoreSetupVsdp(DeviceRecord* record, const VsdpInfo* info);
 int devcoreSetupPsec(DeviceRecord* record, const PsecInfo* info);
 
@@ -120,4 +120,4 @@ int devcoreReadRfRecord(const char* name, uint8_t* record);
 // Deletes the record and descriptor files of the port (-1: every port).
 int devcoreDeleteRfFiles(int portIndex);
 // Deletes the files of another transmitter at this place, and of this one at another place.
-void devcoreDeleteStaleRfFiles(int address, uint16_t linkId, int portIndex);
+void devcoreDeleteStaleRfFiles(int portIndex, int address, uint16_t linkId);

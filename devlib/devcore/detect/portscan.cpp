@@ -32,7 +32,7 @@ void waitSinceLastClose(double seconds) {
 bool probeAtSpeed(StationPort& port, int baud, unsigned flags, const uint16_t* linkIds, int* found,
                   int* failed) {
     if (!devcoreSetPortSpeed(&port, baud)) return false;
-    devcoreProbePort(0, &port, 0, flags, linkIds, found, failed);
+    devcoreProbePort(&port, 0, 0, flags, linkIds, found, failed);
     return true;
 }
 
@@ -105,7 +105,7 @@ void devcoreBringUpPort(int portIndex, unsigned flags, const uint16_t* linkIds) 
     // A port kept open from the last detection may run at the speed its devices were raised
     // to; they answer at 115200 once put back. A speed that cannot be set finds nothing.
     if (port.baud == kScanBaud || devcoreSetPortSpeed(&port, kScanBaud)) {
-        devcoreProbePort(0, &port, kLastScanAddress, flags, linkIds, &found, &failed);
+        devcoreProbePort(&port, 0, kLastScanAddress, flags, linkIds, &found, &failed);
         if (!o.boardMode && found == 0) probeAtSpeed(port, kSecondBaud, flags, linkIds, &found, &failed);
         if (flags & DEVCORE_OPEN_MORE_SPEEDS)
             for (int baud : kMoreBauds)

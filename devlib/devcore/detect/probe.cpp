@@ -143,7 +143,7 @@ int devcoreHasLinkIds(const uint16_t* linkIds) {
     return linkIds != nullptr && linkIds[0] != 0;
 }
 
-DeviceRecord* devcoreProbeAddress(int* wake, StationPort* port, int address, int linkKind, uint16_t linkId) {
+DeviceRecord* devcoreProbeAddress(StationPort* port, int address, int linkKind, uint16_t linkId, int* wake) {
     DeviceRecord* r = devcoreAllocDevice();
     if (r == nullptr) return nullptr;
     devcoreInitDevice(address, r, port, DEVCORE_TYPE_UNKNOWN, linkKind);
@@ -186,7 +186,7 @@ DeviceRecord* devcoreProbeAddress(int* wake, StationPort* port, int address, int
     return r;
 }
 
-int devcoreProbePort(int first, StationPort* port, int last, unsigned flags, const uint16_t* linkIds,
+int devcoreProbePort(StationPort* port, int first, int last, unsigned flags, const uint16_t* linkIds,
                      int* found, int* setupFailed) {
     const bool ids = devcoreHasLinkIds(linkIds);
     int wake = g_devcore.open.boardMode || ids ? 0 : 1;
@@ -194,12 +194,12 @@ int devcoreProbePort(int first, StationPort* port, int last, unsigned flags, con
     if (port->kind == DEVCORE_PORT_BLUETOOTH) last = first;
     bool receiver = false;
     for (int address = first; address <= last; ++address) {
-        DeviceRecord* r = devcoreProbeAddress(&wake, port, address, 0, 0);
+        DeviceRecord* r = devcoreProbeAddress(port, address, 0, 0, &wake);
         if (r == nullptr) continue;
         ++*found;
         // A chain of hubs goes on past the scanned addresses, hub after hub.
         for (DeviceRecord* chained = r; isHub(chained->frame.type) && address < kLastChainAddress;) {
-            chained = devcoreProbeAddress(&wake, port, ++address, 0, 0);
+            chained = devcoreProbeAddress(port, ++address, 0, 0, &wake);
             if (chained == nullptr) break;
             ++*found;
         }

@@ -95,7 +95,7 @@ int devcoreDeleteRfFiles(int portIndex) {
     return fileFindClose(find);
 }
 
-void devcoreDeleteStaleRfFiles(int address, uint16_t linkId, int portIndex) {
+void devcoreDeleteStaleRfFiles(int portIndex, int address, uint16_t linkId) {
     FileFindRecord* find = fileFindFirst(kRecordPattern);
     if (find == nullptr) return;
     do {

@@ -83,7 +83,7 @@ int devcoreSetupStation(DeviceHandle* station) {
 
     uint8_t buffer[kDescriptorBuffer];
     int length = 0;
-    if (!devcoreLoadDescriptor(buffer, station, kDescriptorBuffer, &length)) return 0;
+    if (!devcoreLoadDescriptor(station, buffer, kDescriptorBuffer, &length)) return 0;
     DescriptorCursor cursor{buffer, buffer + length};
     int total = 0;
     StationTypeItem item{};
@@ -131,7 +131,7 @@ int devcoreSetupStation(DeviceHandle* station) {
             continue;
         }
         setStation(r, n, &item);
-        result = devcoreApplyDescriptorInfo(&status, r, &cursor);
+        result = devcoreApplyDescriptorInfo(r, &cursor, &status);
         if (result != 1) break;
     }
     station->status = status;
@@ -155,14 +155,14 @@ int devcoreSetupUndescribed() {
                 setStation(r, n, &none);
                 r->stationType = r->info.stationTypeCode = kStationTypeCorrin;
                 devcoreSetupImu(r, nullptr, nullptr, 0);
-                devcoreSetupUrm(nullptr, r, 1, nullptr, 0);
-                devcoreSetupUrm(nullptr, r, 2, nullptr, 0);
+                devcoreSetupUrm(r, 1, nullptr, nullptr, 0);
+                devcoreSetupUrm(r, 2, nullptr, nullptr, 0);
                 break;
             case DEVCORE_TYPE_CAMERA:
             case DEVCORE_TYPE_PSEC:
                 setStation(r, n, &none);
                 if (devcoreIsCamera(*r))
-                    devcoreSetupCamera(nullptr, 0, nullptr, r);
+                    devcoreSetupCamera(r, nullptr, nullptr, 0);
                 else
                     devcoreSetupPsec(r, nullptr);
                 markIgnored(n);

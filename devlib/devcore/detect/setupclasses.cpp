@@ -118,7 +118,7 @@ bool applyImu(DeviceRecord* r, DescriptorCursor* cursor, int attachment, int* se
         int urmCount = 0;
         const uint8_t* urmSection = cursor->at;
         if (!parseSection(cursor, DEVCORE_TYPE_SURM, attachment, &urm, urmItems, &urmCount)) return false;
-        *setupResult = devcoreSetupUrm(&urm, r, urm.subUnit, urmItems, urmCount);
+        *setupResult = devcoreSetupUrm(r, urm.subUnit, &urm, urmItems, urmCount);
         if (*setupResult != 1) return true;
         JoystickInfo joystick{};
         DescriptorCursor joystickCursor = *cursor;
@@ -128,7 +128,7 @@ bool applyImu(DeviceRecord* r, DescriptorCursor* cursor, int attachment, int* se
         UrmInfo second{};
         urmCount = 0;
         if (!parseSection(cursor, DEVCORE_TYPE_SURM, attachment, &second, urmItems, &urmCount)) return false;
-        *setupResult = devcoreSetupUrm(&second, r, second.subUnit, urmItems, urmCount);
+        *setupResult = devcoreSetupUrm(r, second.subUnit, &second, urmItems, urmCount);
         if (*setupResult != 1) return true;
         devcoreAddToClass(&devcoreClass(CLASS_URMS), r);
         devcoreAddHandle(&devcoreClass(CLASS_URMS), nullptr, r, DEVCORE_TYPE_SURM, 1, 0);
@@ -159,7 +159,7 @@ bool applyCamera(DeviceRecord* r, DescriptorCursor* cursor, int attachment, int*
     uint16_t items[DSC_MAP_MAX];
     int count = 0;
     if (!parseSection(cursor, DEVCORE_TYPE_CAMERA, attachment, &camera, items, &count)) return false;
-    *setupResult = devcoreSetupCamera(count > 0 ? items : nullptr, count, &camera, r);
+    *setupResult = devcoreSetupCamera(r, &camera, count > 0 ? items : nullptr, count);
     return true;
 }
 
@@ -184,7 +184,7 @@ bool applyVsdp(DeviceRecord* r, DescriptorCursor* cursor, int attachment, int* s
 
 }  // namespace
 
-int devcoreApplyDescriptorInfo(int* status, DeviceRecord* record, DescriptorCursor* cursor) {
+int devcoreApplyDescriptorInfo(DeviceRecord* record, DescriptorCursor* cursor, int* status) {
     const int attachment = devcoreIsLinked(*record) ? DSC_RADIO_LINKED : DSC_DIRECT;
     int setupResult = 1;
     bool parsed = false;
@@ -296,7 +296,7 @@ int devcoreSetupImu(DeviceRecord* record, const ImuInfo* info, const uint16_t* i
     return failed && !devcoreIsLinked(*r) ? 0 : 1;
 }
 
-int devcoreSetupUrm(const UrmInfo* info, DeviceRecord* record, int subUnit, const uint16_t* items,
+int devcoreSetupUrm(DeviceRecord* record, int subUnit, const UrmInfo* info, const uint16_t* items,
                     int count) {
     DeviceRecord* r = record;
     r->urmWindow.set = 0;
@@ -350,7 +350,7 @@ int devcoreSetupJoystick(DeviceRecord* record, const JoystickInfo* info) {
     return 1;
 }
 
-int devcoreSetupCamera(const uint16_t* items, int count, const CameraInfo* info, DeviceRecord* record) {
+int devcoreSetupCamera(DeviceRecord* record, const CameraInfo* info, const uint16_t* items, int count) {
     DeviceRecord* r = record;
     if (info) {
         r->camera = *info;

@@ -66,7 +66,7 @@ bool moveTransmitter(DeviceRecord* t, DeviceRecord* receiver, uint8_t slotByte, 
 bool verify(DeviceHandle* h) {
     DeviceRecord* t = h->transmitter;
     if (h->record == nullptr || t == nullptr) return true;
-    devcoreDeleteStaleRfFiles(t->frame.address + 1, t->frame.linkId, t->port->index);
+    devcoreDeleteStaleRfFiles(t->port->index, t->frame.address + 1, t->frame.linkId);
     if (devcoreConfigPing(t) == 1) return true;
     devcoreSetError("Verification failed for %s", t->name);
     return false;

@@ -158,7 +158,7 @@ void restoreChannel(const ChannelPlan& plan) {
 
 int devcoreProbePartner(DeviceRecord* receiver) {
     int wake = 0;
-    DeviceRecord* partner = devcoreProbeAddress(&wake, receiver->port, 0, DEVCORE_RADIO_1024, 0);
+    DeviceRecord* partner = devcoreProbeAddress(receiver->port, 0, DEVCORE_RADIO_1024, 0, &wake);
     if (partner == nullptr) return 1;
     partner->owner = receiver;
     receiver->partner = partner;
@@ -227,8 +227,8 @@ DeviceRecord* devcoreAddTransmitter(StationPort* port, int channel, uint16_t lin
 
 DeviceRecord* devcoreProbeBehindTransmitter(DeviceRecord* transmitter) {
     int wake = 0;
-    DeviceRecord* device = devcoreProbeAddress(&wake, transmitter->port, transmitter->frame.address + 1,
-                                               transmitter->frame.linkKind, transmitter->frame.linkId);
+    DeviceRecord* device = devcoreProbeAddress(transmitter->port, transmitter->frame.address + 1,
+                                               transmitter->frame.linkKind, transmitter->frame.linkId, &wake);
     if (device == nullptr) return nullptr;
     transmitter->partner = device;
     device->owner = transmitter;

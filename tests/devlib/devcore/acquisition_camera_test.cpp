@@ -22,7 +22,7 @@ class AcquisitionCamera : public DevcoreRig {
         station_ = &s;
         cam_ = record(0, 1, DEVCORE_TYPE_CAMERA);
         cam_->build = build;
-        EXPECT_EQ(devcoreSetupCamera(nullptr, 0, nullptr, cam_), 1) << lastError();
+        EXPECT_EQ(devcoreSetupCamera(cam_, nullptr, nullptr, 0), 1) << lastError();
         ClassList& cameras = devcoreClass(CLASS_CAMERAS);
         devcoreAddToClass(&cameras, cam_);
         return devcoreAddHandle(&cameras, nullptr, cam_, DEVCORE_TYPE_CAMERA, 0, 0);

@@ -237,11 +237,11 @@ TEST_F(AcquisitionConfig, ThePortRowIsCentredAndMarkedOnLineTwo) {
     const LcdDriver driver{recordChar, spare, recordText, recordMove, spare, spare, spare};
     const LcdConfig lcd{1, 0, 0, 16, 0, 0, 0};
     g_lcdLog.clear();
-    devcoreLcdShowPorts(3, 0);
+    devcoreLcdShowPorts(0, 3);
     EXPECT_EQ(g_lcdLog, "") << "no display flag";
     lcdInstallDriver(&driver, &lcd);
     g_devcore.open.lcd = 1;
-    devcoreLcdShowPorts(3, 0);
+    devcoreLcdShowPorts(0, 3);
     EXPECT_EQ(g_lcdLog.rfind("m1,2;t[      ____", 0), 0u) << g_lcdLog;
     g_lcdLog.clear();
     devcoreLcdMarkPort(2, 1);
@@ -249,7 +249,7 @@ TEST_F(AcquisitionConfig, ThePortRowIsCentredAndMarkedOnLineTwo) {
     devcoreLcdMarkPort(0, 0);
     EXPECT_EQ(g_lcdLog, "m9,2;c61;m10,2;c45;m7,2;c255;");
     lcdInstallDriver(nullptr, nullptr);
-    devcoreLcdShowPorts(3, 0);
+    devcoreLcdShowPorts(0, 3);
     EXPECT_EQ(g_devcore.open.lcd, 0) << "no display after all";
 }
 

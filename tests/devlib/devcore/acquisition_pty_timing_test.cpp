@@ -273,7 +273,7 @@ TEST_F(AcquisitionPty, ACameraIsBusyInsideItsTimeOutKeepsWorkingStatusPendingAnd
     s.bus().addDevice(c);
     DeviceRecord* cam = record(0, 1, DEVCORE_TYPE_CAMERA);
     cam->build = 90;
-    ASSERT_EQ(devcoreSetupCamera(nullptr, 0, nullptr, cam), 1) << lastError();
+    ASSERT_EQ(devcoreSetupCamera(cam, nullptr, nullptr, 0), 1) << lastError();
     ClassList& cameras = devcoreClass(CLASS_CAMERAS);
     devcoreAddToClass(&cameras, cam);
     DeviceHandle* h = devcoreAddHandle(&cameras, nullptr, cam, DEVCORE_TYPE_CAMERA, 0, 0);
@@ -322,7 +322,7 @@ TEST_F(AcquisitionPty, ACameraMeasurementIsPendingThenWorkingThenFinalWithItsVal
     s.bus().addDevice(sim::cameraDevice(1, 103));
     DeviceRecord* cam = record(0, 1, DEVCORE_TYPE_CAMERA);
     cam->build = 103;
-    ASSERT_EQ(devcoreSetupCamera(nullptr, 0, nullptr, cam), 1) << lastError();
+    ASSERT_EQ(devcoreSetupCamera(cam, nullptr, nullptr, 0), 1) << lastError();
     ClassList& cameras = devcoreClass(CLASS_CAMERAS);
     devcoreAddToClass(&cameras, cam);
     DeviceHandle* h = devcoreAddHandle(&cameras, nullptr, cam, DEVCORE_TYPE_CAMERA, 0, 0);

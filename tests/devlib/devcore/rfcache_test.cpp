@@ -96,7 +96,7 @@ TEST_F(DevcoreRfCache, AMovedTransmitterTakesItsGroupsWithIt) {
     group("rf15", 9);      // the new place, held by another transmitter
     group("rf23", 9);      // another transmitter elsewhere: kept
     group("rf07", 7, 31);  // not a record: kept
-    devcoreDeleteStaleRfFiles(5, 7, 1);
+    devcoreDeleteStaleRfFiles(1, 5, 7);
     EXPECT_FALSE(exists("rf03.ini"));
     EXPECT_FALSE(exists("rf03.dsc"));
     EXPECT_FALSE(exists("rf15.ini"));
