@@ -51,7 +51,7 @@ class PtyImus {
             ports_.addPort(i + 1, stations_.back()->path());
             if (devcoreOpenPort(i, baud) != 1) return;
             DeviceRecord* r = devcoreAllocDevice();
-            devcoreInitDevice(0, r, &g_devcore.ports[i], DEVCORE_TYPE_IMU, 0);
+            devcoreInitDevice(r, &g_devcore.ports[i], 0, DEVCORE_TYPE_IMU, 0);
             devcoreNameDevice(r);
             if (dctest::setUpImu(r, scenario.readPeriodUnit, kTickPeriod) != 1) return;
         }

@@ -55,7 +55,7 @@ void BM_DevcoreGetMemoryBlock256(benchmark::State& state) {
         return;
     }
     DeviceRecord* r = devcoreAllocDevice();
-    devcoreInitDevice(0, r, &g_devcore.ports[0], DEVCORE_TYPE_IMU, 0);
+    devcoreInitDevice(r, &g_devcore.ports[0], 0, DEVCORE_TYPE_IMU, 0);
     uint8_t block[kRegisters];
     double wall = 0;
     for (auto _ : state) {

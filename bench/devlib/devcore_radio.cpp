@@ -33,7 +33,7 @@ bool openPorts(int count) {
     devcoreInitClassLists();
     for (int i = 0; i < count; ++i) {
         if (!devcoreOpenPort(i, 115200)) return false;
-        devcoreInitDevice(DEVCORE_BROADCAST_ADDRESS, &devcoreBroadcastRecord(i), &g_devcore.ports[i],
+        devcoreInitDevice(&devcoreBroadcastRecord(i), &g_devcore.ports[i], DEVCORE_BROADCAST_ADDRESS,
                           DEVCORE_TYPE_TRANSMITTER, DEVCORE_LINK_BROADCAST);
     }
     return true;
@@ -41,7 +41,7 @@ bool openPorts(int count) {
 
 DeviceRecord* recordOn(int portIndex, int address, int type) {
     DeviceRecord* r = devcoreAllocDevice();
-    devcoreInitDevice(address, r, &g_devcore.ports[portIndex], type, 0);
+    devcoreInitDevice(r, &g_devcore.ports[portIndex], address, type, 0);
     devcoreNameDevice(r);
     return r;
 }

@@ -47,7 +47,7 @@ struct Stream {
         for (int i = 0; i < DEVCORE_POOL_RECORDS; ++i) {
             DeviceRecord* r = devcoreAllocDevice();
             const bool pusher = i < kPushers;
-            devcoreInitDevice(i % 16, r, pusher ? port : &g_devcore.ports[1 + i % 31], DEVCORE_TYPE_IMU, 0);
+            devcoreInitDevice(r, pusher ? port : &g_devcore.ports[1 + i % 31], i % 16, DEVCORE_TYPE_IMU, 0);
             if (!pusher) continue;
             sim::StationDeviceConfig cfg;
             cfg.address = static_cast<uint8_t>(i);

@@ -84,7 +84,7 @@ DeviceRecord* pushingDevice(StationPort* port, const uint8_t* p) {
     DeviceRecord* r = devcoreAllocDevice();
     const int type = kTypes[(p[0] >> 4) & 3];
     const int linkKind = (p[0] & 0x40) ? DEVCORE_RADIO_1024 : 0;
-    devcoreInitDevice(p[0] & 0x0F, r, port, type, linkKind);
+    devcoreInitDevice(r, port, p[0] & 0x0F, type, linkKind);
     r->frame.linkId = (p[0] & 0x80) ? 0x1234 : 0;
     r->modeWord = 2;
     r->activeReadState = p[1] & 1;
@@ -129,7 +129,7 @@ void servicePushedFrames(StationPort* port, const FuzzLine& line) {
 void waitForReply(StationPort* port, int linkKind, const uint8_t* p, const FuzzLine& line) {
     DeviceRecord* r = devcoreAllocDevice();
     if (r == nullptr) return;
-    devcoreInitDevice(p[0] & 0x0F, r, port, DEVCORE_TYPE_IMU, linkKind);
+    devcoreInitDevice(r, port, p[0] & 0x0F, DEVCORE_TYPE_IMU, linkKind);
     r->frame.linkId = (p[0] & 0x80) ? 0x4321 : 0;
     r->frame.shortReply = (p[0] >> 4) & 1;
     r->frame.crcReply = (p[0] >> 5) & 1;

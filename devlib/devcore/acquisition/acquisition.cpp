@@ -25,7 +25,7 @@ int readItems(DeviceRecord* r, uint8_t code, DevcoreMapKind kind) {
         devcoreSetError("Failed to read joystick from %s", r->name);
         return 0;
     }
-    if (!devcoreCopyReplyItems(map, r, data, map.totalBytes)) {
+    if (!devcoreCopyReplyItems(r, map, data, map.totalBytes)) {
         devcoreSetError("Error copying joystick data from %s", r->name);
         return 0;
     }
@@ -69,7 +69,7 @@ int refreshJoystick(DeviceRecord* r) {
         if (r->modeWord == 0 && !r->port->replyPending && now - r->slots[1].time > kSlotQuiet)
             return readItems(r, DEVCORE_CMD_CORRIN_READ_URM, MAP_URM);
         if (r->modeWord == 3 && r->pushed[1].state == READ_COMPLETE &&
-            !devcoreCopyReplyItems(r->urmMap, r, r->pushed[1].data, r->urmMap.totalBytes)) {
+            !devcoreCopyReplyItems(r, r->urmMap, r->pushed[1].data, r->urmMap.totalBytes)) {
             devcoreSetError("Error copying data for %s", r->name);
             r->pushed[1].state = READ_DECODE_ERROR;
             return 0;

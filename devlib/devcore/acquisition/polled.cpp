@@ -104,7 +104,7 @@ int collectReplies(const DeviceSelection& selection, const char* label, bool* pe
         if (result == 1) {
             slot.state = SLOT_REPLIED;
             const DataItemMap& map = devcoreMap(r, slot.map);
-            if (!devcoreCopyReplyItems(map, r, data, map.totalBytes)) {
+            if (!devcoreCopyReplyItems(r, map, data, map.totalBytes)) {
                 devcoreSetError("Error copying %s data for %s", label, r->name);
                 return 0;
             }

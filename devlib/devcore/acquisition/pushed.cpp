@@ -166,7 +166,7 @@ int copyReply(DeviceRecord* r, int classType) {
     PushedReply& reply = devcoreActiveReply(*r);
     if (devcoreIsVsdpType(classType)) return 1;
     const DataItemMap& map = classType == DEVCORE_TYPE_CAMERA ? r->cameraMap : r->imuMap;
-    return devcoreCopyReplyItems(map, r, reply.data, map.totalBytes);
+    return devcoreCopyReplyItems(r, map, reply.data, map.totalBytes);
 }
 
 // The place of the record in the output array: its handle's index, or 0 for a single device.
@@ -403,7 +403,7 @@ int devcoreSyncRead(DeviceRecord* record, ClassList* list, void** out) {
             PushedReply& reply = devcoreActiveReply(*r);
             if (reply.state != READ_COMPLETE) continue;
             const DataItemMap& map = imuClass ? r->imuMap : r->urmMap;
-            if (!devcoreCopyReplyItems(map, r, reply.data, map.totalBytes)) {
+            if (!devcoreCopyReplyItems(r, map, reply.data, map.totalBytes)) {
                 devcoreSetError("Error copying data for %s", r->name);
                 reply.state = READ_DECODE_ERROR;
                 return 0;

@@ -167,7 +167,7 @@ int devcoreCameraOpReply(DeviceRecord* camera, int* out) {
         return result;
     }
     const DataItemMap& map = camera->cameraMap;
-    if (!devcoreCopyReplyItems(map, camera, data, map.totalBytes)) {
+    if (!devcoreCopyReplyItems(camera, map, data, map.totalBytes)) {
         devcoreSetError("Failed to copy camera op reply data for %s", camera->name);
         return 0;
     }

@@ -20,7 +20,7 @@ DeviceRecord* devcoreFindDuplicate(const DeviceRecord* record);
 // Clears the record and sets its defaults: named "UNK" with its port and address, type, link
 // kind, unread build, no station, both read slots finished, both read-state words armed, link
 // state unknown, the info header filled.
-void devcoreInitDevice(int address, DeviceRecord* record, StationPort* port, int type, int linkKind);
+void devcoreInitDevice(DeviceRecord* record, StationPort* port, int address, int type, int linkKind);
 // Names the record "%s%d-%d" with the prefix of its type (devcoreTypePrefix), its port counted
 // from 1 within the scanned range, and its address.
 void devcoreNameDevice(DeviceRecord* record);
@@ -91,7 +91,7 @@ int devcoreSetupImuMap(DeviceRecord* record);
 DataItemMap& devcoreMap(DeviceRecord* record, DevcoreMapKind kind);
 // Copies each item's bytes of the reply data (length bytes) to its place, reversed when the map
 // says so; "No data reply map for %s" when the map is empty.
-int devcoreCopyReplyItems(const DataItemMap& map, DeviceRecord* record, const uint8_t* data, int length);
+int devcoreCopyReplyItems(DeviceRecord* record, const DataItemMap& map, const uint8_t* data, int length);
 // IMU reply items to the register mask ("Reply item %#04x unknown for IMU"), and back.
 int devcoreReplyItemsToMask(const uint16_t* ids, int count, uint8_t* mask);
 int devcoreMaskToReplyItems(uint8_t mask, uint16_t* ids, int* count);

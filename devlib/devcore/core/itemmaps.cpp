@@ -171,7 +171,7 @@ int devcoreSetupImuMap(DeviceRecord* record) {
     return devcoreSetupMap(record, MAP_IMU, ids, n);
 }
 
-int devcoreCopyReplyItems(const DataItemMap& map, DeviceRecord* record, const uint8_t* data, int length) {
+int devcoreCopyReplyItems(DeviceRecord* record, const DataItemMap& map, const uint8_t* data, int length) {
     if (map.count <= 0) {
         devcoreSetError("No data reply map for %s", record->name);
         return 0;

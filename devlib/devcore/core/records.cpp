@@ -87,7 +87,7 @@ void devcoreNameDevice(DeviceRecord* record) {
                   portNumber, record->frame.address);
 }
 
-void devcoreInitDevice(int address, DeviceRecord* record, StationPort* port, int type, int linkKind) {
+void devcoreInitDevice(DeviceRecord* record, StationPort* port, int address, int type, int linkKind) {
     *record = DeviceRecord{};
     record->port = port;
     record->frame.address = static_cast<uint8_t>(address & 0x0F);

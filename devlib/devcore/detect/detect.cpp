@@ -46,7 +46,7 @@ void freshDetection(unsigned flags) {
     g_devcore.deviceCount = 0;
     for (int i = 0; i < DEVCORE_PORTS; ++i) {
         g_devcore.ports[i].status = PORT_NOT_SCANNED;
-        devcoreInitDevice(DEVCORE_BROADCAST_ADDRESS, &devcoreBroadcastRecord(i), &g_devcore.ports[i],
+        devcoreInitDevice(&devcoreBroadcastRecord(i), &g_devcore.ports[i], DEVCORE_BROADCAST_ADDRESS,
                           DEVCORE_TYPE_TRANSMITTER, DEVCORE_LINK_BROADCAST);
     }
     devcoreInitClassLists();

@@ -146,7 +146,7 @@ int devcoreHasLinkIds(const uint16_t* linkIds) {
 DeviceRecord* devcoreProbeAddress(StationPort* port, int address, int linkKind, uint16_t linkId, int* wake) {
     DeviceRecord* r = devcoreAllocDevice();
     if (r == nullptr) return nullptr;
-    devcoreInitDevice(address, r, port, DEVCORE_TYPE_UNKNOWN, linkKind);
+    devcoreInitDevice(r, port, address, DEVCORE_TYPE_UNKNOWN, linkKind);
     DevcoreSwitches& sw = g_devcore.switches;
     sw.report = 0;
     bool found = false;

@@ -26,7 +26,7 @@ DeviceRecord* findRecord(int type, const StationPort* port, int address) {
 DeviceRecord* createPsec(const DeviceRecord* station, int address) {
     DeviceRecord* r = devcoreAllocDevice();
     if (r == nullptr) return nullptr;
-    devcoreInitDevice(address, r, station->port, DEVCORE_TYPE_PSEC, station->frame.linkKind);
+    devcoreInitDevice(r, station->port, address, DEVCORE_TYPE_PSEC, station->frame.linkKind);
     r->psec.duplex = 0;
     devcoreNameDevice(r);
     ClassList& psecs = devcoreClass(CLASS_PSECS);

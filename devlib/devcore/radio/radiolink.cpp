@@ -248,7 +248,7 @@ int devcoreGetBattery(DeviceHandle* handle, int* state, double* voltage) {
         PushedReply& pushed = devcoreActiveReply(*t);
         if (pushed.state == READ_WAITING || pushed.state == READ_IDLE) return 1;
         if (pushed.state == READ_COMPLETE) {
-            reading = devcoreCopyReplyItems(t->linkMap, t, pushed.data, t->linkMap.totalBytes) == 1;
+            reading = devcoreCopyReplyItems(t, t->linkMap, pushed.data, t->linkMap.totalBytes) == 1;
             if (!reading) devcoreSetError("Failed to copy battery state for %s", t->name);
         }
         pushed.state = READ_WAITING;
@@ -257,7 +257,7 @@ int devcoreGetBattery(DeviceHandle* handle, int* state, double* voltage) {
         const uint8_t command[1] = {DEVCORE_CMD_GET_BATTERY};
         uint8_t reply[2] = {};
         reading = devcoreCommand(t, command, 1, reply, 2, kRadioCommandTimeout) == 1;
-        if (reading) reading = devcoreCopyReplyItems(t->linkMap, t, reply, 2) == 1;
+        if (reading) reading = devcoreCopyReplyItems(t, t->linkMap, reply, 2) == 1;
         if (!reading) devcoreSetError("Failed to get battery state from %s", t->name);
     }
     if (!reading) return 0;

@@ -73,7 +73,7 @@ DeviceRecord* knownTransmitter(int channel, uint16_t linkId, DeviceRecord* const
 DeviceRecord* makeTransmitter(StationPort* port, int address, int kind, uint16_t linkId, int channel) {
     DeviceRecord* t = devcoreAllocDevice();
     if (t == nullptr) return nullptr;
-    devcoreInitDevice(address, t, port, DEVCORE_TYPE_TRANSMITTER, kind);
+    devcoreInitDevice(t, port, address, DEVCORE_TYPE_TRANSMITTER, kind);
     t->frame.linkId = linkId;
     t->radio.channel = channel;
     t->inContact = 1;
@@ -129,7 +129,7 @@ void readAnswers(DeviceRecord* receiver, DeviceRecord** found, int* count, int c
 void cacheTransmitter(const DeviceRecord* t) {
     if (!g_devcore.open.boardMode) return;
     DeviceRecord place;
-    devcoreInitDevice(t->frame.address + 1, &place, t->port, DEVCORE_TYPE_UNKNOWN, t->frame.linkKind);
+    devcoreInitDevice(&place, t->port, t->frame.address + 1, DEVCORE_TYPE_UNKNOWN, t->frame.linkKind);
     place.frame.linkId = t->frame.linkId;
     place.build = 0;
     uint8_t cached[DEVCORE_RF_RECORD_SIZE];
@@ -200,7 +200,7 @@ DeviceRecord* devcoreAddTransmitter(StationPort* port, int channel, uint16_t lin
                                     int radioKind) {
     DeviceRecord* t = devcoreAllocDevice();
     if (t == nullptr) return nullptr;
-    devcoreInitDevice(0, t, port, DEVCORE_TYPE_TRANSMITTER, radioKind);
+    devcoreInitDevice(t, port, 0, DEVCORE_TYPE_TRANSMITTER, radioKind);
     t->frame.linkId = linkId;
     t->radio.channel = channel;
     t->inContact = 1;

@@ -195,7 +195,7 @@ DeviceRecord* devcoreMakeCachedTransmitter(int address, uint16_t linkId, int por
     if (portIndex < 0 || portIndex >= DEVCORE_PORTS) return nullptr;
     DeviceRecord* t = devcoreAllocDevice();
     if (t == nullptr) return nullptr;
-    devcoreInitDevice(address - 1, t, &g_devcore.ports[portIndex], DEVCORE_TYPE_TRANSMITTER, linkKind);
+    devcoreInitDevice(t, &g_devcore.ports[portIndex], address - 1, DEVCORE_TYPE_TRANSMITTER, linkKind);
     t->frame.linkId = linkId;
     t->build = build;
     t->info.firmwareBuild = build;

@@ -65,7 +65,7 @@ void triggerPulse() {
 
 int stopTemporary(StationPort* port, int address, int linkKind) {
     DeviceRecord temporary;
-    devcoreInitDevice(address, &temporary, port, DEVCORE_TYPE_UNKNOWN, linkKind);
+    devcoreInitDevice(&temporary, port, address, DEVCORE_TYPE_UNKNOWN, linkKind);
     return devcoreStopDevice(&temporary);
 }
 
@@ -79,7 +79,7 @@ bool hardPass(PortChoice ports, int pass) {
         devcoreSetPortSpeed(&port, kFastBaud);
         {
             DeviceRecord temporary;
-            devcoreInitDevice(0, &temporary, &port, DEVCORE_TYPE_UNKNOWN, 0);
+            devcoreInitDevice(&temporary, &port, 0, DEVCORE_TYPE_UNKNOWN, 0);
             for (uint8_t divider : {3, 8}) {
                 if ((drained = devcoreDrainPort(&port))) break;
                 const uint8_t write[3] = {DEVCORE_CMD_SET_REGISTER, 11, divider};

@@ -74,7 +74,7 @@ class DevcoreRig : public ::testing::Test {
     // A record of the pool on the port, classified as type and named.
     DeviceRecord* record(int portIndex, int address, int type, int linkKind = 0, uint16_t linkId = 0) {
         DeviceRecord* r = devcoreAllocDevice();
-        devcoreInitDevice(address, r, port(portIndex), type, linkKind);
+        devcoreInitDevice(r, port(portIndex), address, type, linkKind);
         r->frame.linkId = linkId;
         devcoreNameDevice(r);
         return r;
@@ -124,7 +124,7 @@ class PtyPortRig : public ::testing::Test {
     // A record of the pool on the port, classified as type and named.
     static DeviceRecord* record(int index, int address, int type = DEVCORE_TYPE_IMU) {
         DeviceRecord* r = devcoreAllocDevice();
-        devcoreInitDevice(address, r, &g_devcore.ports[index], type, 0);
+        devcoreInitDevice(r, &g_devcore.ports[index], address, type, 0);
         devcoreNameDevice(r);
         return r;
     }

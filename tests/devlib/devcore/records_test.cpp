@@ -28,7 +28,7 @@ TEST_F(Records, ANewRecordHasItsDefaults) {
     g_devcore.open.firstPort = 1;
     g_devcore.open.lastPort = 8;
     DeviceRecord* r = devcoreAllocDevice();
-    devcoreInitDevice(3, r, port(2), DEVCORE_TYPE_SURM, 0);
+    devcoreInitDevice(r, port(2), 3, DEVCORE_TYPE_SURM, 0);
     EXPECT_STREQ(r->name, "UNK2-3");
     EXPECT_EQ(r->build, -1);
     EXPECT_EQ(r->stationNumber, -1);
@@ -50,7 +50,7 @@ TEST_F(Records, ANewRecordHasItsDefaults) {
     EXPECT_STREQ(r->name, "SURM2-3") << "the second port of the range";
 
     // A port below the range counts on from the last one.
-    devcoreInitDevice(0, r, port(0), DEVCORE_TYPE_IMU, 0);
+    devcoreInitDevice(r, port(0), 0, DEVCORE_TYPE_IMU, 0);
     EXPECT_EQ(r->info.stationSlot, 9);
 }
 
@@ -64,7 +64,7 @@ TEST_F(Records, NamePrefixesFollowTheType) {
                  {7, "UNK1-0"},   {99, "UNK1-0"}};
     for (const auto& c : cases) {
         DeviceRecord r{};
-        devcoreInitDevice(0, &r, port(0), c.type, 0);
+        devcoreInitDevice(&r, port(0), 0, c.type, 0);
         devcoreNameDevice(&r);
         EXPECT_STREQ(r.name, c.name) << c.type;
     }
@@ -75,7 +75,7 @@ TEST_F(Records, The160thDeviceIsRefusedAndTheOthersKeepTheirRecords) {
     for (int i = 0; i < 159; ++i) {
         DeviceRecord* r = devcoreAllocDevice();
         ASSERT_NE(r, nullptr) << i;
-        devcoreInitDevice(i % 16, r, port(i % 32), DEVCORE_TYPE_IMU, 0);
+        devcoreInitDevice(r, port(i % 32), i % 16, DEVCORE_TYPE_IMU, 0);
         taken.push_back(r);
     }
     EXPECT_EQ(devcoreAllocDevice(), nullptr);
@@ -396,7 +396,7 @@ TEST_F(Records, TheImuMapTakesTheEnabledAndTheAlwaysPresentItems) {
 
     const uint8_t reply[9] = {0x34, 0x12, 0x78, 0x56, 0xBC, 0x0A, 0x07, 0x22, 0x11};
     r->joystickBytes.buttons = 0xFFFF;
-    ASSERT_EQ(devcoreCopyReplyItems(m, r, reply, 9), 1);
+    ASSERT_EQ(devcoreCopyReplyItems(r, m, reply, 9), 1);
     EXPECT_EQ(r->imuSample.sensor[0], 0x1234);
     EXPECT_EQ(r->imuSample.sensor[1], 0x5678);
     EXPECT_EQ(r->temperatureWord, 0x0ABC);
@@ -404,7 +404,7 @@ TEST_F(Records, TheImuMapTakesTheEnabledAndTheAlwaysPresentItems) {
     EXPECT_EQ(r->imuSample.extra[0], 0x1122);
 
     r->imuMap.reverseBytes = 1;
-    ASSERT_EQ(devcoreCopyReplyItems(r->imuMap, r, reply, 9), 1);
+    ASSERT_EQ(devcoreCopyReplyItems(r, r->imuMap, reply, 9), 1);
     EXPECT_EQ(r->imuSample.sensor[0], 0x3412);
     EXPECT_EQ(r->imuSample.extra[0], 0x2211);
 }
@@ -416,7 +416,7 @@ TEST_F(Records, MapsOfTheOtherClassesAndTheirFailures) {
     EXPECT_EQ(r->cameraMap.totalBytes, 12);
     const uint8_t reply[12] = {0x01, 0x00, 0x03, 0x02, 0x01, 0x06, 0x05, 0x04, 0xE8, 0x03, 0x10, 0x27};
     for (int& v : r->cameraReply) v = -1;
-    ASSERT_EQ(devcoreCopyReplyItems(r->cameraMap, r, reply, 12), 1);
+    ASSERT_EQ(devcoreCopyReplyItems(r, r->cameraMap, reply, 12), 1);
     EXPECT_EQ(r->cameraReply[0], 1);
     EXPECT_EQ(r->cameraReply[1], 0x010203) << "three bytes into an int, the rest cleared";
     EXPECT_EQ(r->cameraReply[2], 0x040506);
@@ -442,7 +442,7 @@ TEST_F(Records, MapsOfTheOtherClassesAndTheirFailures) {
     EXPECT_EQ(devcoreSetupMap(r, MAP_IMU, many.data(), 50), 1) << "50 fit";
 
     devcoreClearError();
-    EXPECT_EQ(devcoreCopyReplyItems(r->urmMap, r, reply, 12), 0);
+    EXPECT_EQ(devcoreCopyReplyItems(r, r->urmMap, reply, 12), 0);
     EXPECT_EQ(lastError(), "No data reply map for CAM1-0");
 }
 

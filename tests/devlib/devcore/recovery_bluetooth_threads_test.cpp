@@ -192,7 +192,7 @@ TEST_F(BluetoothReopenOnRealTime, CloseAllDuringAReopenReturnsWithinItsBoundAndL
     p.baud = 115200;
     p.open = 0;
     DeviceRecord* r = devcoreAllocDevice();
-    devcoreInitDevice(0, r, &p, DEVCORE_TYPE_IMU, 0);
+    devcoreInitDevice(r, &p, 0, DEVCORE_TYPE_IMU, 0);
     devcoreNameDevice(r);
     r->modeWord = DEVCORE_MODE_ASYNC_PUSH;
     r->pushed[0].state = READ_RECOVERY_READY;
