@@ -364,7 +364,7 @@ void devcoreSummariseModes(ClassList* list) {
             }
 }
 
-int devcoreSetImuRate(int mode, double rate, int* changed, DeviceRecord* record) {
+int devcoreSetImuRate(DeviceRecord* record, int mode, double rate, int* changed) {
     DeviceRecord* r = record;
     ClassList& imus = devcoreClass(CLASS_IMUS);
     if (changed) *changed = 0;
@@ -468,7 +468,7 @@ int devcoreSetImuRate(int mode, double rate, int* changed, DeviceRecord* record)
     return result;
 }
 
-int devcoreSetImuConfig(ImuConfig& config, DeviceRecord* record) {
+int devcoreSetImuConfig(DeviceRecord* record, ImuConfig& config) {
     DeviceSelection selection;
     if (!devcoreSelectDevices(record, &devcoreClass(CLASS_IMUS), &selection)) {
         devcoreSetError("Failed to get IMU device list");
@@ -492,7 +492,7 @@ int devcoreSetImuConfig(ImuConfig& config, DeviceRecord* record) {
     int result = 1;
     for (DeviceRecord* r : selection) {
         int changed = 0;
-        result = devcoreSetImuRate(config.mode, config.rate, &changed, r);
+        result = devcoreSetImuRate(r, config.mode, config.rate, &changed);
         if (result != 1) {
             devcoreSetError("Failed to set mode for %s", r->name);
             break;
@@ -521,7 +521,7 @@ int devcoreImuSetConfig(DeviceHandle* handle, ImuConfig& config) {
         record = devcoreSlotRecord(handle, DEVCORE_TYPE_IMU, 0, "Can't set IMU config with supplied handle");
         if (record == nullptr) return 0;
     }
-    return devcoreOneOrZero(devcoreSetImuConfig(config, record));
+    return devcoreOneOrZero(devcoreSetImuConfig(record, config));
 }
 
 int devcoreImuGetConfig(DeviceHandle* handle, ImuConfig& config) {

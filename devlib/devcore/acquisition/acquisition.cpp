@@ -111,7 +111,7 @@ int devcoreUrmRead(DeviceHandle* handle, UrmData** data) {
         if (record == nullptr) return 0;
         subUnit = handle->subUnit;
     }
-    return devcoreReadUrms(record, data, subUnit);
+    return devcoreReadUrms(record, subUnit, data);
 }
 
 int devcoreJoystickRead(DeviceHandle* handle, JoystickData** data) {

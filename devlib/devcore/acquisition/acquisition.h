@@ -13,7 +13,7 @@ int devcoreImuGetConfig(DeviceHandle* handle, ImuConfig& config);
 int devcoreImuSetConfig(DeviceHandle* handle, ImuConfig& config);
 // The class output mode (-1 mixed) and the shared-port flags.
 void devcoreSummariseModes(ClassList* list);
-int devcoreSetImuRate(int mode, double rate, int* changed, DeviceRecord* record);
+int devcoreSetImuRate(DeviceRecord* record, int mode, double rate, int* changed);
 // Register 9's byte to the configuration's channel-select word (toRegister 0), or back (1).
 int devcoreChannelSelectConvert(int value, int toRegister);
 // A device behind a radio link of kind 2048 or 4096, and the transmitter it sends through.
@@ -22,7 +22,7 @@ DeviceRecord* devcoreTransmitterOf(const DeviceRecord& r);
 // Whether a radio receiver, or a Corrin tracker, of the kind exists.
 bool devcoreReceiverOfKind(int kind);
 bool devcoreCorrinOfKind(int kind);
-int devcoreSetImuConfig(ImuConfig& config, DeviceRecord* record);
+int devcoreSetImuConfig(DeviceRecord* record, ImuConfig& config);
 void devcoreFillImuConfig(const DeviceRecord* record, ImuConfig& config);
 // The delay the URM time of flight is corrected by, from the radio devices present.
 double devcoreSlotTime(double delay);
@@ -43,16 +43,16 @@ int devcoreUrmStart(DeviceHandle* handle, int beaconId);
 int devcoreUrmStartBeacons(DeviceHandle* handle, int count, const int* beaconIds);
 int devcoreWriteAux(DeviceHandle* handle, const uint8_t* aux);
 // The synchronous start of the class (or the one record) in push mode, with the beacons.
-int devcoreSyncPushStart(ClassList* list, const int* beaconIds, int count, DeviceRecord* record);
+int devcoreSyncPushStart(DeviceRecord* record, ClassList* list, const int* beaconIds, int count);
 
 // ---- polled.cpp: polled starts and reads ----
 
-int devcorePolledStart(ClassList* list, DeviceRecord* record, const int* beaconIds, int count);
+int devcorePolledStart(DeviceRecord* record, ClassList* list, const int* beaconIds, int count);
 // out: records of the class's handles in order (IMU or URM data); subUnit for one URM record.
-int devcorePolledRead(ClassList* list, DeviceRecord* record, void** out, int subUnit);
-int devcoreUrmPolledRead(DeviceRecord* record, UrmData** out, int subUnit);
+int devcorePolledRead(DeviceRecord* record, ClassList* list, int subUnit, void** out);
+int devcoreUrmPolledRead(DeviceRecord* record, int subUnit, UrmData** out);
 int devcoreReadImus(DeviceRecord* record, ImuData** out);
-int devcoreReadUrms(DeviceRecord* record, UrmData** out, int subUnit);
+int devcoreReadUrms(DeviceRecord* record, int subUnit, UrmData** out);
 
 // ---- pushed.cpp: pushed starts and reads ----
 

@@ -145,7 +145,7 @@ void decodeReplied(ClassList* list, DeviceRecord* record, void** out, int subUni
 
 }  // namespace
 
-int devcorePolledStart(ClassList* list, DeviceRecord* record, const int* beaconIds, int count) {
+int devcorePolledStart(DeviceRecord* record, ClassList* list, const int* beaconIds, int count) {
     const bool imuClass = isImuClass(list);
     const char* label = imuClass ? "IMU" : "URM";
     const int hubFlags = devcoreClass(CLASS_HUBS).flags;
@@ -227,7 +227,7 @@ int devcorePolledStart(ClassList* list, DeviceRecord* record, const int* beaconI
     return devcoreCheckLinks(selection.begin(), selection.count);
 }
 
-int devcorePolledRead(ClassList* list, DeviceRecord* record, void** out, int subUnit) {
+int devcorePolledRead(DeviceRecord* record, ClassList* list, int subUnit, void** out) {
     const bool imuClass = isImuClass(list);
     const char* label = imuClass ? "IMU" : "URM";
     const int pendingFlag = record ? record->push.readPending : list->readPending;
@@ -270,10 +270,10 @@ int devcorePolledRead(ClassList* list, DeviceRecord* record, void** out, int sub
     return devcoreCheckLinks(selection.begin(), selection.count) ? 1 : 0;
 }
 
-int devcoreUrmPolledRead(DeviceRecord* record, UrmData** out, int subUnit) {
+int devcoreUrmPolledRead(DeviceRecord* record, int subUnit, UrmData** out) {
     ClassList& urms = devcoreClass(CLASS_URMS);
     for (;;) {
-        const int result = devcorePolledRead(&urms, record, reinterpret_cast<void**>(out), subUnit);
+        const int result = devcorePolledRead(record, &urms, subUnit, reinterpret_cast<void**>(out));
         if (result != DEV_PENDING) return result;
         for (int i = 0; i < urms.deviceCount; ++i) {
             const int state = urms.devices[i]->slots[1].state;
@@ -292,7 +292,7 @@ int devcoreReadImus(DeviceRecord* record, ImuData** out) {
     void** places = reinterpret_cast<void**>(out);
     switch (imus.outputMode) {
         case DEVCORE_MODE_POLLED:
-            return devcorePolledRead(&imus, record, places, 0);
+            return devcorePolledRead(record, &imus, 0, places);
         case DEVCORE_MODE_ASYNC_PUSH:
             return devcoreAsyncRead(record, &imus, places);
         case DEVCORE_MODE_SYNC_PUSH:
@@ -303,7 +303,7 @@ int devcoreReadImus(DeviceRecord* record, ImuData** out) {
     }
 }
 
-int devcoreReadUrms(DeviceRecord* record, UrmData** out, int subUnit) {
+int devcoreReadUrms(DeviceRecord* record, int subUnit, UrmData** out) {
     ClassList& urms = devcoreClass(CLASS_URMS);
     if (urms.handleCount == 0) {
         devcoreSetError("No %s available", urms.name);
@@ -311,7 +311,7 @@ int devcoreReadUrms(DeviceRecord* record, UrmData** out, int subUnit) {
     }
     const int pending = record ? record->push.readPending : urms.readPending;
     if (pending) {
-        if (urms.outputMode == DEVCORE_MODE_POLLED) return devcoreUrmPolledRead(record, out, subUnit);
+        if (urms.outputMode == DEVCORE_MODE_POLLED) return devcoreUrmPolledRead(record, subUnit, out);
         if (urms.outputMode == DEVCORE_MODE_SYNC_PUSH)
             return devcoreSyncRead(record, &urms, reinterpret_cast<void**>(out));
         devcoreSetError("Illegal mode %d", urms.outputMode);

@@ -128,7 +128,7 @@ int packGlobal(const GlobalStart& g, uint8_t* frame) {
 
 }  // namespace
 
-int devcoreSyncPushStart(ClassList* list, const int* beaconIds, int count, DeviceRecord* record) {
+int devcoreSyncPushStart(DeviceRecord* record, ClassList* list, const int* beaconIds, int count) {
     if (record) {
         devcoreSetError("Single-device start not supported in synchronous push mode");
         return 0;
@@ -319,11 +319,11 @@ int devcoreImuStart(DeviceHandle* handle) {
         // A polled start that nobody answered gives 99: the self test tries it again for its
         // time and tells a time-out from a driver error by it.
         case DEVCORE_MODE_POLLED:
-            return devcorePolledStart(&imus, record, nullptr, 0);
+            return devcorePolledStart(record, &imus, nullptr, 0);
         case DEVCORE_MODE_ASYNC_PUSH:
             return devcoreAsyncStart(record, &imus);
         case DEVCORE_MODE_SYNC_PUSH:
-            return devcoreSyncPushStart(&imus, nullptr, 0, record);
+            return devcoreSyncPushStart(record, &imus, nullptr, 0);
         case DEVCORE_MODE_MIXED:
             devcoreSetError("Mixed output mode not supported for start");
             return 0;
@@ -350,9 +350,9 @@ int devcoreUrmStartBeacons(DeviceHandle* handle, int count, const int* beaconIds
         devcoreSetError("No %s available", urms.name);
         return 0;
     }
-    if (urms.outputMode == DEVCORE_MODE_POLLED) return devcorePolledStart(&urms, record, beaconIds, count);
+    if (urms.outputMode == DEVCORE_MODE_POLLED) return devcorePolledStart(record, &urms, beaconIds, count);
     if (urms.outputMode == DEVCORE_MODE_SYNC_PUSH)
-        return devcoreSyncPushStart(&urms, beaconIds, count, record);
+        return devcoreSyncPushStart(record, &urms, beaconIds, count);
     devcoreSetError("Illegal mode %d", urms.outputMode);
     return 0;
 }
@@ -393,7 +393,7 @@ int devcoreWriteAux(DeviceHandle* handle, const uint8_t* aux) {
             ClassList& urms = devcoreClass(CLASS_URMS);
             for (int h = 0; h < urms.handleCount && !urm; ++h)
                 if (urms.handles[h].record == r) urm = &urms.handles[h];
-            result = devcorePolledStart(&urms, r, nullptr, 0);
+            result = devcorePolledStart(r, &urms, nullptr, 0);
             if (result != 1) {
                 devcoreSetError("Aux write failed on URM start for %s", r->name);
                 continue;
@@ -402,7 +402,7 @@ int devcoreWriteAux(DeviceHandle* handle, const uint8_t* aux) {
             UrmData sample{};
             UrmData* out[1] = {&sample};
             do {
-                result = devcorePolledRead(&urms, r, reinterpret_cast<void**>(out), urm ? urm->subUnit : 1);
+                result = devcorePolledRead(r, &urms, urm ? urm->subUnit : 1, reinterpret_cast<void**>(out));
             } while (result == DEV_PENDING);
             if (result != 1) {
                 devcoreSetError("Aux write failed on URM read for %s", r->name);

@@ -133,7 +133,7 @@ int devcoreRestoreDevices() {
         if (!devcoreIsNewerRadio(kind) || r->modeWord == 0 || devcoreActiveReply(*r).state == READ_ASLEEP)
             continue;
         int changed = 0;
-        if (devcoreSetImuRate(0, 0.0, &changed, r) != 1)
+        if (devcoreSetImuRate(r, 0, 0.0, &changed) != 1)
             devcoreSetError("Failed to set pull mode for %s", r->name);
     }
     restoreReceivers();

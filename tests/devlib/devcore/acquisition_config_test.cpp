@@ -78,7 +78,7 @@ TEST_F(AcquisitionConfig, RatesFollowTheDefaultPeriodOfTheMode) {
         if (c.oldCorrinRadio) devcoreClass(CLASS_CORRIN).flags |= DEVCORE_CORRIN_OLD_RADIO;
         devcoreClearError();
         int changed = -1;
-        EXPECT_EQ(devcoreSetImuRate(c.mode, c.rate, &changed, r), c.result) << c.rate;
+        EXPECT_EQ(devcoreSetImuRate(r, c.mode, c.rate, &changed), c.result) << c.rate;
         EXPECT_EQ(lastError(), c.error);
         if (c.result != 1) {
             EXPECT_EQ(r->modeWord, 0) << "the device keeps its mode";
@@ -100,7 +100,7 @@ TEST_F(AcquisitionConfig, AReadPeriodByteOutsideItsRangeFailsBeforeAnythingIsWri
         r->imu.readPeriodUnit = unit;
         s.bus.clearFrames();
         int changed = 0;
-        EXPECT_EQ(devcoreSetImuRate(2, 0, &changed, r), 0) << unit;
+        EXPECT_EQ(devcoreSetImuRate(r, 2, 0, &changed), 0) << unit;
         EXPECT_EQ(lastError(), "Requested rate is not supported");
         EXPECT_TRUE(frames(s).empty());
         devcoreClearError();
