@@ -28,7 +28,7 @@ int devcoreVsdpGetConfig(DeviceHandle* handle, VsdpConfig& config);
 int devcoreVsdpSetConfig(DeviceHandle* handle, VsdpConfig& config);
 // Applies the configuration to the device (null: every VSDP device); the caller's record keeps
 // the AHRS bit the station types 150..153 give it.
-int devcoreSetVsdpConfig(VsdpConfig& config, DeviceRecord* record);
+int devcoreSetVsdpConfig(DeviceRecord* record, VsdpConfig& config);
 
 // ---- vsdpcalibration.cpp: the chip's factory configuration and compass calibration ----
 

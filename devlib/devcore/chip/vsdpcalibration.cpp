@@ -191,7 +191,7 @@ int setFactoryConfig(DeviceHandle* handle, const VsdpFactoryConfig& config) {
     // Saved and re-applied either way, so the device is left configured as it was.
     result = devcoreWriteRegisters(r, VSDP_REG_SAVE_RESTORE, 1, &VSDP_SAVE_REGISTERS,
                                    "Failed to save registers for %s");
-    if (result == 1 && devcoreSetVsdpConfig(current, r) != 1)
+    if (result == 1 && devcoreSetVsdpConfig(r, current) != 1)
         devcoreSetError("Error setting config for %s", r->name);
     return written ? result : 0;
 }

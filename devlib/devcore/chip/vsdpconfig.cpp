@@ -214,7 +214,7 @@ int configure(VsdpConfig& config, DeviceRecord* r) {
 
 }  // namespace
 
-int devcoreSetVsdpConfig(VsdpConfig& config, DeviceRecord* record) {
+int devcoreSetVsdpConfig(DeviceRecord* record, VsdpConfig& config) {
     DeviceSelection selection;
     if (!devcoreSelectDevices(record, &devcoreClass(CLASS_VSDP), &selection)) {
         devcoreSetError("Failed to get VSDP device list");
@@ -235,7 +235,7 @@ int devcoreVsdpSetConfig(DeviceHandle* handle, VsdpConfig& config) {
                                 "Can't set VSDP config with supplied handle");
         if (one == nullptr) return 0;
     }
-    return devcoreOneOrZero(devcoreSetVsdpConfig(config, one));
+    return devcoreOneOrZero(devcoreSetVsdpConfig(one, config));
 }
 
 int devcoreVsdpGetConfig(DeviceHandle* handle, VsdpConfig& config) {

@@ -429,7 +429,7 @@ int devcoreSetupVsdp(DeviceRecord* record, const VsdpInfo* info) {
     r->vsdp.baudSetting = divisor;
     r->vsdpSettings.enableFlags = enables;
     VsdpConfig config{r->vsdp.valueA, static_cast<uint32_t>(r->vsdp.valueB), r->vsdp.valueC, 0, 0};
-    return devcoreSetVsdpConfig(config, r) == 1 ? result : 0;
+    return devcoreSetVsdpConfig(r, config) == 1 ? result : 0;
 }
 
 int devcoreSetupPsec(DeviceRecord* record, const PsecInfo* info) {

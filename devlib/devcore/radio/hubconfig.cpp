@@ -23,7 +23,7 @@ int checkedHub(DeviceHandle* handle, const char* failure, DeviceRecord** record)
 
 }  // namespace
 
-int devcoreSetHubConfig(const HubConfig& config, DeviceRecord* hub) {
+int devcoreSetHubConfig(DeviceRecord* hub, const HubConfig& config) {
     DeviceSelection selection;
     if (!devcoreSelectDevices(hub, &devcoreClass(CLASS_HUBS), &selection)) {
         devcoreSetError("Failed to get beacon hub device list");
@@ -58,7 +58,7 @@ int devcoreSetHubConfig(const HubConfig& config, DeviceRecord* hub) {
     return 1;
 }
 
-int devcoreReadHubConfig(HubConfig& config, DeviceRecord* hub) {
+int devcoreReadHubConfig(DeviceRecord* hub, HubConfig& config) {
     config = HubConfig{};
     if (devcoreGetMemoryBlock(hub, 11, 2, config.chirp) != 1) {
         devcoreSetError("Failed to get beacon chirp pattern for %s", hub->name);
@@ -79,12 +79,12 @@ int devcoreHubSetConfig(DeviceHandle* handle, const HubConfig& config) {
     devcoreClearError();
     DeviceRecord* record = nullptr;
     if (handle && !checkedHub(handle, "Can't set beacon hub config with supplied handle", &record)) return 0;
-    return devcoreOneOrZero(devcoreSetHubConfig(config, record));
+    return devcoreOneOrZero(devcoreSetHubConfig(record, config));
 }
 
 int devcoreHubGetConfig(DeviceHandle* handle, HubConfig& config) {
     devcoreClearError();
     DeviceRecord* record = nullptr;
     if (!checkedHub(handle, "Can't get beacon hub config with supplied handle", &record)) return 0;
-    return devcoreReadHubConfig(config, record);
+    return devcoreReadHubConfig(record, config);
 }

@@ -26,7 +26,7 @@ int applyDefaultHubConfig(DeviceRecord* hub) {
     config.chirp[0] = 0x04;
     config.chirp[1] = 0xC2;
     config.volume = 3;
-    return devcoreSetHubConfig(config, hub);
+    return devcoreSetHubConfig(hub, config);
 }
 
 template <typename Match>

@@ -51,7 +51,7 @@ bool moveTransmitter(DeviceRecord* t, DeviceRecord* receiver, uint8_t slotByte, 
     t->owner = receiver;
     const int receiverChannel = receiver->radio.channel;
     devcoreSetRadioChannel(receiver, t->radio.channel);
-    devcoreSetRadioAddress(slotByte, t);
+    devcoreSetRadioAddress(t, slotByte);
     devcoreSetRadioChannel(t, receiverChannel);
     const bool restored = devcoreSetRadioChannel(receiver, receiverChannel) == 1;
     if (!restored) devcoreSetError("Failed to restore channel for %s", receiver->name);

@@ -38,7 +38,7 @@ double devcoreReadTimerResolution(DeviceRecord* record);
 // A transmitter record from a radio cache record: at the address below the file's (which must
 // be odd, 3..15), marked as cached, out of contact; listed in "links" with its handle in
 // "generics". Null when the address does not fit or the pool is full.
-DeviceRecord* devcoreMakeCachedTransmitter(int address, uint16_t linkId, int portIndex, int build,
+DeviceRecord* devcoreMakeCachedTransmitter(int portIndex, int address, uint16_t linkId, int build,
                                            double timerResolution, double batteryScale, int linkKind);
 // From a record file "rf%x%x.ini" of exactly 32 bytes, or null.
 DeviceRecord* devcoreTransmitterFromFile(const char* fileName, int linkKind);
@@ -62,7 +62,7 @@ uint16_t devcoreAgcWord(int gain);
 int devcoreSignalDb(uint8_t raw);
 // Moves a transmitter (and its partner to the next address) by a write-enabled address write;
 // the record takes the address unless the write timed out. 1 or the failing result.
-int devcoreSetRadioAddress(int address, DeviceRecord* transmitter);
+int devcoreSetRadioAddress(DeviceRecord* transmitter, int address);
 // 1 stored; 0 refused or not verified; another transport result.
 int devcoreSetRadioChannel(DeviceRecord* record, int channel);
 // Ends push mode, sends wake commands for up to 1 s (own address, or 2, 4, 6, 8 in turn) until
@@ -119,8 +119,8 @@ int devcoreSetupDelayTimers();
 int devcoreHubGetConfig(DeviceHandle* handle, HubConfig& config);
 int devcoreHubSetConfig(DeviceHandle* handle, const HubConfig& config);
 // Writes or reads one hub's configuration registers.
-int devcoreSetHubConfig(const HubConfig& config, DeviceRecord* hub);
-int devcoreReadHubConfig(HubConfig& config, DeviceRecord* hub);
+int devcoreSetHubConfig(DeviceRecord* hub, const HubConfig& config);
+int devcoreReadHubConfig(DeviceRecord* hub, HubConfig& config);
 
 // ---- recovery.cpp: the link check and the Bluetooth fast mode ----
 

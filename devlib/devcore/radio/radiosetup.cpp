@@ -187,7 +187,7 @@ int devcoreSetupTransmitter(DeviceRecord* transmitter, int radioVersion) {
     return ok ? 1 : 0;
 }
 
-DeviceRecord* devcoreMakeCachedTransmitter(int address, uint16_t linkId, int portIndex, int build,
+DeviceRecord* devcoreMakeCachedTransmitter(int portIndex, int address, uint16_t linkId, int build,
                                            double timerResolution, double batteryScale, int linkKind) {
     // The file belongs to the device behind the transmitter: an odd address of 3..15 (a
     // transmitter sits at an even 2..14 below it). Any other name points at no transmitter.
@@ -225,7 +225,7 @@ DeviceRecord* devcoreTransmitterFromFile(const char* fileName, int linkKind) {
     double resolution = 0, scale = 0;
     std::memcpy(&resolution, record + 16, sizeof resolution);
     std::memcpy(&scale, record + 24, sizeof scale);
-    return devcoreMakeCachedTransmitter(address, leGetU16(record), portIndex, record[9], resolution, scale,
+    return devcoreMakeCachedTransmitter(portIndex, address, leGetU16(record), record[9], resolution, scale,
                                         linkKind);
 }
 

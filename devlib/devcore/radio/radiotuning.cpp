@@ -154,7 +154,7 @@ int devcoreSignalDb(uint8_t raw) {
     return db < -99 ? -99 : db;
 }
 
-int devcoreSetRadioAddress(int address, DeviceRecord* transmitter) {
+int devcoreSetRadioAddress(DeviceRecord* transmitter, int address) {
     DeviceRecord* t = transmitter;
     if (t->frame.address == address) return 1;
     const uint8_t value = static_cast<uint8_t>(address);
