@@ -58,6 +58,6 @@ int devcoreWriteCameraRegisters(DeviceRecord* camera, const CameraRegisterWrite*
                                 int save, int factory);
 // Reads the qualifying registers of the list (request 57), each value into its place.
 int devcoreReadCameraRegisters(DeviceRecord* camera, const CameraRegisterWrite* registers, uint16_t* values);
-// Builds up to 101: request 55.
+// The configuration of builds up to 101, in one request (55), and read back.
 int devcoreSetOldCameraConfig(DeviceRecord* camera, const CameraConfig& config);
 int devcoreGetOldCameraConfig(DeviceRecord* camera, CameraConfig& config);

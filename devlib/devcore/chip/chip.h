@@ -8,9 +8,13 @@
 
 // ---- psecvsdp.cpp: PSEC and the chip's memory, unlock, calibration blocks, firmware ----
 
+// The PsecOps slots: memory (duplex PSECs only), and the state of one PSEC (null handle: every
+// PSEC).
 int devcorePsecGetMemory(DeviceHandle* handle, int address, int count, uint8_t* buffer);
 int devcorePsecSetMemory(DeviceHandle* handle, int address, int count, const uint8_t* data);
 int devcorePsecSetState(DeviceHandle* handle, int state);
+// Sends the state (inverted unless the PSEC's polarity says otherwise) to the record (null: every
+// PSEC), skipping PSECs of duplex mode 2 and ports in recovery.
 int devcoreSetPsecState(DeviceRecord* record, int state);
 // Turns the acknowledgements of the port's first PSEC off (register 4 bit 1). 1 when done or
 // nothing to do; else the failing result ("Failed to set control register for %s").
@@ -20,10 +24,12 @@ int devcoreDisablePsecAcks(StationPort* port);
 int devcoreUnlockVsdp(DeviceRecord* record);
 // start 0..1535; a write updates and then saves the blocks.
 int devcoreVsdpCalBlock(DeviceRecord* record, int start, int count, uint8_t* data, int write);
+// The VsdpOps firmware slot: the image through the chip's bootloader.
 int devcoreVsdpReprogram(DeviceHandle* handle, const char* path);
 
 // ---- vsdpconfig.cpp: the chip's configuration slots ----
 
+// The VsdpOps configuration slots.
 int devcoreVsdpGetConfig(DeviceHandle* handle, VsdpConfig& config);
 int devcoreVsdpSetConfig(DeviceHandle* handle, VsdpConfig& config);
 // Applies the configuration to the device (null: every VSDP device); the caller's record keeps
@@ -32,6 +38,7 @@ int devcoreSetVsdpConfig(DeviceRecord* record, VsdpConfig& config);
 
 // ---- vsdpcalibration.cpp: the chip's factory configuration and compass calibration ----
 
+// The VsdpOps factory configuration and compass calibration slots.
 int devcoreVsdpGetFactoryConfig(DeviceHandle* handle, VsdpFactoryConfig& config);
 int devcoreVsdpSetFactoryConfig(DeviceHandle* handle, const VsdpFactoryConfig& config);
 int devcoreVsdpGetCompassCal(DeviceHandle* handle, CompassCal& cal);

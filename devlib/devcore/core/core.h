@@ -88,6 +88,7 @@ int devcoreSetupMap(DeviceRecord* record, DevcoreMapKind kind, const uint16_t* i
 // Builds the IMU map from the record's requested items: those whose bit is set in its reply-item
 // byte, and those that are always present.
 int devcoreSetupImuMap(DeviceRecord* record);
+// The record's map of the kind.
 DataItemMap& devcoreMap(DeviceRecord* record, DevcoreMapKind kind);
 // Copies each item's bytes of the reply data (length bytes) to its place, reversed when the map
 // says so; "No data reply map for %s" when the map is empty.

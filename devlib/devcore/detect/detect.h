@@ -80,7 +80,7 @@ int devcoreSetupUndescribed();
 // Applies the device-info section(s) of one device at the cursor; status 4 on a parse failure,
 // 2 on a set-up failure; 1 and the record marked set up on success.
 int devcoreApplyDescriptorInfo(DeviceRecord* record, DescriptorCursor* cursor, int* status);
-// The class set-ups.
+// The class set-ups from a device-info section (null info and items: the class's defaults).
 int devcoreSetupImu(DeviceRecord* record, const ImuInfo* info, const uint16_t* items, int count);
 int devcoreSetupUrm(DeviceRecord* record, int subUnit, const UrmInfo* info, const uint16_t* items, int count);
 int devcoreSetupJoystick(DeviceRecord* record, const JoystickInfo* info);
