@@ -286,14 +286,6 @@ int configureDevice(DeviceRecord* r, const ImuConfig& c, int changed, bool* stop
 
 }  // namespace
 
-bool devcoreIsRadioDevice(const DeviceRecord& r) {
-    return devcoreIsNewerRadio(r.frame.linkKind);
-}
-
-DeviceRecord* devcoreTransmitterOf(const DeviceRecord& r) {
-    return devcoreIsRadioDevice(r) ? r.owner : nullptr;
-}
-
 bool devcoreReceiverOfKind(int kind) {
     for (int i = 0; i < g_devcore.deviceCount; ++i) {
         const DeviceRecord& d = g_devcore.records[i];

@@ -19,9 +19,6 @@ void devcoreSummariseModes(ClassList* list);
 int devcoreSetImuRate(DeviceRecord* record, int mode, double rate, int* changed);
 // Register 9's byte to the configuration's channel-select word (toRegister 0), or back (1).
 int devcoreChannelSelectConvert(int value, int toRegister);
-// A device behind a radio link of kind 2048 or 4096, and the transmitter it sends through.
-bool devcoreIsRadioDevice(const DeviceRecord& r);
-DeviceRecord* devcoreTransmitterOf(const DeviceRecord& r);
 // Whether a radio receiver, or a Corrin tracker, of the kind exists.
 bool devcoreReceiverOfKind(int kind);
 bool devcoreCorrinOfKind(int kind);

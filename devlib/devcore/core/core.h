@@ -77,6 +77,8 @@ int devcoreRadioKind(const DeviceRecord* record);
 // The receiver a radio device reaches the port through: its owner (kind 1024) or its owner's
 // owner (kinds 2048, 4096); else null.
 DeviceRecord* devcoreRadioReceiver(const DeviceRecord* record);
+// The transmitter a radio device of the newer families sends through (its owner); else null.
+DeviceRecord* devcoreTransmitterOf(const DeviceRecord& r);
 // For a type-15 hub the TDEL device of "generics" on its port, else null.
 DeviceRecord* devcoreFindHubTdel(const DeviceRecord* record);
 

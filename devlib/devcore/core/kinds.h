@@ -86,6 +86,10 @@ inline bool devcoreIsLinked(const DeviceRecord& r) {
 inline bool devcoreIsNewerRadio(int radioKind) {
     return radioKind == DEVCORE_RADIO_2048 || radioKind == DEVCORE_RADIO_4096;
 }
+// A device behind a radio link of the newer families, sending through a transmitter.
+inline bool devcoreIsRadioDevice(const DeviceRecord& r) {
+    return devcoreIsNewerRadio(r.frame.linkKind);
+}
 // A type code (a device's or a class's) of the chip-based devices, 22 or 23.
 inline bool devcoreIsVsdpType(int type) {
     return type == DEVCORE_TYPE_VSDP || type == DEVCORE_TYPE_TAMBLIN;

@@ -267,6 +267,10 @@ DeviceRecord* devcoreRadioReceiver(const DeviceRecord* record) {
     return nullptr;
 }
 
+DeviceRecord* devcoreTransmitterOf(const DeviceRecord& r) {
+    return devcoreIsRadioDevice(r) ? r.owner : nullptr;
+}
+
 DeviceRecord* devcoreFindHubTdel(const DeviceRecord* record) {
     if (!devcoreIsHub2(*record)) return nullptr;
     const ClassList& generics = devcoreClass(CLASS_GENERICS);

@@ -129,8 +129,7 @@ int devcoreRestoreDevices() {
     const ClassList& imus = devcoreClass(CLASS_IMUS);
     for (int i = 0; i < imus.deviceCount; ++i) {
         DeviceRecord* r = imus.devices[i];
-        const int kind = r->frame.linkKind;
-        if (!devcoreIsNewerRadio(kind) || r->modeWord == 0 || devcoreActiveReply(*r).state == READ_ASLEEP)
+        if (!devcoreIsRadioDevice(*r) || r->modeWord == 0 || devcoreActiveReply(*r).state == READ_ASLEEP)
             continue;
         int changed = 0;
         if (devcoreSetImuRate(r, 0, 0.0, &changed) != 1)

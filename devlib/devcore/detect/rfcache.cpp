@@ -14,11 +14,6 @@ namespace {
 
 constexpr const char* kRecordPattern = "rf*.ini";
 
-bool hasTransmitterFields(const DeviceRecord& r) {
-    const int kind = r.frame.linkKind;
-    return devcoreIsNewerRadio(kind) && r.owner != nullptr;
-}
-
 void deleteGroup(int portIndex, int address) {
     const int slot = portIndex - g_devcore.open.firstPort;
     for (const char* extension : {"ini", "dsc", "cal"}) std::remove(devcoreRfName(slot, address, extension));
@@ -65,8 +60,8 @@ void devcoreWriteRfRecord(const DeviceRecord* record) {
     bytes[3] = static_cast<uint8_t>(record->build);
     lePutU32(bytes + 4, static_cast<uint32_t>(record->nvramSize));
     bytes[8] = static_cast<uint8_t>(record->imu.sampleCount);
-    if (hasTransmitterFields(*record)) {
-        const DeviceRecord& tx = *record->owner;
+    if (const DeviceRecord* transmitter = devcoreTransmitterOf(*record)) {
+        const DeviceRecord& tx = *transmitter;
         bytes[9] = static_cast<uint8_t>(tx.build);
         std::memcpy(bytes + 16, &tx.radio.timerResolution, sizeof(double));
         std::memcpy(bytes + 24, &tx.radio.batteryScale, sizeof(double));

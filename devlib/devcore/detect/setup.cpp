@@ -67,8 +67,7 @@ void markIgnored(int n) {
 }  // namespace
 
 int devcoreStationNumber(const DeviceRecord* record) {
-    const int kind = record->frame.linkKind;
-    if (devcoreIsNewerRadio(kind))
+    if (devcoreIsRadioDevice(*record))
         return record->owner ? record->owner->stationNumber : record->stationNumber;
     const int slot = record->port ? record->port->index - g_devcore.open.firstPort : 0;
     return slot * g_devcore.open.portsPerUnit;

@@ -324,8 +324,7 @@ int devcoreFindLinks(DeviceRecord* receiver, const uint16_t* linkIds, int radioK
     for (int k = 0; k < idCount; ++k)
         for (int i = 0; i < g_devcore.deviceCount && !found[k]; ++i) {
             const DeviceRecord& t = g_devcore.records[i];
-            found[k] = devcoreIsTransmitter(t) && devcoreIsNewerRadio(t.frame.linkKind) &&
-                       t.frame.linkId == linkIds[k];
+            found[k] = devcoreIsTransmitter(t) && devcoreIsRadioDevice(t) && t.frame.linkId == linkIds[k];
         }
     // One sweep over the channels: an ID that stays silent on all of them is not there.
     for (int i = 0; i < plan.count; ++i) {
