@@ -8,17 +8,25 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/support/fullfs.h"
 #include "tests/support/tempdir.h"
 
 namespace {
 
+using platform::closeWrittenStream;
+using platform::openForReading;
 using platform::openForWriting;
+using platform::openStreamForReading;
+using platform::openStreamForWriting;
+using platform::readWholeFile;
 using platform::writeAll;
 using platform::WriteLock;
 using platform::WriteMode;
+using platform::writeWholeFile;
 
 TEST(WriteFile, ReplaceEmptiesTheFileAndAppendWritesBehindIt) {
     tbtest::TempDir dir;
@@ -80,6 +88,80 @@ TEST(WriteFile, AnEntryPlantedInTheFilesPlaceIsNotWrittenThrough) {
     EXPECT_EQ(dir.read("target.txt"), "keep me");
     struct stat st {};
     EXPECT_NE(::lstat(dir.file("nothing.txt").c_str(), &st), 0) << "nothing created behind the link";
+}
+
+// Every door refuses the same planted entries without waiting: reads and writes, descriptors,
+// streams and whole files alike.
+TEST(WriteFile, EveryDoorRefusesAPlantedEntryWithoutWaiting) {
+    tbtest::TempDir dir;
+    const std::string target = dir.write("target.txt", "keep me");
+    const std::string linked = dir.file("linked.txt");
+    const std::string dangling = dir.file("dangling.txt");
+    const std::string fifo = dir.file("fifo.txt");
+    const std::string folder = dir.file("folder.txt");
+    ASSERT_EQ(::symlink(target.c_str(), linked.c_str()), 0);
+    ASSERT_EQ(::symlink(dir.file("nothing.txt").c_str(), dangling.c_str()), 0);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    for (const std::string& path : {linked, dangling, fifo, folder}) {
+        const int fd = openForReading(path);
+        EXPECT_EQ(fd, -1) << path;
+        if (fd >= 0) ::close(fd);
+        std::vector<unsigned char> bytes{1, 2};
+        EXPECT_FALSE(readWholeFile(path, bytes)) << path;
+        EXPECT_TRUE(bytes.empty()) << "nothing of a refused file is handed on";
+        EXPECT_EQ(openStreamForReading(path), nullptr) << path;
+        EXPECT_FALSE(writeWholeFile(path, "x", 1)) << path;
+        for (auto mode : {WriteMode::Replace, WriteMode::Append})
+            EXPECT_EQ(openStreamForWriting(path, mode), nullptr) << path;
+    }
+    EXPECT_EQ(dir.read("target.txt"), "keep me");
+    struct stat st {};
+    EXPECT_NE(::lstat(dir.file("nothing.txt").c_str(), &st), 0) << "nothing created behind the link";
+}
+
+TEST(WriteFile, WholeFilesAndStreamsCarryTheirBytes) {
+    tbtest::TempDir dir;
+    const std::string path = dir.write("image.bin", "old and longer");
+    ASSERT_TRUE(writeWholeFile(path, "new", 3));
+    EXPECT_EQ(dir.read("image.bin"), "new");
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(readWholeFile(path, bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "new");
+    EXPECT_FALSE(readWholeFile(path, bytes, 2)) << "a file above the limit is refused";
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_FALSE(readWholeFile(dir.file("missing.bin"), bytes));
+    EXPECT_EQ(errno, ENOENT);
+
+    std::FILE* out = openStreamForWriting(path, WriteMode::Append);
+    ASSERT_NE(out, nullptr);
+    std::fputs(" line\n", out);
+    EXPECT_TRUE(closeWrittenStream(out));
+    std::FILE* in = openStreamForReading(path);
+    ASSERT_NE(in, nullptr);
+    char line[32] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, in), nullptr);
+    EXPECT_STREQ(line, "new line\n");
+    std::fclose(in);
+}
+
+// A full disk is reported by the whole-file write and by a stream's close, where stdio's
+// buffered rest is written at the latest.
+TEST(WriteFile, AFullDiskIsReportedByWholeFilesAndStreams) {
+    tbtest::TempDir dir;
+    dir.write("disk/.keep", "");
+    const std::string skipped = tbtest::RunOnFullFileSystem(dir.file("disk"), [&] {
+        errno = 0;
+        EXPECT_FALSE(writeWholeFile(dir.file("disk/image.bmp"), "BM", 2));
+        EXPECT_EQ(errno, ENOSPC);
+        std::FILE* out = openStreamForWriting(dir.file("disk/results.txt"), WriteMode::Replace);
+        ASSERT_NE(out, nullptr);
+        std::fputs("a line\n", out);
+        errno = 0;
+        EXPECT_FALSE(closeWrittenStream(out));
+        EXPECT_EQ(errno, ENOSPC);
+    });
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 // On a full disk the file opens and the write says why it failed.
