@@ -92,10 +92,10 @@ Bytes corrinStationDescriptor(uint8_t address, int stationType, const std::vecto
     return sealDescriptor(d.data());
 }
 
-Bytes vsdpStationDescriptor(uint8_t address, int deviceType) {
+Bytes vsdpStationDescriptor(uint8_t address, int deviceType, int packetType, int rateDivisor) {
     Descriptor d = start(150, "Strixel IMU 2.4");
     d.entry(deviceType, address).start();
-    d.item16(128, {10, 20, 30}).item16(129, {0, 18000, 0}).item(130, {3}).item(131, {5});
+    d.item16(128, {10, 20, 30}).item16(129, {0, 18000, 0}).item(130, {packetType}).item(131, {rateDivisor});
     d.bytes({132, 6}).u32(0);
     d.endNoMap();
     return sealDescriptor(d.data());

@@ -32,8 +32,9 @@ Bytes imuStationDescriptor(uint8_t address, int stationType = 50, const std::str
 // requests imuItems (the default: the sensor items without the time stamp).
 Bytes corrinStationDescriptor(uint8_t address, int stationType = 90,
                               const std::vector<uint16_t>& imuItems = {});
-// A chip-based station (type 22, or 23 for a Tamblin): geometry, packet type 3 at divisor 5.
-Bytes vsdpStationDescriptor(uint8_t address, int deviceType = 22);
+// A chip-based station (type 22, or 23 for a Tamblin): geometry, the packet type at the data-rate
+// divisor (1000 / divisor samples a second).
+Bytes vsdpStationDescriptor(uint8_t address, int deviceType = 22, int packetType = 3, int rateDivisor = 5);
 
 // An IMU calibration image (revision 12) with a recognisable serial number.
 Bytes imuCalibrationImage();

@@ -201,6 +201,9 @@ int devcoreOpen(int portOption, unsigned flags, const uint16_t* linkIds, int* po
     if (o.boardMode && !(flags & DEVCORE_OPEN_REDETECT)) devcoreBoardPowerUp();
 
     if (single) {
+        // Found again in place, the port's devices must be at the speed the probe starts with,
+        // as the re-detection of every port leaves them.
+        if (o.redetect) devcoreRestorePortDevices(&g_devcore.ports[singlePort]);
         devcoreBringUpPort(singlePort, flags, linkIds);
     } else {
         for (int i = o.firstPort; i <= o.lastPort; ++i) {

@@ -10,10 +10,14 @@
 // ---- portscan.cpp: bringing the ports of the scan up, restoring and closing ----
 
 // Opens (unless open), drives the trigger low, waits out the last close, powers, wakes a
-// Bluetooth module, probes at 115200 and the further speeds; sets the port's status.
+// Bluetooth module, probes at 115200 and the further speeds; sets the port's status. The port's
+// radio cache files are deleted when no speed found a receiver on it.
 void devcoreBringUpPort(int portIndex, unsigned flags, const uint16_t* linkIds);
 // Pushing devices back to polled mode, speeds back to 115200, then every class list emptied.
 int devcoreRestoreDevices();
+// The same for the devices of one port (null: every port) without the push cancel, the lists
+// kept: radio IMUs back to polled output, receivers, chip devices and cameras to 115200.
+void devcoreRestorePortDevices(const StationPort* only);
 // devcoreRestoreDevices, the reopen threads ended, every open port closed (the close time kept).
 int devcoreClosePorts();
 
@@ -24,7 +28,8 @@ int devcoreClosePorts();
 // failure.
 DeviceRecord* devcoreProbeAddress(StationPort* port, int address, int linkKind, uint16_t linkId, int* wake);
 // Probes first..last (hub chains up to address 7), sets receivers up and starts their link
-// search; deletes the port's radio cache files when no receiver is on it. found counts up.
+// search. found counts up. 1 when a radio receiver answered, else 0 (the bring-up deletes the
+// port's radio cache files when none did at any speed).
 int devcoreProbePort(StationPort* port, int first, int last, unsigned flags, const uint16_t* linkIds,
                      int* found, int* setupFailed);
 // A list of link IDs: not null and not starting with 0.

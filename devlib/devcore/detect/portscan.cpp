@@ -28,11 +28,23 @@ void waitSinceLastClose(double seconds) {
     if (wait > 0) timeutilSleep(wait);
 }
 
-// Probes address 0 alone at the speed; 0 when the port cannot be set to it.
-bool probeAtSpeed(StationPort& port, int baud, unsigned flags, const uint16_t* linkIds, int* found,
-                  int* failed) {
+// What the probe passes of one port found.
+struct Passes {
+    int found = 0;
+    int failed = 0;
+    bool probed = false;
+    bool receiver = false;
+};
+
+void probe(StationPort& port, int last, unsigned flags, const uint16_t* linkIds, Passes* p) {
+    p->probed = true;
+    if (devcoreProbePort(&port, 0, last, flags, linkIds, &p->found, &p->failed)) p->receiver = true;
+}
+
+// Probes address 0 alone at the speed; false when the port cannot be set to it.
+bool probeAtSpeed(StationPort& port, int baud, unsigned flags, const uint16_t* linkIds, Passes* p) {
     if (!devcoreSetPortSpeed(&port, baud)) return false;
-    devcoreProbePort(&port, 0, 0, flags, linkIds, found, failed);
+    probe(port, 0, flags, linkIds, p);
     return true;
 }
 
@@ -45,11 +57,16 @@ int receiverDivider(const DeviceRecord& r) {
     return 0;
 }
 
-void restoreReceivers() {
+// Whether the record is one of those a restore puts back: every record, or those of one port.
+bool onPort(const DeviceRecord& r, const StationPort* only) {
+    return only == nullptr || r.port == only;
+}
+
+void restoreReceivers(const StationPort* only) {
     const ClassList& links = devcoreClass(CLASS_LINKS);
     for (int i = 0; i < links.deviceCount; ++i) {
         DeviceRecord* r = links.devices[i];
-        if (!devcoreIsReceiver(*r)) continue;
+        if (!devcoreIsReceiver(*r) || !onPort(*r, only)) continue;
         const int divider = receiverDivider(*r);
         if (divider == 0 || divider == r->radio.baudDivider) continue;
         const uint8_t value = static_cast<uint8_t>(divider);
@@ -101,19 +118,22 @@ void devcoreBringUpPort(int portIndex, unsigned flags, const uint16_t* linkIds) 
         (o.boardMode && (flags & DEVCORE_OPEN_REDETECT)))
         timeutilSleep(kBridgeWait);
 
-    int found = 0, failed = 0;
+    Passes passes;
     // A port kept open from the last detection may run at the speed its devices were raised
     // to; they answer at 115200 once put back. A speed that cannot be set finds nothing.
     if (port.baud == kScanBaud || devcoreSetPortSpeed(&port, kScanBaud)) {
-        devcoreProbePort(&port, 0, kLastScanAddress, flags, linkIds, &found, &failed);
-        if (!o.boardMode && found == 0) probeAtSpeed(port, kSecondBaud, flags, linkIds, &found, &failed);
+        probe(port, kLastScanAddress, flags, linkIds, &passes);
+        if (!o.boardMode && passes.found == 0) probeAtSpeed(port, kSecondBaud, flags, linkIds, &passes);
         if (flags & DEVCORE_OPEN_MORE_SPEEDS)
             for (int baud : kMoreBauds)
-                if (found == 0 && !probeAtSpeed(port, baud, flags, linkIds, &found, &failed)) break;
+                if (passes.found == 0 && !probeAtSpeed(port, baud, flags, linkIds, &passes)) break;
     }
+    // Only after every speed: a receiver at a later one is deaf to the passes before it, and the
+    // files of the devices behind it must stay for it.
+    if (passes.probed && !passes.receiver) devcoreDeleteRfFiles(portIndex);
 
-    if (found > 0) {
-        port.status = failed ? PORT_SETUP_FAILED : PORT_DEVICES_FOUND;
+    if (passes.found > 0) {
+        port.status = passes.failed ? PORT_SETUP_FAILED : PORT_DEVICES_FOUND;
     } else if (o.boardMode && portIndex == o.syncPort) {
         port.status = PORT_SYNC_INPUT;
         devcoreSetPower(&port, 0);
@@ -124,27 +144,33 @@ void devcoreBringUpPort(int portIndex, unsigned flags, const uint16_t* linkIds) 
     }
 }
 
-int devcoreRestoreDevices() {
-    devcoreCancelPush(nullptr, 0);
+void devcoreRestorePortDevices(const StationPort* only) {
     const ClassList& imus = devcoreClass(CLASS_IMUS);
     for (int i = 0; i < imus.deviceCount; ++i) {
         DeviceRecord* r = imus.devices[i];
-        if (!devcoreIsRadioDevice(*r) || r->modeWord == 0 || devcoreActiveReply(*r).state == READ_ASLEEP)
+        if (!onPort(*r, only) || !devcoreIsRadioDevice(*r) || r->modeWord == 0 ||
+            devcoreActiveReply(*r).state == READ_ASLEEP)
             continue;
         int changed = 0;
         if (devcoreSetImuRate(r, 0, 0.0, &changed) != 1)
             devcoreSetError("Failed to set pull mode for %s", r->name);
     }
-    restoreReceivers();
+    restoreReceivers(only);
     ClassList& vsdp = devcoreClass(CLASS_VSDP);
     for (int i = 0; i < vsdp.deviceCount; ++i) {
         DeviceRecord* r = vsdp.devices[i];
-        if (r->vsdp.baudSetting != VSDP_DEFAULT_BAUD_DIVISOR &&
+        if (onPort(*r, only) && r->vsdp.baudSetting != VSDP_DEFAULT_BAUD_DIVISOR &&
             writeBaudRegister(r, VSDP_REG_BAUD_DIVISOR) == 1)
             r->vsdp.baudSetting = VSDP_DEFAULT_BAUD_DIVISOR;
     }
     ClassList& cameras = devcoreClass(CLASS_CAMERAS);
-    for (int i = 0; i < cameras.deviceCount; ++i) writeBaudRegister(cameras.devices[i], kCameraBaudRegister);
+    for (int i = 0; i < cameras.deviceCount; ++i)
+        if (onPort(*cameras.devices[i], only)) writeBaudRegister(cameras.devices[i], kCameraBaudRegister);
+}
+
+int devcoreRestoreDevices() {
+    devcoreCancelPush(nullptr, 0);
+    devcoreRestorePortDevices(nullptr);
     // The trigger interface of the board needs no closing here.
 
     // Every list is emptied, the cameras, PSECs and VSDP devices too: a later restore must not

@@ -233,6 +233,5 @@ int devcoreProbePort(StationPort* port, int first, int last, unsigned flags, con
             devcoreProbePartner(r);
         }
     }
-    if (!receiver) devcoreDeleteRfFiles(port->index);
-    return 1;
+    return receiver ? 1 : 0;
 }

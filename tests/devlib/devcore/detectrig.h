@@ -3,9 +3,11 @@
 // indexes on in-process lines (not opened: devcoreOpen opens them), every other COM port
 // resolving to nothing, the descriptor cache in a folder of the test's own.
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "devlib/devutil.h"
 #include "sim/stations/personalities.h"
 #include "sim/strixel/strixelchip.h"
 #include "sim/strixel/strixellinepeer.h"
@@ -62,6 +64,18 @@ class DetectRig : public DevcoreRig {
                 g.handles[i].record->port->index == portIndex)
                 return &g.handles[i];
         return nullptr;
+    }
+    // A radio cache record for the IMU at the address of port slot 0 with the link ID, its
+    // transmitter of build 52.
+    static void cacheRecord(int address, uint16_t linkId, int bytes = DEVCORE_RF_RECORD_SIZE) {
+        std::vector<uint8_t> record(static_cast<size_t>(bytes), 0);
+        record[0] = static_cast<uint8_t>(linkId & 0xFF);
+        record[1] = static_cast<uint8_t>(linkId >> 8);
+        record[2] = DEVCORE_TYPE_IMU;
+        record[9] = 52;
+        char name[16];
+        std::snprintf(name, sizeof name, "rf0%x.ini", address);
+        devutilWriteHexBytes(name, bytes, record.data());
     }
     // The NVRAM bytes the station was asked to read (command 3) by now.
     static int nvramBytesRead(Station& s) {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "devlib/devcore/devcore.h"
-#include "devlib/devutil.h"
 #include "sim/stations/radiodevice.h"
 #include "tests/devlib/devcore/detectrig.h"
 
@@ -54,17 +53,6 @@ class RadioDetect : public dctest::DetectRig {
         for (const auto& b : frameBytes(s))
             if (b.size() > 2 && b[0] == DEVCORE_LINKED_START && b[2] == 0xF0) ++n;
         return n;
-    }
-    // A radio cache record for the device at the address of port slot 0 with the link ID.
-    static void cacheRecord(int address, uint16_t linkId, int bytes = 32) {
-        std::vector<uint8_t> record(static_cast<size_t>(bytes), 0);
-        record[0] = static_cast<uint8_t>(linkId & 0xFF);
-        record[1] = static_cast<uint8_t>(linkId >> 8);
-        record[2] = DEVCORE_TYPE_IMU;
-        record[9] = 52;
-        char name[16];
-        std::snprintf(name, sizeof name, "rf0%x.ini", address);
-        devutilWriteHexBytes(name, bytes, record.data());
     }
 };
 
@@ -182,6 +170,25 @@ TEST_F(RadioDetect, RedetectionKeepsTheLinkedDevicesRecordsAndHandles) {
     EXPECT_EQ(live->frame.linkId, kIdA);
     ImuInfo info{};
     EXPECT_EQ(ops.getInfo(imus[0], info), 1) << lastError();
+}
+
+// A receiver that answers only at the second speed: the pass at 115200 hears no receiver, yet the
+// cache record of the silent IMU behind it stays for the pass that finds one.
+TEST_F(RadioDetect, AReceiverFoundAtTheSecondSpeedKeepsTheCacheBehindIt) {
+    sim::StationDeviceConfig receiver = sim::receiverDevice(0);
+    receiver.baud = 230400;
+    attach(0, {receiver}).line->drainAtLineRate();
+    cacheRecord(3, kIdSilent);
+    ASSERT_EQ(open(0, 0), 1) << lastError();
+    EXPECT_EQ(port(0)->baud, 230400);
+    uint8_t record[DEVCORE_RF_RECORD_SIZE];
+    EXPECT_EQ(devcoreReadRfRecord("rf03.ini", record), 1) << "kept";
+    const DeviceHandle* link = linkAt(2);
+    ASSERT_TRUE(link && link->transmitter);
+    const DeviceRecord* imu = link->transmitter->partner;
+    ASSERT_NE(imu, nullptr) << "rebuilt from its cache record";
+    EXPECT_TRUE(imu->fromCache);
+    EXPECT_EQ(imu->frame.linkId, kIdSilent);
 }
 
 // Full detection over the free channels: each transmitter is set up while the receiver listens
