@@ -1,5 +1,8 @@
 #include "stations/connection/CoreStation.h"
 
+#include <string>
+#include <vector>
+
 #include "app/connection/StationTables.h"
 #include "stations/selftest/ImuSampleRead.h"
 
@@ -21,17 +24,29 @@ bool hasAcquisition() {
     return g_imuOps.start && g_imuOps.read && g_imuOps.getConfig && g_imuOps.setConfig;
 }
 
-// Writes each IMU's configuration with the mode; reads it first when asked.
-void setModes(uint16_t mode, bool readFirst) {
-    if (!hasAcquisition()) return;
+// The library's text for the IMU table's last failure: it names the device that refused.
+std::string imuLastError() {
+    const char* text = g_imuOps.lastError ? g_imuOps.lastError() : nullptr;
+    return text ? text : "";
+}
+
+// Writes each IMU's configuration with the mode; reads it first when asked. Gives the driver
+// error log's lines of the IMUs that refused the mode.
+std::vector<std::string> setModes(uint16_t mode, bool readFirst) {
+    std::vector<std::string> refusals;
+    if (!hasAcquisition()) return refusals;
     for (int i = 0; i < ImuCount(); ++i) {
         DeviceHandle* imu = ImuHandleAt(i);
         ImuConfig& config = g_imuConfigs[i];
         if (readFirst)
             RetryUntilOk([&] { return g_imuOps.getConfig(imu, config); }, "IMU get config failure");
         config.mode = mode;
-        RetryUntilOk([&] { return g_imuOps.setConfig(imu, config); }, "IMU set config failure");
+        std::string refusal;
+        if (!RetryUntilOk([&] { return g_imuOps.setConfig(imu, config); }, "IMU set config failure",
+                          imuLastError, &refusal))
+            refusals.push_back(refusal);
     }
+    return refusals;
 }
 }  // namespace
 
@@ -64,8 +79,8 @@ bool CoreStation::readImuSample(ImuSample& sample) {
     return delivered;
 }
 
-void CoreStation::setImuTestConfig() {
-    setModes(kTestMode, true);
+std::vector<std::string> CoreStation::setImuTestConfig() {
+    return setModes(kTestMode, true);
 }
 
 void CoreStation::restoreImuConfig() {

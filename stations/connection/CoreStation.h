@@ -16,8 +16,9 @@ class CoreStation : public StationAccess {
     // an IMU at the current index.
     bool readImuSample(ImuSample& sample) override;
     // Each IMU's configuration with the output mode 2 ("IMU get config failure", "IMU set config
-    // failure" in the driver error log when a step gives up), and back with mode 0.
-    void setImuTestConfig() override;
+    // failure" in the driver error log when a step gives up; the latter followed by ": " and the
+    // IMU table's last-error text, which names the IMU and its reason), and back with mode 0.
+    std::vector<std::string> setImuTestConfig() override;
     void restoreImuConfig() override;
     CalibrationFacts calibration() const override;
 };

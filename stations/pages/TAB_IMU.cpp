@@ -58,7 +58,8 @@ void TAB_IMU::RunImuTests() {
     std::snprintf(heading, sizeof heading, "\nRunning IMU Test (%03d).", g_iteration.load() - 1);
     report(heading);
     const auto station = CurrentStation();
-    station->setImuTestConfig();
+    // An IMU of the bench that refused the mode fails this station's start: say which, and why.
+    for (const std::string& refusal : station->setImuTestConfig()) report(".." + refusal);
     g_testStatus = RunImuSelfTest() ? 1 : 0;
     station->restoreImuConfig();
     if (g_testStatus.load() == 0) g_failureCount.fetch_add(1);

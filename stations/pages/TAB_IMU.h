@@ -10,7 +10,8 @@ class TAB_IMU : public StationPageBase {
     TAB_IMU();
 
     // The IMU part of a self-test run: the family's thresholds, the test mode around one self
-    // test, its result in g_testStatus and g_failureCount.
+    // test (each IMU that refused it named in the report), its result in g_testStatus and
+    // g_failureCount.
     void RunImuTests();
     // One self test of the current station's IMU with m_thresholds: a reference sample, then
     // samples for g_imuTestDuration seconds, each judged against the thresholds and the

@@ -51,11 +51,15 @@ bool readLatest(const std::function<int()>& read) {
 }
 }  // namespace
 
-bool RetryUntilOk(const std::function<int()>& op, const std::string& timeoutMessage) {
+bool RetryUntilOk(const std::function<int()>& op, const std::string& timeoutMessage,
+                  const std::function<std::string()>& reason, std::string* logged) {
     const double first = timeutilNow();
     while (op() != DEV_OK) {
         if (timeUp(first)) {
-            LogDriverError(timeoutMessage);
+            const std::string why = reason ? reason() : std::string();
+            const std::string line = why.empty() ? timeoutMessage : timeoutMessage + ": " + why;
+            LogDriverError(line);
+            if (logged) *logged = line;
             return false;
         }
         timeutilSleep(kPollPause);

@@ -10,7 +10,10 @@
 inline constexpr double kImuRetrySeconds = 0.2;
 
 // Calls op until it answers DEV_OK (true), or logs timeoutMessage once the time is up (false).
-bool RetryUntilOk(const std::function<int()>& op, const std::string& timeoutMessage);
+// When reason gives a text (what the device library said of the last refusal) the logged line is
+// timeoutMessage, ": " and that text. The line logged is left in *logged when that is given.
+bool RetryUntilOk(const std::function<int()>& op, const std::string& timeoutMessage,
+                  const std::function<std::string()>& reason = {}, std::string* logged = nullptr);
 
 // The current station's IMU operations that a sample read takes (the IMU table's start and its
 // read into the shared sample).

@@ -82,8 +82,9 @@ std::string ConnectionDetailsText(int portKind) {
 std::vector<std::string> SelfTestReportHeader(const ReportHeaderFacts& f) {
     std::vector<std::string> lines;
     if (f.anyDevice && f.station) {
-        if (IsOlderLumoForSelfTestReport(f.station->stationTypeCode) && f.camera &&
-            f.camera->header.firmwareBuild <= 101)
+        // Without a camera its record is the empty one: version 0.
+        const int cameraVersion = f.camera ? f.camera->header.firmwareBuild : 0;
+        if (IsOlderLumoForSelfTestReport(f.station->stationTypeCode) && cameraVersion <= 101)
             lines.push_back("WARNING: Unsupported Type Detected");
         const int comNumber = f.station->stationSlot + 1;
         lines.push_back(ConnectionDetailsText(f.portKind ? f.portKind(comNumber) : -1));

@@ -35,7 +35,8 @@ struct ReportHeaderFacts {
     int selectedClass = 0;   // 0 IMU, 1 camera, 3 VSDP
     // The chosen device's own record (IMU, camera or VSDP), or none.
     const DeviceInfoHeader* station = nullptr;
-    // The chosen station's IMU and camera records, where it has one.
+    // The chosen station's IMU and camera records, where it has one; with no camera record the
+    // header reads the empty one (version 0).
     const ImuInfo* imu = nullptr;
     const CameraInfo* camera = nullptr;
     // Serial numbers from the calibration records.

@@ -6,6 +6,8 @@
 // the pages, the self-test worker and the tools all use the binding in force.
 #include <atomic>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "stations/selftest/CalibrationCheck.h"
 #include "stations/selftest/ImuSample.h"
@@ -23,8 +25,10 @@ class StationAccess {
         (void)sample;
         return false;
     }
-    // Every IMU into the tests' output mode (2) and back to the normal one (0).
-    virtual void setImuTestConfig() {}
+    // Every IMU into the tests' output mode (2) and back to the normal one (0). The test mode
+    // gives the driver error log's line for each IMU that did not take it (which one, and why),
+    // since one such IMU keeps every IMU of the bench from starting.
+    virtual std::vector<std::string> setImuTestConfig() { return {}; }
     virtual void restoreImuConfig() {}
     virtual CalibrationFacts calibration() const { return {}; }
 };

@@ -92,6 +92,14 @@ TEST_F(SelfTestRunTest, ASecondRunReplacesTheFirstReport) {
     EXPECT_EQ(report(), header() + "..IMU Self-Tests Passed\n");
 }
 
+// A Lumo station has no camera, so its camera record is the empty one: an older type.
+TEST_F(SelfTestRunTest, ALumoStationWithoutACameraIsReportedAsAnUnsupportedType) {
+    g_imuInfo[0].header.stationTypeCode = 21;
+    connect();
+    EXPECT_EQ(runSelfTests(), "FINAL RESULT: TESTS PASSED");
+    EXPECT_EQ(report(), "WARNING: Unsupported Type Detected\n" + header() + "..IMU Self-Tests Passed\n");
+}
+
 TEST_F(SelfTestRunTest, CancellingTheStaticTestGivesConnectAndShowInfoBack) {
     connect();
     session.robot().click(dlg->m_imuPage, IDC_IMU_STATIC_CALIBRATION);

@@ -16,9 +16,11 @@ namespace {
 
 constexpr double kTemperatureOffset = -287.4999694824219;
 constexpr double kTemperatureScale = 0.009521484375;
-// Without a descriptor an IMU counts its ticks and read periods in these units (seconds).
+// Without a descriptor an IMU counts its ticks and read periods in these units (seconds): those
+// the family's descriptors give, so every pushed period of the core (1/180 s to 0.01 s) fits the
+// read-period register's byte.
 constexpr double kDefaultTickPeriod = 1e-7;
-constexpr double kDefaultReadPeriodUnit = 1e-8;
+constexpr double kDefaultReadPeriodUnit = 1e-4;
 constexpr uint16_t kTimeStampItem = 542;
 constexpr uint8_t kTimeStampBit = 0x40;
 constexpr uint8_t kTemperatureBit = 0x20;

@@ -125,7 +125,7 @@ TEST_F(DevcoreSetup, WithoutDescriptorsTheDevicesGetDefaults) {
     // The IMU's timing in seconds per count, and its temperature scale.
     const ImuInfo& imu = imus.devices[0]->imu;
     EXPECT_DOUBLE_EQ(imu.tickPeriod, 1e-7);
-    EXPECT_DOUBLE_EQ(imu.readPeriodUnit, 1e-8);
+    EXPECT_DOUBLE_EQ(imu.readPeriodUnit, 1e-4);
     EXPECT_DOUBLE_EQ(imu.temperatureScale, 0.009521484375);
     EXPECT_DOUBLE_EQ(imu.temperatureOffset, -287.4999694824219);
     // The Corrin tracker's URM parts: the clock, the fields after it and the delay corrected
@@ -143,6 +143,25 @@ TEST_F(DevcoreSetup, WithoutDescriptorsTheDevicesGetDefaults) {
     }
     EXPECT_EQ(list(CLASS_URMS).handleCount, 2);
     EXPECT_TRUE(list(CLASS_CORRIN).flags & 0x100000);
+}
+
+// The application puts every IMU of the bench into the pushed mode at its default rate and back,
+// as it reads their configurations; an IMU without a descriptor must take that too.
+TEST_F(DevcoreSetup, AnImuWithoutADescriptorTakesThePushedModeAndComesBack) {
+    Station& s = attach(0, {sim::imuDevice(0)});
+    ASSERT_EQ(open(-1, 0), 1);
+    ImuOps ops;
+    devcoreGetImuOps(ops);
+    DeviceHandle* imu = handle(CLASS_IMUS, 0);
+    ImuConfig config{};
+    ASSERT_EQ(ops.getConfig(imu, config), 1);
+    config.mode = 2;
+    ASSERT_EQ(ops.setConfig(imu, config), 1) << ops.lastError();
+    EXPECT_EQ(s.bus.registers(0)[5], 55) << "1/180 s in counts of 1e-4 s";
+    EXPECT_EQ(list(CLASS_IMUS).outputMode, 2);
+    config.mode = 0;
+    ASSERT_EQ(ops.setConfig(imu, config), 1) << ops.lastError();
+    EXPECT_EQ(s.bus.registers(0)[5], 0);
 }
 
 TEST_F(DevcoreSetup, ACameraBesideAnIdentifiedStationIsIgnored) {

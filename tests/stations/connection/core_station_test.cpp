@@ -21,6 +21,7 @@ struct FakeImus {
     std::vector<int> startAnswers{DEV_OK};
     std::vector<int> readAnswers{DEV_PENDING, DEV_OK, DEV_PENDING};
     std::vector<int> setConfigAnswers{DEV_OK};
+    std::string lastError;         // the table's last-error text
     ImuData delivered{};           // what a read answering DEV_OK copies
     std::vector<ImuConfig> state;  // each device's configuration
     std::vector<std::string> calls;
@@ -65,6 +66,10 @@ int fakeSetConfig(DeviceHandle* h, ImuConfig& c) {
     return r;
 }
 
+const char* fakeLastError() {
+    return g_fake.lastError.c_str();
+}
+
 class CoreStationTest : public SelfTestFixture {
   protected:
     CoreStationTest() {
@@ -86,6 +91,7 @@ class CoreStationTest : public SelfTestFixture {
         g_imuOps.read = fakeRead;
         g_imuOps.getConfig = fakeGetConfig;
         g_imuOps.setConfig = fakeSetConfig;
+        g_imuOps.lastError = fakeLastError;
         for (int i = 0; i < n; ++i) {
             g_imuHandles[i] = handleOf(i);
             ImuConfig c{};
@@ -160,7 +166,7 @@ TEST_F(CoreStationTest, TheTestModeGoesOnEveryImuKeepingTheRestOfItsConfiguratio
 TEST_F(CoreStationTest, ARefusedModeChangeIsRetriedAndThenLoggedForEachImu) {
     imus(2);
     g_fake.setConfigAnswers = {0, 0, DEV_PENDING, DEV_OK};  // the first IMU takes it at the fourth call
-    station.setImuTestConfig();
+    EXPECT_TRUE(station.setImuTestConfig().empty());
     EXPECT_EQ(g_fake.state[0].mode, 2);
     EXPECT_TRUE(errorLogMessages().empty());
 
@@ -170,6 +176,25 @@ TEST_F(CoreStationTest, ARefusedModeChangeIsRetriedAndThenLoggedForEachImu) {
     EXPECT_EQ(errorLogMessages(),
               (std::vector<std::string>{"IMU set config failure", "IMU set config failure"}));
     EXPECT_EQ(g_fake.state[0].mode, 2) << "the refused IMU stays as it was";
+}
+
+// An IMU that does not take the test mode keeps every IMU from starting: the log and the caller
+// are told which one refused and why, in the library's words.
+TEST_F(CoreStationTest, AnImuThatRefusesTheTestModeIsNamedWithTheLibrarysReason) {
+    imus(2);
+    g_fake.setConfigAnswers = {DEV_OK, 0};  // the second IMU refuses from then on
+    g_fake.lastError = "Failed to set mode for IMU2-0: Requested rate is not supported";
+    const std::string line =
+        "IMU set config failure: Failed to set mode for IMU2-0: Requested rate is not supported";
+    EXPECT_EQ(station.setImuTestConfig(), std::vector<std::string>{line});
+    EXPECT_EQ(errorLogMessages(), std::vector<std::string>{line});
+    EXPECT_EQ(g_fake.state[0].mode, 2);
+    EXPECT_EQ(g_fake.state[1].mode, 0);
+
+    // Without a text from the library the line is the step's own.
+    g_fake.setConfigs = 0;
+    g_imuOps.lastError = nullptr;
+    EXPECT_EQ(station.setImuTestConfig(), std::vector<std::string>{"IMU set config failure"});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -46,10 +47,11 @@ class ScriptedStation : public StationAccess {
         if (samples.size() > 1) samples.pop_front();
         return s.counts[0] >= 0;  // a negative count scripts a failed read
     }
-    void setImuTestConfig() override {
+    std::vector<std::string> setImuTestConfig() override {
         ++testModes;
         std::lock_guard guard(lock);
         modeThreads.push_back(std::this_thread::get_id());
+        return refusals;
     }
     void restoreImuConfig() override {
         ++normalModes;
@@ -78,6 +80,8 @@ class ScriptedStation : public StationAccess {
     std::atomic<int> reads{0}, testModes{0}, normalModes{0};
     double sampleSeconds = 0.05;
     ImuCalRecord record{};
+    // What the test mode says of the IMUs that refused it.
+    std::vector<std::string> refusals;
 
   private:
     std::mutex lock;

@@ -3,6 +3,7 @@
 // temperature reads 0. The page's 500 ms ticks run on the machine's time: timing tests.
 #include <chrono>
 
+#include "sim/stations/personalities.h"
 #include "stations/connection/CoreStation.h"
 #include "tests/stations/pages/BenchRunFixture.h"
 
@@ -37,6 +38,22 @@ TEST_F(BenchPageTest, CancellingTheStaticTestEndsItWithinATickAndPutsTheImuBack)
     EXPECT_TRUE(enabled(IDC_CONNECT));
     EXPECT_TRUE(enabled(IDC_SHOW_INFO));
     EXPECT_FALSE(enabled(IDC_CANCEL_TESTS));
+}
+
+// The test puts every IMU of the bench into the pushed mode: one without a descriptor takes it.
+TEST_F(BenchPageTest, TheStaticTestShowsItsSamplesBesideAnImuWithoutADescriptor) {
+    bench.addImuDevice(2, sim::imuDevice(0), tbtest::StationBench::imuImage(12, 2005));
+    connect();
+    session.robot().click(dlg->m_imuPage, IDC_IMU_STATIC_CALIBRATION);
+    ASSERT_TRUE(session.robot().waitUntil([&] { return line(1) == "STATIC CALIBRATION TEST"; },
+                                          std::chrono::milliseconds(5000)))
+        << work.read("Data/DriverErrorLog.txt");
+    EXPECT_TRUE(bench.imuPushing(1));
+    session.robot().click(*dlg, IDC_CANCEL_TESTS);
+    ASSERT_TRUE(session.robot().waitUntil([&] { return pageStatus() == "[ SYSTEM IS IDLE ]"; },
+                                          std::chrono::milliseconds(2000)));
+    session.robot().settle();
+    EXPECT_FALSE(bench.imuPushing(1));
 }
 
 TEST_F(BenchPageTest, AStationWithoutCalibrationRefusesTheStaticTest) {

@@ -150,6 +150,25 @@ TEST_F(ImuRunnerTest, TheRunnerPutsTheImusInTestModeAndCountsAFailure) {
     EXPECT_EQ(r[1], "Running IMU Test (000).");
 }
 
+// The test mode's refusals come first, where the technician looks for why the station failed.
+TEST_F(ImuRunnerTest, EachImuThatRefusedTheTestModeIsNamedInTheReport) {
+    g_familyTb3 = true;
+    g_iteration = 1;
+    station->refusals = {
+        "IMU set config failure: Failed to set mode for IMU2-0: Requested rate is not supported",
+        "IMU set config failure: Failed to set mode for IMU3-0: Requested rate is not supported"};
+    station->script({FailedRead()});
+    OpenSelfTestReport();
+    page.RunImuTests();
+    EXPECT_EQ(g_failureCount.load(), 1);
+    EXPECT_EQ(report(),
+              (std::vector<std::string>{
+                  "", "Running IMU Test (000).",
+                  "..IMU set config failure: Failed to set mode for IMU2-0: Requested rate is not supported",
+                  "..IMU set config failure: Failed to set mode for IMU3-0: Requested rate is not supported",
+                  "..IMU read error"}));
+}
+
 TEST_F(ImuRunnerTest, APassingRunnerSetsThePassedStatus) {
     g_familyTb2 = true;
     station->script({GoodSample()});
@@ -160,6 +179,7 @@ TEST_F(ImuRunnerTest, APassingRunnerSetsThePassedStatus) {
 
 TEST_F(ImuRunnerTest, WithTheReportOffNothingIsWritten) {
     g_reportEnabled = 0;
+    station->refusals = {"IMU set config failure"};
     station->script({GoodSample(), noisy()});
     OpenSelfTestReport();
     page.RunImuTests();

@@ -11,6 +11,7 @@
 
 #include "sim/stations/corrin_urm.h"
 #include "sim/stations/handheld.h"
+#include "sim/stations/personalities.h"
 #include "tests/stations/pages/BenchRunFixture.h"
 
 namespace {
@@ -38,6 +39,12 @@ const Neighbour kNeighbours[] = {
     {"HubWithATrackerImu",
      [](tbtest::StationBench& b) {
          return NeighbourImu{&b.addHubStation(2, 9, {tbtest::StationBench::imuImage(12, 2003)}), 1, 1};
+     }},
+    // No descriptor: the core's own read-period unit must hold the pushed mode's period.
+    {"UndescribedImu",
+     [](tbtest::StationBench& b) {
+         return NeighbourImu{&b.addImuDevice(2, sim::imuDevice(0), tbtest::StationBench::imuImage(12, 2005)),
+                             0, 0};
      }},
     {"Handheld",
      [](tbtest::StationBench& b) {

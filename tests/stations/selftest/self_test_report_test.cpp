@@ -161,6 +161,15 @@ INSTANTIATE_TEST_SUITE_P(
                       HeaderCase{"imu_read_failed", 0, true, false, 100, 0, 0.0,
                                  with(kImuBlock, {"TEMPERATURE: IMU Read Failed"})},
                       // A Corrin tracker's temperature is not read.
+                      // Without a camera its record is empty (version 0): a Lumo is an older one.
+                      HeaderCase{"lumo_without_camera", 0, true, false, 21, 0, 31.0,
+                                 with(with({"WARNING: Unsupported Type Detected"}, kImuBlock),
+                                      {"TEMPERATURE: 31 Degrees Celsius"})},
+                      HeaderCase{"lumo1_without_camera", 0, true, false, 20, 0, 31.0,
+                                 with(with({"WARNING: Unsupported Type Detected"}, kImuBlock),
+                                      {"TEMPERATURE: 31 Degrees Celsius"})},
+                      HeaderCase{"lumo_with_newer_camera", 0, true, true, 21, 102, 31.0,
+                                 with(kImuBlock, {"TEMPERATURE: 31 Degrees Celsius"})},
                       HeaderCase{"corrin", 0, true, false, 70, 0, 25.0, kImuBlock},
                       HeaderCase{"corrin_last", 0, true, false, 99, 0, 25.0, kImuBlock},
                       HeaderCase{"camera",

@@ -16,7 +16,10 @@ namespace {
 // Counts the IMU configuration steps the dialog asks for.
 struct CountingStation : StationAccess {
     std::atomic<int> testConfigs{0}, restores{0};
-    void setImuTestConfig() override { ++testConfigs; }
+    std::vector<std::string> setImuTestConfig() override {
+        ++testConfigs;
+        return {};
+    }
     void restoreImuConfig() override { ++restores; }
 };
 
