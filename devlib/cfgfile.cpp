@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/writefile.h"
+
 namespace {
 
 FILE* g_file = nullptr;
@@ -159,7 +161,8 @@ bool endsSection(const char* line) {
 int cfgfileOpen(const char* path) {
     cfgfileClose();
     if (!path) return 0;
-    g_file = fopen(path, "r");
+    // A link or FIFO in the file's place is not read: it counts as a missing file.
+    g_file = platform::openStreamForReading(path);
     return g_file ? 1 : 0;
 }
 

@@ -26,7 +26,8 @@ struct CfgKeyTable {
     const CfgKey* lists[CFG_LIST_COUNT];
 };
 
-// Closes the file the module has open, then opens path for reading. 1, or 0 when it does not open.
+// Closes the file the module has open, then opens path for reading. 1, or 0 when it does not open
+// (a link, FIFO or folder in its place does not).
 int cfgfileOpen(const char* path);
 
 // Finds the section from the start of the open file and stores the values of its lines into

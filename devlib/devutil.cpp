@@ -73,7 +73,8 @@ bool isSpace(int c) {
 
 int devutilReadHexBytes(const char* path, int maxN, uint8_t* buffer, int* count) {
     int stored = 0;
-    FILE* f = fopen(path, "r");
+    // A link or FIFO in a cache file's place is not used, as a file that does not read.
+    FILE* f = platform::openStreamForReading(path);
     if (!f) {
         if (count) *count = 0;
         return 0;
@@ -81,6 +82,9 @@ int devutilReadHexBytes(const char* path, int maxN, uint8_t* buffer, int* count)
     int c = fgetc(f);
     while (stored < maxN) {
         while (c != EOF && isSpace(c)) c = fgetc(f);
+        // An optional sign, as the C library's hexadecimal read takes it: "-1" reads as FF.
+        const bool negative = c == '-';
+        if (c == '-' || c == '+') c = fgetc(f);
         if (hexDigit(c) < 0) break;
         // Only the low 8 bits are kept, so a long run of digits cannot overflow.
         unsigned value = 0;
@@ -91,7 +95,7 @@ int devutilReadHexBytes(const char* path, int maxN, uint8_t* buffer, int* count)
         }
         for (int d; (d = hexDigit(c)) >= 0; c = fgetc(f))
             value = ((value << 4) | static_cast<unsigned>(d)) & 0xFF;
-        buffer[stored++] = static_cast<uint8_t>(value);
+        buffer[stored++] = static_cast<uint8_t>(negative ? 0x100 - value : value);
     }
     fclose(f);
     if (count) *count = stored;

@@ -33,9 +33,11 @@ void devutilBeaconList(const uint8_t* mask, int port, int hub, int* count, int* 
 // created or written.
 int devutilWriteHexBytes(const char* path, int n, const uint8_t* bytes);
 
-// Reads up to maxN blank-separated hexadecimal numbers from path, keeping the low 8 bits of each;
-// stops at the first item that is not a hexadecimal number. count receives the number stored.
-// 1 when the file opened (also with count 0), else 0.
+// Reads up to maxN blank-separated hexadecimal numbers from path as " %x" reads them (an optional
+// sign, then an optional 0x: "-1" is FF), keeping the low 8 bits of each; stops at the first item
+// that is not such a number. count receives the number stored. 1 when the file opened (also with
+// count 0), else 0: also for a link, FIFO or folder in the file's place, which is neither
+// followed nor waited on.
 int devutilReadHexBytes(const char* path, int maxN, uint8_t* buffer, int* count);
 
 // Joystick axis value 0..255 scaled around the centre 127 with a dead band of d either side;

@@ -15,6 +15,7 @@
 #include "platform/comport.h"
 #include "platform/filesearch.h"
 #include "platform/sysfsprobe.h"
+#include "platform/writefile.h"
 
 struct FileFindRecord {
     std::vector<std::string> names;
@@ -138,17 +139,19 @@ void osutilLog(const char* text) {
     out += std::string(prefix) + " " + last;
 
     std::lock_guard lock(g_logMutex);
-    FILE* f = nullptr;
-    if (!g_logStarted) {
-        f = std::fopen(kLogName, "w");
-    } else {
-        if (osutilFileSize(kLogName) >= kLogCap) return;
-        f = std::fopen(kLogName, "a+");
+    // Through the file door: a link in the log's place is not written through, and a FIFO there
+    // does not hold the caller (the chip page logs from the UI thread).
+    const int fd = platform::openForWriting(
+        kLogName, g_logStarted ? platform::WriteMode::Append : platform::WriteMode::Replace);
+    if (fd < 0) return;
+    // The size of the file just opened, so no second open of the name is needed to check it.
+    struct stat st {};
+    if (g_logStarted && (fstat(fd, &st) != 0 || st.st_size >= kLogCap)) {
+        close(fd);
+        return;
     }
-    if (!f) return;
-    std::fwrite(out.data(), 1, out.size(), f);
-    std::fclose(f);
-    g_logStarted = true;
+    const bool written = platform::writeAll(fd, out.data(), out.size());
+    if (platform::closeWritten(fd) && written) g_logStarted = true;
 }
 
 void osutilResetForTests() {

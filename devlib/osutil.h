@@ -48,7 +48,9 @@ void osutilReverseBytes(const void* source, void* destination, int count);
 // that lacks one). The run's first message starts the file afresh; later ones are dropped once
 // the file holds 52,428,800 bytes. Off while the environment variable VT_NOLOG exists, with any
 // value. A line break inside the text starts a new line with its own time prefix. Lines from
-// several threads never mix. Reports nothing: a message that cannot be written is lost.
+// several threads never mix. Reports nothing: a message that cannot be written is lost (a full
+// disk, or a link, FIFO or folder in the log's place, which is neither written through nor
+// waited on); the next message tries again.
 void osutilLog(const char* text);
 
 // Closes an open file search and makes the next log message start the file afresh (tests).

@@ -3,11 +3,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "platform/folders.h"
+#include "platform/writefile.h"
 
 namespace {
 
@@ -70,12 +69,11 @@ void decode(SerutilIniEntry& e, int portNumber) {
     e.bluetooth = v.find("BLUETOOTH") != std::string::npos;
 }
 
+// A link or FIFO in the file's place does not open: the search goes on with the next place.
 bool readFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
+    std::vector<unsigned char> bytes;
+    if (!platform::readWholeFile(path, bytes)) return false;
+    text.assign(bytes.begin(), bytes.end());
     return true;
 }
 

@@ -2,17 +2,29 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
 #include "app/shared/AppErrors.h"
+#include "platform/syserror.h"
+#include "platform/writefile.h"
 
 std::atomic<bool> g_eLogOpen{false};
 std::string g_eLogPath;
 
 namespace {
-std::FILE* g_eLog = nullptr;
+int g_eLog = -1;
+bool g_eLogFailed = false;
+
+// Shows the first failure of a file; later ones add nothing the technician does not know.
+void reportWriteFailure(int err) {
+    if (g_eLogFailed) return;
+    g_eLogFailed = true;
+    ShowApplicationError("ERROR: The eLog file " + g_eLogPath + " could not be written (" +
+                         platform::systemErrorText(err) + ").");
 }
+}  // namespace
 
 void OpenELog(const std::string& folder, const std::string& baseName) {
     std::time_t now = std::time(nullptr);
@@ -21,19 +33,25 @@ void OpenELog(const std::string& folder, const std::string& baseName) {
     char path[1024];
     std::snprintf(path, sizeof path, "%s/%s_%02d_%02d_%d_%02d%02d_eLog.txt", folder.c_str(), baseName.c_str(),
                   t.tm_mon + 1, t.tm_mday, t.tm_year + 1900, t.tm_hour, t.tm_min);
+    CloseELog();
     g_eLogPath = path;
+    g_eLogFailed = false;
     ::mkdir("Data", 0777);  // an existing folder is fine
-    if (g_eLog) std::fclose(g_eLog);
-    g_eLog = std::fopen(path, "w");
-    if (!g_eLog) ApplicationErrorExit();
+    // A link or FIFO in the file's place counts as a file that cannot be created.
+    g_eLog = platform::openForWriting(path, platform::WriteMode::Replace);
+    if (g_eLog < 0) ApplicationErrorExit();
 }
 
 void WriteELogLine(const std::string& text) {
-    if (!g_eLog) return;
-    std::fprintf(g_eLog, "%s\n", text.c_str());
+    if (g_eLog < 0) return;
+    // One write a line, so a refused one (a full disk) is known at once.
+    const std::string line = text + '\n';
+    if (!platform::writeAll(g_eLog, line.data(), line.size())) reportWriteFailure(errno);
 }
 
 void CloseELog() {
-    if (g_eLog) std::fclose(g_eLog);
-    g_eLog = nullptr;
+    if (g_eLog < 0) return;
+    const int fd = g_eLog;
+    g_eLog = -1;
+    if (!platform::closeWritten(fd)) reportWriteFailure(errno);
 }

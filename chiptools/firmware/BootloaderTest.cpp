@@ -1,10 +1,12 @@
 #include "chiptools/firmware/BootloaderTest.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <memory>
 #include <vector>
 
 #include "app/shared/StatusLines.h"
@@ -14,6 +16,7 @@
 #include "chiptools/firmware/SendUntilAcknowledged.h"
 #include "devlib/vsdp/vsdpregisters.h"
 #include "platform/clock.h"
+#include "platform/writefile.h"
 
 BootloaderTestSettings g_bootloaderTest;
 
@@ -26,21 +29,42 @@ std::tm LocalNow() {
     return local;
 }
 
-// The results file, closed on every way out of the test.
+// The results file, closed on every way out of the test. Created afresh; a link or FIFO in its
+// place counts as a file that cannot be created. Every line is written as it comes, so a refused
+// one (a full disk) is known at once; nothing is written after it.
 class ResultsFile {
   public:
-    explicit ResultsFile(const std::string& name) : file_(std::fopen(name.c_str(), "w"), &std::fclose) {}
-    bool isOpen() const { return file_ != nullptr; }
+    explicit ResultsFile(const std::string& name)
+        : fd_(platform::openForWriting(name, platform::WriteMode::Replace)) {}
+    ~ResultsFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    ResultsFile(const ResultsFile&) = delete;
+    ResultsFile& operator=(const ResultsFile&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    bool failed() const { return failed_; }
     void write(const char* text) {
-        if (file_) std::fputs(text, file_.get());
+        if (fd_ >= 0 && !failed_) failed_ = !platform::writeAll(fd_, text, std::strlen(text));
     }
     void writeAttempt(int k) {
-        if (file_) std::fprintf(file_.get(), "Programming Attempt: %d.\n", k);
+        char line[48];
+        std::snprintf(line, sizeof line, "Programming Attempt: %d.\n", k);
+        write(line);
+    }
+    // Closes the file; true when every line reached it.
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return platform::closeWritten(fd) && !failed_;
     }
 
   private:
-    std::unique_ptr<FILE, int (*)(FILE*)> file_;
+    int fd_;
+    bool failed_ = false;
 };
+
+constexpr const char* kResultsNotWrittenText = "ERROR: Could not write the results file... [THREAD CLOSED]";
 
 bool IsFaultPage(int page, int every) {
     return page != 0 && page % every == 0;
@@ -303,21 +327,23 @@ std::string BootloaderResultsFileName(long serialNumber) {
 
 void BootloaderTestThread(FirmwareHost& host) {
     g_sxPortOpen.store(false);
-    ResultsFile results(BootloaderResultsFileName(vsdpSerialNumber(g_sxRegisterView.data())));
     const BootloaderTestSettings kept = g_bootloaderTest;
     host.FirmwareFilePath() = kTestImage1;
     host.SecondTestImageName() = kTestImage2;
     ClearStatusLines(true);
     host.StatusUpdate();
-    if (!results.isOpen()) {
-        SetStatusAndUpdate(host, 4, "ERROR: Could not create the results file... [THREAD CLOSED]");
+
+    // The images are looked for before the results file is made afresh, so a test that cannot
+    // run leaves the results of an earlier one as they were.
+    std::vector<uint8_t> images[2];
+    if (!platform::readWholeFile(host.FirmwareFilePath(), images[0]) ||
+        !platform::readWholeFile(host.SecondTestImageName(), images[1])) {
+        SetStatusAndUpdate(host, 4, "ERROR: Error opening file... [THREAD CLOSED]");
         return;
     }
-
-    std::vector<uint8_t> images[2];
-    if (!ReadImageFile(host.FirmwareFilePath(), images[0]) ||
-        !ReadImageFile(host.SecondTestImageName(), images[1])) {
-        SetStatusAndUpdate(host, 4, "ERROR: Error opening file... [THREAD CLOSED]");
+    ResultsFile results(BootloaderResultsFileName(vsdpSerialNumber(g_sxRegisterView.data())));
+    if (!results.isOpen()) {
+        SetStatusAndUpdate(host, 4, "ERROR: Could not create the results file... [THREAD CLOSED]");
         return;
     }
 
@@ -327,5 +353,8 @@ void BootloaderTestThread(FirmwareHost& host) {
         g_bootloaderTest.forcedResends = kept.forcedResends;
         g_bootloaderTest.corruptedPackets = kept.corruptedPackets;
         if (run.iterate(k, images[k % 2]) == Iteration::EndTest) break;
+        // A test whose attempts are no longer recorded ends with the attempt under way.
+        if (results.failed()) break;
     }
+    if (!results.close()) SetStatusAndUpdate(host, 4, kResultsNotWrittenText);
 }

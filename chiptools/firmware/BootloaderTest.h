@@ -42,5 +42,9 @@ bool WriteProgramMemoryTest(const ProgramBlock& bytes, int page);
 // "BootloaderTestResults_SN<serial>_<mm>_<dd>_<yyyy>.txt" for the chip's serial number.
 std::string BootloaderResultsFileName(long serialNumber);
 
-// The test, on a worker thread of the chip page.
+// The test, on a worker thread of the chip page. Both test images are read from the current
+// folder before the results file is made afresh there; either failing ends the test on status
+// line 4 before the chip is touched (a link or FIFO in a file's place is neither followed nor
+// waited on). A results line that cannot be written ends the test after the attempt under way,
+// and line 4 says so.
 void BootloaderTestThread(FirmwareHost& host);

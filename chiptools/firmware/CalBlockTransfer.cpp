@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "chiptools/firmware/SendUntilAcknowledged.h"
 #include "devlib/serutil.h"
 #include "platform/clock.h"
+#include "platform/writefile.h"
 #include "ui/MessageBox.h"
 
 namespace {
@@ -56,8 +56,9 @@ int LateReplyPolls(int missingBytes) {
 }  // namespace
 
 int ReadCalBlocksToFile(FirmwareHost& host) {
-    FILE* out = std::fopen(kCalBlockOutputFile, "wb");
-    if (!out) {
+    // A link or FIFO in the file's place is a file that cannot be created.
+    const int out = platform::openForWriting(kCalBlockOutputFile, platform::WriteMode::Replace);
+    if (out < 0) {
         ReportReadFailure(host, "Unable to create file", errno);
         return -1;
     }
@@ -99,11 +100,9 @@ int ReadCalBlocksToFile(FirmwareHost& host) {
         } else {
             ++bad;
         }
-        if (std::fwrite(block, 1, sizeof block, out) != sizeof block) writeError = errno ? errno : EIO;
+        if (!platform::writeAll(out, block, sizeof block)) writeError = errno;
     }
-    // A full disk often shows only when the buffered blocks are flushed at the close.
-    errno = 0;
-    if (std::fclose(out) != 0 && writeError == 0) writeError = errno ? errno : EIO;
+    if (!platform::closeWritten(out) && writeError == 0) writeError = errno;
     if (writeError != 0) {
         ReportReadFailure(host, "Unable to write to file", writeError);
         return -1;

@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/folders.h"
+#include "platform/writefile.h"
 
 namespace sxview {
 
@@ -50,8 +51,9 @@ int16_t ScaleEnvironmentValue(int index, double value) {
 AutomationPoll PollAutomationFiles(const AutomationPaths& paths, AutomationState& state) {
     AutomationPoll result;
     for (int attempt = 0; attempt <= kRetries; ++attempt) {
-        std::FILE* env = std::fopen(paths.environment.c_str(), "r");
-        std::FILE* setup = std::fopen(paths.setup.c_str(), "r");
+        // A link or FIFO in a file's place is a file that cannot be opened.
+        std::FILE* env = platform::openStreamForReading(paths.environment);
+        std::FILE* setup = platform::openStreamForReading(paths.setup);
         if (!env || !setup) {
             state.mode = false;
             if (env) std::fclose(env);

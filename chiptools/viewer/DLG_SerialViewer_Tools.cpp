@@ -1,10 +1,12 @@
 // Screenshots, the command string sender and the automation poll.
 #include <cstdio>
+#include <vector>
 
 #include "chiptools/common/ChipGlobals.h"
 #include "chiptools/viewer/DLG_SerialViewer.h"
 #include "chiptools/viewer/ScreenshotFile.h"
 #include "devlib/serutil.h"
+#include "platform/writefile.h"
 #include "res/ResourceIds.h"
 #include "ui/MessageBox.h"
 #include "ui/PaintDc.h"
@@ -13,7 +15,10 @@ void DLG_SerialViewer::OnCaptureScreenshot() {
     ui::Bitmap shot = ui::grabWindow(*this);
     sxview::CreateLogFolder(m_names);
     const sxview::ScreenshotName name = sxview::NextScreenshotName(m_names.folder);
-    if (!shot.valid() || !shot.savePng(name.path)) {
+    // Through the file door: a link or FIFO in the place of the picture overwritten when every
+    // number is taken is not written through nor waited on.
+    const std::vector<unsigned char> png = shot.encodePng();
+    if (png.empty() || !platform::writeWholeFile(name.path, png.data(), png.size())) {
         ui::messageBox("ERROR: Could not save the screenshot to '" + name.path + "'.", "FILE I/O ERROR",
                        ui::MB_OK, this);
         return;

@@ -87,7 +87,8 @@ TEST_F(DevutilHexBytes, ReadsWhatItWrote) {
 }
 
 TEST_F(DevutilHexBytes, ReadingKeepsLowBitsAndStopsAtTheFirstNonNumber) {
-    // A 0x prefix is taken as the C library's hexadecimal read takes it: "0x" alone is 0.
+    // A sign and a 0x prefix are taken as the C library's hexadecimal read takes them: "0x" alone
+    // is 0, and a sign must be followed by a digit.
     struct Case {
         const char* text;
         int max;
@@ -101,7 +102,18 @@ TEST_F(DevutilHexBytes, ReadingKeepsLowBitsAndStopsAtTheFirstNonNumber) {
         {"0A bC zz 05", 8, {0x0A, 0xBC}},
         {"12zz", 8, {0x12}},
         {"ffffffffffffffffffffffffffffff7e", 8, {0x7E}},
-        {"-1 02", 8, {}},
+        {"-1 02", 8, {0xFF, 2}},
+        {"+5", 8, {5}},
+        {"0x-1", 8, {0, 0xFF}},
+        {"0x+1", 8, {0, 1}},
+        {"-0x1f", 8, {0xE1}},
+        {"-1ff", 8, {0x01}},
+        {"1-2", 8, {1, 0xFE}},
+        {"-0x 3", 8, {0, 3}},
+        {"- 1", 8, {}},
+        {"--1", 8, {}},
+        {"-g", 8, {}},
+        {"+", 8, {}},
         {"0x1f 02", 8, {0x1F, 2}},
         {"0X1F 0xAb 0x0", 8, {0x1F, 0xAB, 0}},
         {"0x 02", 8, {0, 2}},

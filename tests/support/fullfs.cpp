@@ -66,6 +66,10 @@ FullFileSystem::~FullFileSystem() {
     if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
 }
 
+std::string RefillFileSystem(const std::string& folder) {
+    return fill(folder);
+}
+
 std::string RunOnFullFileSystem(const std::string& folder, const std::function<void()>& body) {
     std::string why;
     std::thread runner([&] {

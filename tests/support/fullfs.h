@@ -29,6 +29,10 @@ class FullFileSystem {
     bool mounted_ = false;
 };
 
+// Fills the full file system at folder to its last byte again, after a test made room in it for
+// files of its own (by removing folder/.filler); the error, or empty.
+std::string RefillFileSystem(const std::string& folder);
+
 // Runs body on a thread of its own on which folder is a full file system, and waits for it.
 // Empty when the body ran, else why no full file system could be made (the body did not run).
 std::string RunOnFullFileSystem(const std::string& folder, const std::function<void()>& body);

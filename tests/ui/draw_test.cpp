@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "ui/draw/Dc.h"
 
@@ -178,7 +180,11 @@ TEST(DrawTest, PngAndBmpFilesReadBackIdentical) {
     for (int y = 0; y < 17; ++y)
         for (int x = 0; x < 33; ++x) dc.setPixel(x, y, ui::rgb(x * 7, y * 13, (x * y) & 0xFF));
     auto png = tempFile("shot.png"), bmp = tempFile("shot.bmp");
-    ASSERT_TRUE(dc.image().savePng(png));
+    const std::vector<unsigned char> pngBytes = dc.image().encodePng();
+    ASSERT_FALSE(pngBytes.empty());
+    std::FILE* pngFile = std::fopen(png.c_str(), "wb");
+    ASSERT_EQ(std::fwrite(pngBytes.data(), 1, pngBytes.size(), pngFile), pngBytes.size());
+    ASSERT_EQ(std::fclose(pngFile), 0);
     ASSERT_TRUE(dc.image().saveBmp(bmp));
     auto fromPng = ui::Bitmap::loadPng(png);
     auto fromBmp = ui::Bitmap::loadBmp(bmp);
@@ -200,6 +206,6 @@ TEST(DrawTest, DamagedOrMissingFilesDoNotLoad) {
     EXPECT_FALSE(ui::Bitmap::loadBmp(bad));
     EXPECT_FALSE(ui::Bitmap::loadPng(bad));
     EXPECT_FALSE(ui::Bitmap::loadBmp("/nonexistent/x.bmp"));
-    EXPECT_FALSE(ui::Bitmap().savePng(tempFile("empty.png")));
+    EXPECT_TRUE(ui::Bitmap().encodePng().empty());
     std::filesystem::remove_all(bad.parent_path());
 }

@@ -162,10 +162,17 @@ void Bitmap::markDirty(int x, int y, int width, int height) {
     if (valid() && width > 0 && height > 0) cairo_surface_mark_dirty_rectangle(surface_, x, y, width, height);
 }
 
-bool Bitmap::savePng(const std::string& path) const {
-    if (!valid()) return false;
+std::vector<unsigned char> Bitmap::encodePng() const {
+    std::vector<unsigned char> png;
+    if (!valid()) return png;
     cairo_surface_flush(surface_);
-    return cairo_surface_write_to_png(surface_, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    const auto append = [](void* closure, const unsigned char* bytes, unsigned int n) {
+        auto& out = *static_cast<std::vector<unsigned char>*>(closure);
+        out.insert(out.end(), bytes, bytes + n);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    if (cairo_surface_write_to_png_stream(surface_, append, &png) != CAIRO_STATUS_SUCCESS) png.clear();
+    return png;
 }
 
 std::optional<Bitmap> Bitmap::loadPng(const std::string& path) {

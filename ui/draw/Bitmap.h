@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "ui/draw/Color.h"
 
@@ -59,7 +60,8 @@ class Bitmap {
 
     // Files: true / a bitmap on success. BMP: 24-bit written; uncompressed 8-bit palettised,
     // 24- and 32-bit read, either way up (a palette index past the palette reads as black).
-    bool savePng(const std::string& path) const;
+    // The picture as a PNG file's bytes, for the caller to write; empty when invalid.
+    std::vector<unsigned char> encodePng() const;
     static std::optional<Bitmap> loadPng(const std::string& path);
     bool saveBmp(const std::string& path) const;
     static std::optional<Bitmap> loadBmp(const std::string& path);

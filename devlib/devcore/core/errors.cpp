@@ -7,6 +7,7 @@
 #include "devlib/osutil.h"
 #include "devlib/serutil.h"
 #include "devlib/timeutil.h"
+#include "platform/writefile.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ void traceLine(const char* prefix, const char* message) {
     DevcoreTexts& t = g_devcore.texts;
     if (!(t.traceFlags & kTraceTraced)) return;
     if (t.traceFile == nullptr && (t.traceFlags & DEVCORE_TRACE_FILE)) {
-        t.traceFile = std::fopen("serial.log", "w");
+        t.traceFile = platform::openStreamForWriting("serial.log", platform::WriteMode::Replace);
         if (t.traceFile == nullptr) {
             std::printf("Failed to open log file\n");
             t.traceFlags &= ~DEVCORE_TRACE_FILE;
@@ -32,7 +33,14 @@ void traceLine(const char* prefix, const char* message) {
     const double now = timeutilNow();
     if (t.traceFile) {
         std::fprintf(t.traceFile, "%s%012.6lf %s\n", prefix, now, message);
-        std::fflush(t.traceFile);
+        // A trace that cannot take its lines (a full disk) says so once and stops, as one that
+        // cannot be opened does.
+        if (std::fflush(t.traceFile) != 0 || std::ferror(t.traceFile)) {
+            platform::closeWrittenStream(t.traceFile);
+            t.traceFile = nullptr;
+            std::printf("Failed to write log file\n");
+            t.traceFlags &= ~DEVCORE_TRACE_FILE;
+        }
     }
     if (t.traceFlags & DEVCORE_TRACE_STDOUT) std::printf("%s%012.6lf %s\n", prefix, now, message);
 }
@@ -79,7 +87,7 @@ void devcoreTrace(const char* prefix, const char* format, ...) {
 int devcoreCloseTrace() {
     FILE*& file = g_devcore.texts.traceFile;
     if (file == nullptr) return 0;
-    std::fclose(file);
+    platform::closeWrittenStream(file);
     file = nullptr;
     return 1;
 }

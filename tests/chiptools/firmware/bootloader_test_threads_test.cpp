@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include "tests/chiptools/firmware/BootloaderFixture.h"
+#include "tests/support/fullfs.h"
+#include "tests/support/plantedentry.h"
 
 namespace {
 
@@ -60,13 +62,63 @@ TEST_F(BootloaderTest, ResultsFileThatCannotBeCreatedEndsTheTest) {
     EXPECT_TRUE(chip_->chip().framesReceived().empty());
 }
 
-TEST_F(BootloaderTest, MissingImageEndsBeforeTheChipIsTouched) {
+TEST_F(BootloaderTest, MissingImageEndsBeforeTheChipIsTouchedAndKeepsEarlierResults) {
     AttachChip();
     WriteFile(kTestImage1, PatternImage(64));
+    const std::string earlier = "Programming Attempt: 1.\n  -Result: Success.\n";
+    files_.write(BootloaderResultsFileName(95757), earlier);
     Run();
     EXPECT_EQ(g_statusLines.get(4), "ERROR: Error opening file... [THREAD CLOSED]");
     EXPECT_TRUE(chip_->chip().framesReceived().empty());
-    EXPECT_EQ(Results(), "") << "created, closed, empty";
+    EXPECT_EQ(Results(), earlier) << "a test that cannot run leaves the last results as they were";
+}
+
+// A link or FIFO in the place of the results file or of a test image: the file cannot be had, and
+// the test ends before the chip is touched, with nothing written through a link and no wait.
+TEST_F(BootloaderTest, AnEntryInAFilesPlaceEndsTheTestBeforeTheChipIsTouched) {
+    AttachChip();
+    struct Case {
+        std::string file;
+        const char* text;
+    } cases[] = {
+        {BootloaderResultsFileName(95757), "ERROR: Could not create the results file... [THREAD CLOSED]"},
+        {kTestImage1, "ERROR: Error opening file... [THREAD CLOSED]"},
+        {kTestImage2, "ERROR: Error opening file... [THREAD CLOSED]"},
+    };
+    for (const Case& c : cases) {
+        for (tbtest::Planted kind : tbtest::kEveryPlanted) {
+            SCOPED_TRACE(c.file + ", " + tbtest::describe(kind));
+            WriteFile(kTestImage1, PatternImage(64));
+            WriteFile(kTestImage2, PatternImage(64));
+            tbtest::PlantedEntry planted(kind, files_.file(c.file));
+            EXPECT_TRUE(planted.runsWithoutWaiting([this] { Run(); }));
+            EXPECT_EQ(g_statusLines.get(4), c.text);
+            EXPECT_TRUE(chip_->chip().framesReceived().empty());
+            EXPECT_TRUE(planted.outsideUntouched());
+            EXPECT_TRUE(planted.stillInPlace());
+        }
+    }
+}
+
+// A results file that stops taking lines (a full disk) ends the test with the attempt under way.
+TEST_F(BootloaderTest, AResultsFileThatCannotBeWrittenEndsTheTestAfterTheAttempt) {
+    auto& chip = AttachChip();
+    chip.chip().updateFaults([](sim::StrixelFaults& f) { f.silent = true; });
+    g_bootloaderTest.iterations = 3;
+    const std::string skipped = tbtest::RunOnFullFileSystem(files_.path(), [&] {
+        ASSERT_EQ(chdir(files_.path().c_str()), 0);  // into the full file system
+        // Room for the images alone.
+        ASSERT_EQ(::unlink(".filler"), 0);
+        WriteFile(kTestImage1, PatternImage(64));
+        WriteFile(kTestImage2, PatternImage(64));
+        ASSERT_EQ(tbtest::RefillFileSystem(files_.path()), "");
+        Run();
+    });
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
+    EXPECT_EQ(g_statusLines.get(4), "ERROR: Could not write the results file... [THREAD CLOSED]");
+    ASSERT_FALSE(host_.updates().empty());
+    EXPECT_EQ(host_.updates().back()[4], g_statusLines.get(4)) << "shown, not only set";
+    EXPECT_EQ(CountFrames(0x0F, -1, 7), 10u) << "the first attempt's entry tries, and no further attempt";
 }
 
 TEST_F(BootloaderTest, ATestImageThatIsAFifoEndsTheTestWithoutWaitingForAWriter) {

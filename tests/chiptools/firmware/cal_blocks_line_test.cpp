@@ -8,6 +8,8 @@
 #include "chiptools/firmware/CalBlockTransfer.h"
 #include "chiptools/firmware/SendUntilAcknowledged.h"
 #include "tests/chiptools/firmware/LineChipFixture.h"
+#include "tests/support/fullfs.h"
+#include "tests/support/plantedentry.h"
 
 namespace {
 
@@ -17,28 +19,54 @@ class RCalOnALine : public fwtest::LineChipFixture {
     size_t readRequests() const { return frames(0x0C, -1, 15); }
 };
 
-TEST_F(RCalOnALine, AFileThatCannotBeWrittenIsReported) {
+// A link or FIFO in the file's place is a file that cannot be created: nothing is written through
+// the link, the FIFO is not waited on, and no block is asked for.
+TEST_F(RCalOnALine, AnEntryInTheFilesPlaceIsAFileThatCannotBeCreated) {
     struct Case {
-        const char* what;
-        void (*plant)();
-        std::string text;
+        tbtest::Planted kind;
+        const char* reason;
     } cases[] = {
-        {"a full disk", [] { ASSERT_EQ(::symlink("/dev/full", kCalBlockOutputFile), 0); },
-         "ERROR: Unable to write to file calFileOut.bin... (No space left on device)"},
-        {"a folder in its place", [] { ASSERT_EQ(::mkdir(kCalBlockOutputFile, 0755), 0); },
-         "ERROR: Unable to create file calFileOut.bin... (Is a directory)"},
+        {tbtest::Planted::LinkToFileOutside, "Too many levels of symbolic links"},
+        {tbtest::Planted::DanglingLinkOutside, "Too many levels of symbolic links"},
+        {tbtest::Planted::Fifo, "No such device or address"},  // no reader: the open does not wait for one
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(tbtest::describe(c.kind));
         attach();
-        ::unlink(kCalBlockOutputFile);
-        ::rmdir(kCalBlockOutputFile);
-        c.plant();
-        EXPECT_EQ(rcal(), -1);
-        EXPECT_EQ(g_statusLines.get(4), c.text);
-        ASSERT_FALSE(host_.updates().empty());
-        EXPECT_EQ(host_.updates().back()[4], c.text) << "shown, not only set";
+        tbtest::PlantedEntry planted(c.kind, files_.file(kCalBlockOutputFile));
+        int result = 0;
+        EXPECT_TRUE(planted.runsWithoutWaiting([&] { result = rcal(); }));
+        EXPECT_EQ(result, -1);
+        const std::string text =
+            std::string("ERROR: Unable to create file calFileOut.bin... (") + c.reason + ")";
+        EXPECT_EQ(g_statusLines.get(4), text);
+        EXPECT_EQ(readRequests(), 0u);
+        EXPECT_TRUE(planted.outsideUntouched());
+        EXPECT_TRUE(planted.stillInPlace());
     }
+}
+
+TEST_F(RCalOnALine, AFolderInTheFilesPlaceIsReported) {
+    attach();
+    ASSERT_EQ(::mkdir(kCalBlockOutputFile, 0755), 0);
+    EXPECT_EQ(rcal(), -1);
+    const std::string text = "ERROR: Unable to create file calFileOut.bin... (Is a directory)";
+    EXPECT_EQ(g_statusLines.get(4), text);
+    ASSERT_FALSE(host_.updates().empty());
+    EXPECT_EQ(host_.updates().back()[4], text) << "shown, not only set";
+}
+
+TEST_F(RCalOnALine, AFullDiskIsReported) {
+    attach();
+    const std::string skipped = tbtest::RunOnFullFileSystem(files_.path(), [&] {
+        ASSERT_EQ(::chdir(files_.path().c_str()), 0);  // into the full file system
+        EXPECT_EQ(rcal(), -1);
+    });
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
+    const std::string text = "ERROR: Unable to write to file calFileOut.bin... (No space left on device)";
+    EXPECT_EQ(g_statusLines.get(4), text);
+    ASSERT_FALSE(host_.updates().empty());
+    EXPECT_EQ(host_.updates().back()[4], text) << "shown, not only set";
 }
 
 // A reply that comes late is waited for while the chip answers; a silent chip gets the short

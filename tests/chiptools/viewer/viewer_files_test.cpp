@@ -14,6 +14,7 @@
 #include "chiptools/viewer/RawRecordLog.h"
 #include "chiptools/viewer/ScreenshotFile.h"
 #include "tests/support/envguard.h"
+#include "tests/support/plantedentry.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -112,6 +113,26 @@ TEST_F(AutomationFixture, MissingFileTurnsTheModeOffAndAnEmptyLineIsRetriedThenG
     EXPECT_TRUE(state.mode);
     EXPECT_FALSE(poll.read);
     EXPECT_EQ(poll.command, AutomationCommand::None);
+}
+
+// A link or FIFO in either file's place is a file that cannot be opened: the mode goes off, the
+// file outside is not read and the FIFO is not waited on.
+TEST_F(AutomationFixture, AnEntryInAFilesPlaceTurnsTheModeOff) {
+    for (const char* name : {"SX_ENV.txt", "SX_SETUP.txt"}) {
+        for (tbtest::Planted kind : tbtest::kEveryPlanted) {
+            SCOPED_TRACE(std::string(name) + ", " + tbtest::describe(kind));
+            writeSetup();
+            dir.write("SX_ENV.txt", "1\n2\n3\n4\n5\n1\n");
+            const std::string outside = name == std::string("SX_ENV.txt") ? "1\n2\n3\n4\n5\n1\n" : "";
+            tbtest::PlantedEntry planted(kind, dir.file(name), outside);
+            state.mode = true;
+            AutomationPoll poll;
+            EXPECT_TRUE(planted.runsWithoutWaiting([&] { poll = PollAutomationFiles(paths, state); }));
+            EXPECT_FALSE(poll.read);
+            EXPECT_FALSE(state.mode);
+            EXPECT_TRUE(planted.stillInPlace());
+        }
+    }
 }
 
 TEST(SwitchedOffLogs, RawRecordLayoutAndStatisticsLines) {

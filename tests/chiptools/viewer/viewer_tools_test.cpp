@@ -1,11 +1,15 @@
 // Screenshots, the command string controls, and the logging options and comments dialogs.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "chiptools/viewer/DLG_Comments.h"
 #include "chiptools/viewer/DLG_SX_DataLogging.h"
 #include "tests/chiptools/viewer/ViewerFixture.h"
+#include "tests/support/plantedentry.h"
 
 namespace {
 
@@ -42,6 +46,32 @@ TEST_F(ViewerFixture, AScreenshotThatCannotBeSavedIsReportedNotAnnounced) {
     auto box = robot().answerMessageBox(ui::IDOK);
     EXPECT_EQ(box.caption, "FILE I/O ERROR");
     EXPECT_NE(box.text.find("ScreenShot_0000.png"), std::string::npos);
+}
+
+// With every number taken, number 1 is overwritten: a link or FIFO in its place is neither
+// written through nor waited on, and the failure is reported.
+TEST_F(ViewerFixture, AnEntryInThePlaceOfTheOverwrittenScreenshotIsReportedNotWrittenThrough) {
+    useLine(3, 10, 0);
+    open();
+    for (int n = 0; n <= 9998; ++n) {
+        char name[40];
+        std::snprintf(name, sizeof name, "Data/1234/ScreenShot_%04d.png", n);
+        ::close(::open(program.file(name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    }
+    robot().setAutoAnswer(std::nullopt);
+    for (tbtest::Planted kind : tbtest::kEveryPlanted) {
+        SCOPED_TRACE(tbtest::describe(kind));
+        tbtest::PlantedEntry planted(kind, program.file("Data/1234/ScreenShot_0001.png"));
+        ui::headless::MessageBoxRecord box;
+        EXPECT_TRUE(planted.runsWithoutWaiting([&] {
+            robot().click(*viewer, IDC_SV_SCREENSHOT);
+            box = robot().answerMessageBox(ui::IDOK);
+        }));
+        EXPECT_EQ(box.caption, "FILE I/O ERROR");
+        EXPECT_NE(box.text.find("ScreenShot_0001.png"), std::string::npos) << box.text;
+        EXPECT_TRUE(planted.outsideUntouched());
+        EXPECT_TRUE(planted.stillInPlace());
+    }
 }
 
 TEST_F(ViewerFixture, CommandStringControlsStartDisabledWithTheFactoryFrame) {

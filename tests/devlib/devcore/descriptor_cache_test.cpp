@@ -1,5 +1,6 @@
 // The Bluetooth descriptor cache of a station type: a link planted in the cache file's place is
-// never written through, and the station is set up from the device's own descriptor all the same.
+// never written through, a FIFO there is not waited on, and the station is set up from the
+// device's own descriptor all the same.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 
 #include "devlib/devcore/devcore.h"
 #include "tests/devlib/devcore/detectrig.h"
+#include "tests/support/plantedentry.h"
 
 namespace {
 
@@ -43,6 +45,23 @@ TEST_F(DescriptorCache, ALinkPlantedInTheCacheFilesPlaceIsNotWrittenThrough) {
         EXPECT_FALSE(std::filesystem::exists(nowhere)) << c.what << ": nothing created behind the link";
         EXPECT_TRUE(std::filesystem::is_symlink(cache)) << c.what;
     }
+}
+
+// A FIFO in the cache file's place is neither read nor written: the open does not wait on it, and
+// the station is set up from the device's own descriptor.
+TEST_F(DescriptorCache, AFifoInTheCacheFilesPlaceIsNotWaitedOn) {
+    sim::StationBusConfig module;
+    module.bluetoothModule = true;
+    const sim::Bytes descriptor = sim::imuStationDescriptor(0, 50, "IMU Station 2.0", true);
+    const std::string folder = cacheDir_.path() + "/tollbench";
+    std::filesystem::create_directories(folder);
+    tbtest::PlantedEntry fifo(tbtest::Planted::Fifo, folder + "/vtcore50.dsc");
+    attach(0, {sim::imuDevice(0, descriptor)}, DEVCORE_PORT_BLUETOOTH, true, module);
+    int opened = 0;
+    EXPECT_TRUE(fifo.runsWithoutWaiting([&] { opened = open(-1, 0); }));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(stationStatus[0], STATION_OK) << lastError();
+    EXPECT_TRUE(fifo.stillInPlace());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "devlib/devcore/devcore.h"
 #include "sim/stations/radiodevice.h"
 #include "tests/devlib/devcore/detectrig.h"
+#include "tests/support/plantedentry.h"
 
 namespace {
 
@@ -107,6 +108,21 @@ TEST_F(RadioDetect, OneBroadcastFindsTheTransmittersOnTheChannelAndWhatIsBehindT
     EXPECT_EQ(port(0)->baudChanged, 1);
     EXPECT_EQ(a->link.baudChanged, 1);
     EXPECT_EQ(g_devcore.acquisition.radioKinds, DEVCORE_RADIO_2048);
+}
+
+// A FIFO in the place of the silent transmitter's record is not waited on: it is not used, as a
+// record that does not read, so nothing stands behind that slot.
+TEST_F(RadioDetect, AFifoInARecordsPlaceIsNotWaitedOnNorUsed) {
+    radioStation();
+    tbtest::PlantedEntry fifo(tbtest::Planted::Fifo, "rf07.ini");
+    int opened = 0;
+    EXPECT_TRUE(fifo.runsWithoutWaiting([&] { opened = open(0, 0); }));
+    ASSERT_EQ(opened, 1) << lastError();
+    ASSERT_NE(linkAt(2), nullptr);
+    EXPECT_NE(linkAt(2)->transmitter, nullptr);
+    DeviceHandle* silent = linkAt(6);
+    EXPECT_TRUE(silent == nullptr || silent->transmitter == nullptr);
+    EXPECT_EQ(transmitterCount(), 2);
 }
 
 TEST_F(RadioDetect, ALinkSearchEndsAfterOneSweepWhenAnIdStaysSilent) {

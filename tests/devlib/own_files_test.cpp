@@ -1,0 +1,149 @@
+// The files the library opens in the current folder and the cache folder: a link planted in a
+// file's place is not followed, a FIFO there is not waited on, and a full disk takes each file's
+// own failure path (a dropped message for the library log).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "devlib/devcore/core/core.h"
+#include "devlib/devutil.h"
+#include "devlib/osutil.h"
+#include "devlib/serutil_ini.h"
+#include "tests/support/envguard.h"
+#include "tests/support/fullfs.h"
+#include "tests/support/plantedentry.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using tbtest::Planted;
+using tbtest::PlantedEntry;
+
+// One file of the library: how it is made to open it, and what shows when it cannot.
+struct OwnFile {
+    const char* name;
+    std::string outsideContent;  // what a read through a link would find (empty: any text)
+    std::function<void()> use;
+    std::function<void()> refused;  // checked after use with an entry in the file's place
+    std::function<void()> full;     // checked after use on a full disk (on its thread); empty for
+                                    // files only read
+};
+
+class OwnFiles : public ::testing::Test {
+  protected:
+    void SetUp() override { osutilResetForTests(); }
+    void TearDown() override {
+        devcoreCloseTrace();
+        devcoreSetTraceFlags(0);
+        osutilResetForTests();
+    }
+
+    std::vector<OwnFile> files() {
+        return {
+            {"vtcore.log", "", [] { osutilLog("a library message"); }, [] {},
+             [this] { EXPECT_EQ(work.read("vtcore.log"), "") << "the message is dropped, nothing else"; }},
+            {"serial.log", "",
+             [this] {
+                 devcoreCloseTrace();
+                 devcoreSetTraceFlags(DEVCORE_TRACE_FILE);
+                 testing::internal::CaptureStdout();
+                 devcoreTrace("T ", "%s", "a traced line");
+                 printed = testing::internal::GetCapturedStdout();
+             },
+             [this] {
+                 EXPECT_EQ(printed, "Failed to open log file\n");
+                 EXPECT_EQ(devcoreTraceFlags() & DEVCORE_TRACE_FILE, 0u);
+             },
+             [this] {
+                 EXPECT_EQ(printed, "Failed to write log file\n");
+                 EXPECT_EQ(devcoreTraceFlags() & DEVCORE_TRACE_FILE, 0u) << "the trace stops";
+             }},
+            {"vtports.ini",
+             "PORT1 = COM7\n",
+             [this] { entry = serutilIniLookup(1); },
+             [this] { EXPECT_FALSE(entry.fileFound) << "not found, as a file that does not open"; },
+             {}},
+            {"hardware.cfg",
+             "#SDP\nsdpHardware = 2\n",
+             [this] { result = devutilReadSdpSection(&value); },
+             [this] {
+                 EXPECT_EQ(result, 0);
+                 EXPECT_EQ(value, 0);
+             },
+             {}},
+            {"rf03.ini",
+             "01 02 03\n",
+             [this] { result = devutilReadHexBytes("rf03.ini", 32, bytes, &value); },
+             [this] {
+                 EXPECT_EQ(result, 0) << "a cache that is not a regular file is not used";
+                 EXPECT_EQ(value, 0);
+             },
+             {}},
+            {"rf13.dsc", "",
+             [this] {
+                 const uint8_t record[3] = {1, 2, 3};
+                 result = devutilWriteHexBytes("rf13.dsc", 3, record);
+             },
+             [this] { EXPECT_EQ(result, 0); }, [this] { EXPECT_EQ(result, 0); }},
+        };
+    }
+
+    tbtest::TempDir work;
+    tbtest::CwdGuard cwd{work.path()};
+    tbtest::EnvGuard logOn{"VT_NOLOG"};
+    tbtest::EnvGuard noIniDir{"VTPORTS_INI_DIR"};
+    std::string printed;
+    SerutilIniEntry entry;
+    int result = -1;
+    int value = -1;
+    uint8_t bytes[33] = {};
+};
+
+TEST_F(OwnFiles, AnEntryPlantedInAFilesPlaceIsNeitherFollowedNorWaitedOn) {
+    for (const OwnFile& f : files()) {
+        for (Planted kind : tbtest::kEveryPlanted) {
+            SCOPED_TRACE(std::string(f.name) + ", " + tbtest::describe(kind));
+            osutilResetForTests();
+            PlantedEntry planted(kind, work.file(f.name), f.outsideContent);
+            EXPECT_TRUE(planted.runsWithoutWaiting(f.use)) << "waited on the FIFO";
+            EXPECT_TRUE(planted.outsideUntouched());
+            EXPECT_TRUE(planted.stillInPlace());
+            f.refused();
+        }
+    }
+}
+
+TEST_F(OwnFiles, AFullDiskTakesEachFilesOwnFailurePath) {
+    for (const OwnFile& f : files()) {
+        if (!f.full) continue;
+        SCOPED_TRACE(f.name);
+        osutilResetForTests();
+        const std::string skipped = tbtest::RunOnFullFileSystem(work.path(), [&] {
+            // Into the full file system mounted over the working folder.
+            ASSERT_EQ(::chdir(work.path().c_str()), 0);
+            f.use();
+            f.full();
+        });
+        if (!skipped.empty()) GTEST_SKIP() << skipped;
+    }
+}
+
+// A message that could not be written leaves the run's log to start afresh with the next one.
+TEST_F(OwnFiles, TheLibraryLogTakesMessagesAgainOnceTheDiskHasRoom) {
+    const std::string skipped = tbtest::RunOnFullFileSystem(work.path(), [&] {
+        ASSERT_EQ(::chdir(work.path().c_str()), 0);
+        osutilLog("lost");
+        EXPECT_EQ(std::filesystem::file_size("vtcore.log"), 0u);
+        std::filesystem::remove(".filler");
+        osutilLog("kept");
+        const std::string content = work.read("vtcore.log");
+        EXPECT_EQ(content.substr(content.find(']') + 1), " kept\n") << content;
+    });
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
+}
+
+}  // namespace
