@@ -200,7 +200,7 @@ bool StationDevice::acquisitionFrame(OutgoingFrame* frame) {
         const std::vector<uint8_t> urmPart = a.urmSample();
         data.insert(data.end(), urmPart.begin(), urmPart.end());
     }
-    if (faults_.silent || a.dropNext()) return false;
+    if (silentAt(due) || a.dropNext()) return false;
     if (due < pausedUntil_) return false;  // paused: the sample is taken, nothing is sent
     const ImuScenario& s = a.scenario();
     if (s.pauseAfter > 0 && ++pushesThisStart_ == s.pauseAfter) pausedUntil_ = due + s.pauseSeconds;

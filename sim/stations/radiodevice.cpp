@@ -175,8 +175,9 @@ void StationDevice::startBatteryReports(double now) {
 }
 
 bool StationDevice::batteryFrame(OutgoingFrame* frame) {
+    const double due = nextPush_;
     nextPush_ += push_.period;
-    if (faults_.silent || asleep_) return false;
+    if (silentAt(due) || asleep_) return false;
     const uint8_t echo = static_cast<uint8_t>((address() << 4) | kBatteryCommand);
     frame->bytes = frameBytes(echo, {regs_[kBatteryStatus], regs_[kBatteryRaw]}, false, config_.linkId);
     frame->delay = 0;

@@ -12,6 +12,7 @@ namespace sim {
 // Misbehaviour of one device on demand. Counters count down as the device uses them up.
 struct StationFaults {
     bool silent = false;      // hears everything, answers and pushes nothing
+    double silentUntil = -1;  // silent as above until this time on the line's clock, then itself
     int silentRegister = -1;  // >= 0: reads and writes of this register go unanswered
     int dropReply = 0;        // n > 0: the n-th reply from now is not sent
     int badChecksum = 0;      // the next n replies carry a wrong last byte (check, or the echo)

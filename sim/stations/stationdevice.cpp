@@ -229,7 +229,7 @@ bool StationDevice::handlePing(uint8_t echo, bool shortHeader, OutgoingFrame* ou
 
 bool StationDevice::handle(const std::vector<uint8_t>& frame, bool linkedFrame, OutgoingFrame* out,
                            double now, int hostBaud) {
-    if (faults_.silent) return false;
+    if (silentAt(now)) return false;
     const size_t headerBytes = linkedFrame ? 3 : 2;
     const uint8_t echo = frame[headerBytes - 1];
     const int code = echo & 0x0F;
@@ -316,8 +316,9 @@ bool StationDevice::takePushFrame(OutgoingFrame* frame) {
     if (!pushing_) return false;
     if (acquisition_) return acquisitionFrame(frame);
     if (isTransmitter()) return batteryFrame(frame);
+    const double due = nextPush_;
     nextPush_ += push_.period;
-    if (faults_.silent) return false;
+    if (silentAt(due)) return false;
     std::vector<uint8_t> data(static_cast<size_t>(push_.dataBytes));
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(pushCounter_ + i);
     ++pushCounter_;

@@ -122,6 +122,8 @@ class StationDevice {
     static constexpr int kRadioTransmitter = 16;
 
   private:
+    // Whether the device is silent at the time (the faults' silence).
+    bool silentAt(double time) const { return faults_.silent || time < faults_.silentUntil; }
     // A reply with echo and data in the layout the frame asks for; the faults applied.
     bool reply(uint8_t echo, const std::vector<uint8_t>& data, bool shortHeader, OutgoingFrame* out);
     std::vector<uint8_t> frameBytes(uint8_t echo, const std::vector<uint8_t>& data, bool shortHeader,

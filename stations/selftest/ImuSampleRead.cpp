@@ -71,7 +71,10 @@ bool ReadImuSampleWith(const ImuReadSteps& steps, std::atomic<bool>& started) {
     if (!started.load() && !startImu(steps.start)) return false;
     started = true;
     timeutilSleep(kStartSettle);
-    if (!readLatest(steps.read)) return false;
+    const bool delivered = readLatest(steps.read);
+    // Started again at the next call, failed or not: in the pushed mode each start keeps a
+    // pushing IMU alive and gives the device core its turn to bring back one it lost, so an IMU
+    // left unstarted after a failed read would never be read again.
     started = false;
-    return true;
+    return delivered;
 }

@@ -26,6 +26,6 @@ struct ImuReadSteps {
 // Takes the latest sample: starts the IMU unless started says it runs (a start answering 0
 // again, or no DEV_OK within the time, fails), waits 50 ms, then reads while samples come.
 // True only once a read has delivered a sample; a read that stays pending is polled until the
-// time is up. Every success clears started, so the next call starts the IMU again; a failed
-// read leaves it set.
+// time is up. Every read, delivered or failed, clears started, so the next call starts the IMU
+// again (a keep-alive for a pushing IMU, the device core's recovery turn for a lost one).
 bool ReadImuSampleWith(const ImuReadSteps& steps, std::atomic<bool>& started);

@@ -72,8 +72,8 @@ void StationBench::resetAll() {
     ClearStatusLines(true);
 }
 
-sim::PtyStation& StationBench::addImu(int comNumber, int stationType, const CalBytes& image,
-                                      const sim::ImuScenario& samples) {
+sim::StationDeviceConfig StationBench::imuConfig(int stationType, const CalBytes& image,
+                                                 const sim::ImuScenario& samples) {
     sim::StationDeviceConfig imu = sim::imuDevice(0, imuDescriptor(stationType));
     std::fill(imu.nvram.begin(), imu.nvram.begin() + 512, 0);
     std::copy(image.begin(), image.begin() + std::min<size_t>(image.size(), 512), imu.nvram.begin());
@@ -82,11 +82,27 @@ sim::PtyStation& StationBench::addImu(int comNumber, int stationType, const CalB
     imu.scenario = samples;
     imu.scenario.readPeriodUnit = kReadPeriodUnit;
     imu.scenario.ticksPerSample = kTicksPerSample;
+    return imu;
+}
+
+sim::PtyStation& StationBench::addImu(int comNumber, int stationType, const CalBytes& image,
+                                      const sim::ImuScenario& samples) {
     stations_.push_back(std::make_unique<sim::PtyStation>());
-    stations_.back()->bus().addDevice(imu);
+    stations_.back()->bus().addDevice(imuConfig(stationType, image, samples));
     ports_.addPort(comNumber, stations_.back()->path());
-    imus_[comNumber] = stations_.back().get();
+    imus_[comNumber] = &stations_.back()->bus();
     return *stations_.back();
+}
+
+sim::StationBus& StationBench::addImuOnLine(int comNumber, int stationType, const CalBytes& image,
+                                            const sim::ImuScenario& samples) {
+    buses_.push_back(std::make_unique<sim::StationBus>());
+    sim::StationBus& bus = *buses_.back();
+    bus.addDevice(imuConfig(stationType, image, samples));
+    lines_.push_back(std::make_shared<SimLine>(bus, bus.linePeer()));
+    serutilBindTestLine(comNumber - 1, lines_.back());
+    imus_[comNumber] = &bus;
+    return bus;
 }
 
 sim::ImuWords StationBench::stillWords(double celsius) {
@@ -108,21 +124,21 @@ sim::ImuScenario StationBench::scripted(std::vector<sim::ImuWords> samples) {
 
 int StationBench::imuStarts(int comNumber) {
     int starts = 0;
-    for (const sim::StationFrame& f : imus_.at(comNumber)->bus().frames())
+    for (const sim::StationFrame& f : imus_.at(comNumber)->frames())
         if (f.bytes.size() == 3 && f.bytes[0] == 0xA5 && (f.bytes[1] & 0x0F) == 5) ++starts;
     return starts;
 }
 
 uint64_t StationBench::imuPushedSamples(int comNumber) {
-    return imus_.at(comNumber)->bus().pushFramesSent(0);
+    return imus_.at(comNumber)->pushFramesSent(0);
 }
 
 bool StationBench::imuPushing(int comNumber) {
-    return imus_.at(comNumber)->bus().pushing(0);
+    return imus_.at(comNumber)->pushing(0);
 }
 
 int StationBench::imuReadPeriod(int comNumber) {
-    return imus_.at(comNumber)->bus().registers(0)[5];
+    return imus_.at(comNumber)->registers(0)[5];
 }
 
 sim::PtyStation& StationBench::addCamera(int comNumber, int build, const CalBytes& block) {

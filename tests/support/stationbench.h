@@ -12,6 +12,7 @@
 #include "sim/stations/ptystation.h"
 #include "sim/strixel/ptystrixel.h"
 #include "tests/support/envguard.h"
+#include "tests/support/simline.h"
 #include "tests/support/tempdir.h"
 
 namespace tbtest {
@@ -31,6 +32,11 @@ class StationBench {
     // gives 1/16 degree a temperature count with no offset, so a word of 0 reads exactly 0.
     sim::PtyStation& addImu(int comNumber, int stationType, const CalBytes& calibrationImage,
                             const sim::ImuScenario& samples = stillImu(30));
+    // The same IMU station on an in-process line (tests/support/simline.h) in place of a
+    // pseudo-terminal, for a test on the test clock (tbtest::TestClock, installed first): every
+    // time on the line is then exact. The bus, to make the station misbehave.
+    sim::StationBus& addImuOnLine(int comNumber, int stationType, const CalBytes& calibrationImage,
+                                  const sim::ImuScenario& samples = stillImu(30));
     // A camera of the firmware build (103 or 104 speak the current protocol) with its block.
     sim::PtyStation& addCamera(int comNumber, int build, const CalBytes& calibrationBlock);
     // A station of its own IMU device (its descriptor in its NVRAM), its calibration image at 0.
@@ -74,13 +80,19 @@ class StationBench {
     static void resetAll();
 
   private:
+    static sim::StationDeviceConfig imuConfig(int stationType, const CalBytes& calibrationImage,
+                                              const sim::ImuScenario& samples);
+
     TempDir work_;
     ComDir ports_;
     EnvGuard ini_;
     EnvGuard cache_;
     std::vector<std::unique_ptr<sim::PtyStation>> stations_;
     std::vector<std::unique_ptr<sim::PtyStrixel>> chips_;
-    std::map<int, sim::PtyStation*> imus_;  // by COM number
+    // The in-process lines' stations; the lines go first, as each holds its bus.
+    std::vector<std::unique_ptr<sim::StationBus>> buses_;
+    std::vector<std::shared_ptr<SimLine>> lines_;
+    std::map<int, sim::StationBus*> imus_;  // by COM number
 };
 
 }  // namespace tbtest

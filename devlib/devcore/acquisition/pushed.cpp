@@ -215,9 +215,13 @@ void devcoreArmPushedReply(DeviceRecord* record) {
     } else {
         timeout = r->acq.readCount > 0 ? r->acq.readCount * r->acq.period : 0.05;
         r->push.cycleFlags = 0;
+        r->acqExtras.sampleTime = r->sendEnd;
+    }
+    // The missed-reply window counts from the start: one left from before the last idle (or
+    // never begun) would take a stream just started for lost.
+    if (!devcoreIsTransmitter(*r)) {
         r->push.windowReplies = 0;
         r->push.windowStart = timeutilNow();
-        r->acqExtras.sampleTime = r->sendEnd;
     }
     devcoreSetReplyPending(r, static_cast<uint8_t>((r->frame.address << 4) | code), d, timeout, r->sendEnd);
 }

@@ -251,13 +251,18 @@ TEST_F(SilentSlots, ChipDevicesAnswerEachSlotAsItsOperationPromises) {
     run({
         // A chip is armed without an answer to its start: nothing to time out.
         {"VsdpOps start", [] { return vsdp.start(v); }, DEV_OK, ""},
+        // Pending while its missed-packet window is young; a window without a packet loses it.
         {"VsdpOps read",
          [] {
              VsdpData d{};
              VsdpData* out[1] = {&d};
-             return vsdp.read(v, out);
+             int result = DEV_PENDING;
+             for (const double end = timeutilNow() + 2.0; result == DEV_PENDING && timeutilNow() < end;
+                  platform::sleepSeconds(0.005))
+                 result = vsdp.read(v, out);
+             return result;
          },
-         0, ""},
+         0, "Device communication error for"},
         {"VsdpOps getConfig",
          [] {
              VsdpConfig k{};

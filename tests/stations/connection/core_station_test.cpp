@@ -118,7 +118,7 @@ TEST_F(CoreStationTest, TheCurrentImusLatestSampleIsItsFirstSixWordsAndTemperatu
     EXPECT_FALSE(g_imuStarted[1].load()) << "started again at the next read";
 }
 
-TEST_F(CoreStationTest, AFailedReadKeepsTheOlderSampleAndTheImuStarted) {
+TEST_F(CoreStationTest, AFailedReadKeepsTheOlderSampleAndStartsTheImuAgainNextTime) {
     imus(1);
     g_imuData.words[0] = 777;
     g_imuData.temperature = 12.5;
@@ -127,7 +127,7 @@ TEST_F(CoreStationTest, AFailedReadKeepsTheOlderSampleAndTheImuStarted) {
     EXPECT_FALSE(station.readImuSample(s));
     EXPECT_EQ(s.counts[0], 777);
     EXPECT_EQ(s.temperature, 12.5);
-    EXPECT_TRUE(g_imuStarted[0].load());
+    EXPECT_FALSE(g_imuStarted[0].load());
     EXPECT_EQ(errorLogMessages(), std::vector<std::string>{"IMU data read error (driver error)"});
 }
 

@@ -62,6 +62,16 @@ TEST_F(ImuSampleReadTest, AStartedImuIsNotStartedAgain) {
     EXPECT_TRUE(start.calls.empty());
 }
 
+TEST_F(ImuSampleReadTest, AFailedReadIsFollowedByAStartAtTheNextCall) {
+    // The start is what keeps a pushing IMU going and brings back a lost one.
+    reads = Script({0, DEV_OK, DEV_PENDING});
+    std::atomic<bool> started{false};
+    EXPECT_FALSE(read(started));
+    EXPECT_TRUE(read(started));
+    ASSERT_EQ(start.calls.size(), 2u);
+    EXPECT_GT(reads.calls[1], start.calls[1]);
+}
+
 TEST_F(ImuSampleReadTest, ReadAnswersDecideTheSample) {
     const struct {
         const char* name;
@@ -84,8 +94,8 @@ TEST_F(ImuSampleReadTest, ReadAnswersDecideTheSample) {
         reads = Script(c.answers, c.cost);
         std::atomic<bool> started{false};
         EXPECT_EQ(read(started), c.ok) << c.name;
-        // A failed read leaves the IMU started.
-        EXPECT_EQ(started.load(), !c.ok) << c.name;
+        // Failed or not, the next call starts the IMU again.
+        EXPECT_FALSE(started.load()) << c.name;
         const std::vector<std::string> log = errorLogMessages();
         if (*c.logged)
             EXPECT_EQ(log.empty() ? "" : log.back(), c.logged) << c.name;
