@@ -206,8 +206,11 @@ void DLG_ImageViewer::OnCloseButton() {
     m_closing = true;
     m_stop = true;
     // The stop's pause and re-read are for a dialog that stays open: without its timer the close
-    // waits only for the frame in flight, which is still shown and stored.
+    // waits only for the frame in flight, which is still shown and stored while the camera sends
+    // it; one the camera is silent about is given up at once.
     killTimer(1);
+    if (g_cameraOps.abandonImage) g_cameraOps.abandonImage(1);
     joinWorkers();
+    if (g_cameraOps.abandonImage) g_cameraOps.abandonImage(0);
     endDialog(ui::IDCANCEL);
 }
