@@ -30,17 +30,31 @@ double lineSeconds(long long bytes, int baud) {
     return bytes * 10.0 / baud;
 }
 
-void BM_DevcoreCameraGetImage1MiBAt460800(benchmark::State& state) {
+// A camera of build 103 alone on COM1, found by the device core; its table and handle.
+struct OneCamera {
+    OneCamera() { station.bus().addDevice(sim::cameraDevice(0, 103)); }
+    ~OneCamera() { road.close(); }
+    bool open() {
+        if (road.open() != 1 || devcoreClass(CLASS_CAMERAS).handleCount < 1) return false;
+        devcoreGetCameraOps(ops);
+        handle = &devcoreClass(CLASS_CAMERAS).handles[0];
+        return true;
+    }
     sim::PtyStation station;
-    station.bus().addDevice(sim::cameraDevice(0, 103));
-    dctest::OnePortRoad road(station.path());
-    if (road.open() != 1 || devcoreClass(CLASS_CAMERAS).handleCount < 1) {
+    dctest::OnePortRoad road{station.path()};
+    CameraOps ops{};
+    DeviceHandle* handle = nullptr;
+};
+
+void BM_DevcoreCameraGetImage1MiBAt460800(benchmark::State& state) {
+    OneCamera one;
+    if (!one.open()) {
         state.SkipWithError("no camera found");
         return;
     }
-    CameraOps ops;
-    devcoreGetCameraOps(ops);
-    DeviceHandle* camera = &devcoreClass(CLASS_CAMERAS).handles[0];
+    sim::PtyStation& station = one.station;
+    CameraOps& ops = one.ops;
+    DeviceHandle* camera = one.handle;
     devcoreClass(CLASS_CAMERAS).devices[0]->camera.highSpeed = 1;
     std::vector<uint8_t> picture(kPictureBytes);
     for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i * 13 + i / 1024);
@@ -64,24 +78,20 @@ void BM_DevcoreCameraGetImage1MiBAt460800(benchmark::State& state) {
     state.counters["line_s"] = line;
     state.counters["wall_s"] = perFetch;
     state.counters["ratio"] = perFetch / line;
-    road.close();
 }
 
 // Arg 0: the camera never answers the image request; 1: it answers, then sends no block. The
 // fetch is abandoned 300 ms after it began; "abandon_s" is the time from there to its end (the
 // aim: well under 1 s).
 void BM_DevcoreCameraAbandonSilentFetch(benchmark::State& state) {
-    sim::PtyStation station;
-    station.bus().addDevice(sim::cameraDevice(0, 103));
-    dctest::OnePortRoad road(station.path());
-    if (road.open() != 1 || devcoreClass(CLASS_CAMERAS).handleCount < 1) {
+    OneCamera one;
+    if (!one.open()) {
         state.SkipWithError("no camera found");
         return;
     }
-    CameraOps ops;
-    devcoreGetCameraOps(ops);
-    DeviceHandle* camera = &devcoreClass(CLASS_CAMERAS).handles[0];
-    station.bus().withCamera(0, [&](sim::SimCamera& c) {
+    CameraOps& ops = one.ops;
+    DeviceHandle* camera = one.handle;
+    one.station.bus().withCamera(0, [&](sim::SimCamera& c) {
         if (state.range(0) == 0)
             c.faults().silentOp[92] = true;
         else
@@ -108,7 +118,6 @@ void BM_DevcoreCameraAbandonSilentFetch(benchmark::State& state) {
         }
     }
     state.counters["abandon_s"] = total / static_cast<double>(state.iterations());
-    road.close();
 }
 
 }  // namespace

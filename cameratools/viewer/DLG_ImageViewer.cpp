@@ -91,14 +91,12 @@ DLG_ImageViewer::Grab DLG_ImageViewer::GrabPicture(int quality, std::optional<ui
     ShownFrame shown = StoreAndConvertFrame(m_conversion, {buffer.data(), static_cast<std::size_t>(n)},
                                             kPictureWidth, kPictureHeight);
     if (shown.frameNotCreated) ApplicationErrorExit();
-    if (!shown.picture) return NotShown(shown.failure);
+    if (!shown.picture) {
+        LogDriverError(shown.failure);
+        return Grab::NotShown;
+    }
     picture = std::move(shown.picture);
     return Grab::Shown;
-}
-
-DLG_ImageViewer::Grab DLG_ImageViewer::NotShown(const std::string& failure) {
-    LogDriverError(failure);
-    return Grab::NotShown;
 }
 
 void DLG_ImageViewer::OnGetSingleImage() {

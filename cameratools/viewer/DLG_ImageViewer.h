@@ -57,8 +57,6 @@ class DLG_ImageViewer : public ui::Dialog {
     // Fetches one picture into the buffer and takes it to picture through its files
     // (FrameFiles.h). The worker reads the quality it was given, not the member.
     Grab GrabPicture(int quality, std::optional<ui::Bitmap>& picture);
-    // Logs why a fetched frame is not shown.
-    static Grab NotShown(const std::string& failure);
     void ShowMembers() { updateData(false); }
     void EnableSettings(bool on);
 
