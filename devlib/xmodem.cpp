@@ -47,19 +47,11 @@ void setProgress(long long done, long long total) {
 }
 
 // A second CAN within a second of the first: the peer cancels.
-bool cancelConfirmed(int port) {
-    return waitByte(port, 1000) == CAN;
+bool cancelConfirmed(int port, const std::atomic<int>* abandon = nullptr) {
+    return waitByte(port, 1000, abandon) == CAN;
 }
 
 enum class Start { Block128, Block1024, End, Cancelled, None };
-
-Start classify(int byte, int port) {
-    if (byte == SOH) return Start::Block128;
-    if (byte == STX) return Start::Block1024;
-    if (byte == EOT) return Start::End;
-    if (byte == CAN && cancelConfirmed(port)) return Start::Cancelled;
-    return Start::None;
-}
 
 // Receiver state of one transfer.
 struct Receiver {
@@ -67,6 +59,7 @@ struct Receiver {
     uint8_t* buffer;
     int size;
     int expectedLength;
+    const std::atomic<int>* abandonRequest;
     bool crcMode = true;
     uint8_t expected = 1;
     int stored = 0;
@@ -74,14 +67,46 @@ struct Receiver {
     int budget = kRepeatBudget;
     int rejects = 0;
 
+    bool abandoned() const { return abandonRequest && *abandonRequest; }
+    int wait(int milliseconds) const { return waitByte(port, milliseconds, abandonRequest); }
+
+    Start classify(int byte) const {
+        if (byte == SOH) return Start::Block128;
+        if (byte == STX) return Start::Block1024;
+        if (byte == EOT) return Start::End;
+        if (byte == CAN && cancelConfirmed(port, abandonRequest)) return Start::Cancelled;
+        return Start::None;
+    }
+
+    // Waits for the start of a block or the end, up to kStartTries times a second, sending the
+    // request byte before each wait until the first block (CRC mode first, then checksum mode,
+    // twice as many tries). An abandoned transfer asks for nothing (a sender waiting for a request
+    // is silent) and tries no more once a wait has found the sender silent.
+    Start awaitStart(bool started) {
+        Start start = Start::None;
+        const int tries = started ? kStartTries : 2 * kStartTries;
+        for (int attempt = 0; attempt < tries && start == Start::None; ++attempt) {
+            if (!started) {
+                if (abandoned()) break;
+                const uint8_t request = attempt < kStartTries ? CRC_REQUEST : NAK;
+                sendByte(port, request);
+                crcMode = request == CRC_REQUEST;
+            }
+            start = classify(wait(1000));
+            if (start == Start::None && abandoned()) break;
+        }
+        return start;
+    }
+
     // Reads the rest of a block after its start byte; 1 accepted and stored, 0 rejected,
-    // XMODEM_TOO_MANY when the transfer must stop.
+    // XMODEM_TOO_MANY when the transfer must stop, XMODEM_ABANDONED when the sender went
+    // silent in it while the transfer was abandoned.
     int takeBlock(int blockSize) {
         uint8_t raw[2 + kLongBlock + 2];
         const int rest = 2 + blockSize + (crcMode ? 2 : 1);
         for (int i = 0; i < rest; ++i) {
-            int b = waitByte(port, 1000);
-            if (b < 0) return reject();
+            int b = wait(1000);
+            if (b < 0) return abandoned() ? abandon(XMODEM_ABANDONED) : reject();
             raw[i] = static_cast<uint8_t>(b);
         }
         const uint8_t number = raw[0];
@@ -147,40 +172,28 @@ int xmodemProgress() {
     return g_progress;
 }
 
-int xmodemReceive(int port, uint8_t* buffer, int size, int expectedLength) {
+int xmodemReceive(int port, uint8_t* buffer, int size, int expectedLength, const std::atomic<int>* abandon) {
     g_port = port;
     g_progress = 0;
-    Receiver rx{port, buffer, std::max(size, 0), expectedLength};
+    Receiver rx{port, buffer, std::max(size, 0), expectedLength, abandon};
     bool started = false;
     while (true) {
-        Start start = Start::None;
-        if (!started) {
-            // Ask for CRC mode first, then fall back to checksum mode.
-            for (int attempt = 0; attempt < 2 * kStartTries && start == Start::None; ++attempt) {
-                uint8_t request = attempt < kStartTries ? CRC_REQUEST : NAK;
-                sendByte(port, request);
-                start = classify(waitByte(port, 1000), port);
-                rx.crcMode = request == CRC_REQUEST;
-            }
-        } else {
-            for (int attempt = 0; attempt < kStartTries && start == Start::None; ++attempt) {
-                start = classify(waitByte(port, 1000), port);
-            }
-        }
-        switch (start) {
+        switch (rx.awaitStart(started)) {
             case Start::End:
                 return rx.finish(rx.stored);
             case Start::Cancelled:
                 return rx.finish(XMODEM_CANCELLED);
             case Start::None:
-                return rx.abandon(XMODEM_NO_START);
+                return rx.abandon(rx.abandoned() ? XMODEM_ABANDONED : XMODEM_NO_START);
             case Start::Block128:
+                started = true;
+                if (const int r = rx.takeBlock(kShortBlock); r < 0) return r;
+                break;
             case Start::Block1024:
+                started = true;
+                if (const int r = rx.takeBlock(kLongBlock); r < 0) return r;
                 break;
         }
-        started = true;
-        int r = rx.takeBlock(start == Start::Block128 ? kShortBlock : kLongBlock);
-        if (r < 0) return r;
     }
 }
 

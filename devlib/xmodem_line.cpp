@@ -7,14 +7,17 @@ namespace xmodem {
 
 // Waits are measured on the monotonic clock, so a transfer also ends before the library's time
 // base is chosen.
-int waitByte(int port, int milliseconds) {
-    const double deadline = platform::monotonicSeconds() + milliseconds / 1000.0;
+int waitByte(int port, int milliseconds, const std::atomic<int>* abandon) {
+    const double start = platform::monotonicSeconds();
+    const double deadline = start + milliseconds / 1000.0;
     while (true) {
         unsigned char byte = 0;
         int got = 0;
         if (!serutilReadByte(port, &byte, &got)) return -1;
         if (got) return byte;
-        if (platform::monotonicSeconds() >= deadline) return -1;
+        const double now = platform::monotonicSeconds();
+        if (now >= deadline) return -1;
+        if (abandon && *abandon && now - start >= kAbandonedQuietMs / 1000.0) return -1;
         platform::sleepSeconds(0.001);
     }
 }

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <span>
 
 #include "cameratools/viewer/DLG_ImageViewer.h"
+#include "cameratools/viewer/FrameFiles.h"
 #include "cameratools/viewer/ImageConversion.h"
 #include "res/ResourceIds.h"
 #include "tests/cameratools/StandInCamera.h"
@@ -32,17 +34,13 @@ struct Folder {
 void BM_ConversionWriteToShow(benchmark::State& state) {
     Folder folder;
     const std::string jpeg = camtest::Fixture("halves_grey.jpg");
+    const std::span<const unsigned char> frame(reinterpret_cast<const unsigned char*>(jpeg.data()),
+                                               jpeg.size());
     ImageConversion conversion;
     for (auto _ : state) {
-        {
-            std::FILE* f = std::fopen(kFromCameraFile, "wb");
-            std::fwrite(jpeg.data(), 1, jpeg.size(), f);
-            std::fclose(f);
-        }
-        if (conversion.toDisplayFile(kFromCameraFile, kToDisplayFile, DLG_ImageViewer::kPictureWidth,
-                                     DLG_ImageViewer::kPictureHeight))
-            state.SkipWithError("conversion failed");
-        auto shown = ui::Bitmap::loadBmp(kToDisplayFile);
+        ShownFrame shown = StoreAndConvertFrame(conversion, frame, DLG_ImageViewer::kPictureWidth,
+                                                DLG_ImageViewer::kPictureHeight);
+        if (!shown.picture) state.SkipWithError(shown.failure.c_str());
         benchmark::DoNotOptimize(shown);
     }
     state.counters["transfer_ms"] = TransferSeconds(jpeg.size()) * 1000;

@@ -42,6 +42,7 @@ std::vector<unsigned char> NoiseDifferenceImage(NoiseImage which, std::span<cons
 // "Data/Images/noiseImage0N.bmp".
 std::string NoiseImageFile(NoiseImage which);
 
+inline constexpr char kNoiseResultsFile[] = "Data/Images/imgNoiseResults.txt";
 // The results file: a line per bin, then the three images' lengths (0 for one not taken).
 std::string NoiseResultsText(const NoiseComparison& c, std::size_t lengthOne, std::size_t lengthTwo,
                              std::size_t lengthThree);

@@ -1,6 +1,5 @@
 #include "cameratools/noise/NoiseTestThread.h"
 
-#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,6 +9,7 @@
 #include "app/shared/DriverErrorLog.h"
 #include "app/shared/StatusLines.h"
 #include "app/shared/TestSettings.h"
+#include "cameratools/camera/CameraFiles.h"
 #include "cameratools/camera/CameraStation.h"
 #include "cameratools/noise/NoiseComparison.h"
 #include "cameratools/noise/NoiseRun.h"
@@ -42,19 +42,12 @@ bool RequestFrame(Frame& frame) {
     return false;
 }
 
-// A file that cannot be created is skipped.
-void WriteBytes(const std::string& path, std::span<const unsigned char> bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) return;
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
+// A file of the run that cannot be created or written is skipped and the run goes on; the driver
+// error log says which and why, and the caller names it in the status lines.
+bool StoreRunFile(const std::string& path, std::span<const unsigned char> bytes) {
+    const StoredFile stored = StoreCameraFile(path, bytes);
+    if (!stored.written()) LogDriverError(stored.failure);
+    return stored.written();
 }
 
 bool Cancelled() {
@@ -80,24 +73,29 @@ void CheckSizes(const Frame& one, const Frame& other) {
 }
 
 // Compares images one and two, writes the results and the difference images; true when the
-// summed difference stays under the limit.
-bool CompareAndReport(const Frame& one, const Frame& two, const Frame* three) {
+// summed difference stays under the limit. A file not stored clears allStored.
+bool CompareAndReport(const Frame& one, const Frame& two, const Frame* three, bool& allStored) {
     const auto a = one.received();
     const auto b = two.received();
     const NoiseComparison c = CompareNoiseImages(a, b);
-    WriteText("Data/Images/imgNoiseResults.txt",
-              NoiseResultsText(c, a.size(), b.size(), three ? three->received().size() : 0));
+    std::optional<std::string> unsaved;
+    auto store = [&](const std::string& path, std::span<const unsigned char> bytes) {
+        if (!StoreRunFile(path, bytes) && !unsaved) unsaved = NoiseUnsavedLine(path);
+    };
+    const std::string results = NoiseResultsText(c, a.size(), b.size(), three ? three->received().size() : 0);
+    store(kNoiseResultsFile, {reinterpret_cast<const unsigned char*>(results.data()), results.size()});
     const std::span<const unsigned char> third = three ? three->received() : std::span<const unsigned char>{};
     for (NoiseImage which :
          {NoiseImage::Difference, NoiseImage::Inverted, NoiseImage::Offset, NoiseImage::Amplified,
           NoiseImage::AmplifiedThird, NoiseImage::InvertedAmplified}) {
         if (which == NoiseImage::AmplifiedThird && !three) continue;
-        WriteBytes(NoiseImageFile(which), NoiseDifferenceImage(which, a, b, third));
+        store(NoiseImageFile(which), NoiseDifferenceImage(which, a, b, third));
     }
     const NoiseVerdict verdict = JudgeNoise(c.sum, g_noiseErrorLimit);
     g_statusLines.set(8, verdict.errorLine);
     g_statusLines.set(17, verdict.resultLine);
-    g_statusLines.set(9, verdict.savedLine);
+    g_statusLines.set(9, unsaved ? *unsaved : verdict.savedLine);
+    if (unsaved) allStored = false;
     return verdict.passed;
 }
 
@@ -135,18 +133,26 @@ void NoiseTestThreadProc() {
     const int count = g_noiseImageCount;
 
     g_statusLines.set(15, "");
-    if (one.length > 0) WriteBytes("Data/Images/Image001.bmp", one.received());
-    if (two.length > 0 && count > 1) WriteBytes("Data/Images/Image002.bmp", two.received());
-    if (three.length > 0 && count > 2) WriteBytes("Data/Images/Image003.bmp", three.received());
+    bool allStored = true;
+    // An image not stored is named in the line that said it was saved.
+    auto storeImage = [&](const Frame& frame, const char* path, int line) {
+        if (StoreRunFile(path, frame.received())) return;
+        allStored = false;
+        g_statusLines.set(line, NoiseUnsavedLine(path));
+    };
+    if (one.length > 0) storeImage(one, "Data/Images/Image001.bmp", 4);
+    if (two.length > 0 && count > 1) storeImage(two, "Data/Images/Image002.bmp", 5);
+    if (three.length > 0 && count > 2) storeImage(three, "Data/Images/Image003.bmp", 6);
     if (Cancelled()) return;
 
     std::optional<bool> passed;
     if (count > 1 && one.length > 0 && two.length > 0)
-        passed = CompareAndReport(one, two, count > 2 ? &three : nullptr);
+        passed = CompareAndReport(one, two, count > 2 ? &three : nullptr, allStored);
 
     frames.clear();
     g_statusLines.set(3, "TESTS COMPLETE");
-    g_testStatus = NoiseRunStatus(chosen, passed);
+    if (!allStored) g_statusLines.set(17, kNoiseFailedLine);
+    g_testStatus = NoiseRunStatus(chosen, passed, allStored);
     g_testRunEnded = true;
 }
 

@@ -3,8 +3,8 @@
 // camera's versions against the expected ones. It runs on the self-test worker, on a page
 // object without a window.
 #include <algorithm>
-#include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +14,7 @@
 #include "app/shared/StatusLines.h"
 #include "app/shared/TestSettings.h"
 #include "cameratools/TAB_LUMO2.h"
+#include "cameratools/camera/CameraFiles.h"
 #include "cameratools/camera/CameraStation.h"
 #include "cameratools/imager/ImagerRegister.h"
 #include "cameratools/page/PictureComparison.h"
@@ -23,10 +24,22 @@
 
 namespace {
 
+constexpr char kErrorsGeneratedLine[] = "Errors Were Generated (See DriverErrorLog.txt)";
+
 void WriteImagerRegister(uint16_t number, uint16_t value) {
     const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};
     if (g_cameraOps.setMemory)
         g_cameraOps.setMemory(CurrentCameraHandle(), ImagerRegisterAddress(number), 2, bytes);
+}
+
+// The stored picture read back; a file that cannot be read says why in the driver error log.
+std::optional<ui::Bitmap> LoadTestImage() {
+    std::vector<unsigned char> file;
+    std::string failure;
+    if (ReadCameraFile(TAB_LUMO2::kTestImageFile, kSelfTestBufferSize, file, failure))
+        return ui::Bitmap::decodeBmp(file);
+    LogDriverError(failure);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -73,21 +86,25 @@ int TAB_LUMO2::CameraSelfTest(const ReportLineWriter& report) {
                                                    static_cast<int>(kSelfTestBufferSize), buffer.data(), &n)
                             : 0;
     if (fetched != DEV_OK) {
-        g_statusLines.set(10, "Errors Were Generated (See DriverErrorLog.txt)");
+        g_statusLines.set(10, kErrorsGeneratedLine);
         LogDriverError(CameraLastError());
     }
     n = std::clamp(n, 0, static_cast<int>(kSelfTestBufferSize));
 
     // Made afresh in every run, empty when nothing came, so no earlier run's picture is left in it.
-    std::FILE* f = std::fopen(kTestImageFile, "wb");
-    if (!f) ApplicationErrorExit();
-    std::fwrite(buffer.data(), 1, static_cast<std::size_t>(n), f);
-    std::fclose(f);
+    const std::span<const unsigned char> received(buffer.data(), static_cast<std::size_t>(n));
+    const StoredFile stored = StoreCameraFile(kTestImageFile, received);
+    if (stored.outcome == StoredFile::NotCreated) ApplicationErrorExit();
+    // A picture stored short is no fault of the camera's: the log says so before it is judged.
+    if (!stored.written()) {
+        g_statusLines.set(10, kErrorsGeneratedLine);
+        LogDriverError(stored.failure);
+    }
 
     // Nothing received counts as every byte wrong; an empty file is no picture to load.
     int count = kNothingReceivedCount;
     if (n > 0) {
-        const std::optional<ui::Bitmap> picture = ui::Bitmap::loadBmp(kTestImageFile);
+        const std::optional<ui::Bitmap> picture = LoadTestImage();
         if (!picture) return fail(": Unable to load test image");
         const std::optional<ui::Bitmap> reference = res::loadBitmap(IDB_CAMERA_REFERENCE);
         if (!reference) return fail(": Error loading standard image");

@@ -1,6 +1,5 @@
 #include "cameratools/viewer/DLG_ImageViewer.h"
 
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -8,6 +7,7 @@
 #include "app/shared/AppMessages.h"
 #include "app/shared/DriverErrorLog.h"
 #include "cameratools/camera/CameraStation.h"
+#include "cameratools/viewer/FrameFiles.h"
 #include "cameratools/viewer/ViewerSettings.h"
 #include "platform/clock.h"
 #include "res/ResourceIds.h"
@@ -19,15 +19,6 @@ namespace {
 constexpr int kSettingsControls[] = {IDC_IV_SINGLE, IDC_IV_SAVE_SETTINGS, IDC_IV_SHUTTER,
                                      IDC_IV_MODE,   IDC_IV_GAIN,          IDC_IV_QUALITY};
 constexpr char kTransferError[] = ":: TRANSFER ERR (See DriverErrorLog.txt) ::";
-
-// Writes the camera's bytes as received; false when the file cannot be created.
-bool WriteFrameFile(const std::vector<uint8_t>& buffer, int n) {
-    std::FILE* f = std::fopen(kFromCameraFile, "wb");
-    if (!f) return false;
-    if (n > 0) std::fwrite(buffer.data(), 1, static_cast<std::size_t>(n), f);
-    std::fclose(f);
-    return true;
-}
 
 }  // namespace
 
@@ -97,17 +88,14 @@ DLG_ImageViewer::Grab DLG_ImageViewer::GrabPicture(int quality, std::optional<ui
         LogDriverError("The camera sent no image data");
         return Grab::FetchFailed;
     }
-    if (!WriteFrameFile(buffer, n)) ApplicationErrorExit();
-    if (const std::optional<std::string> failure =
-            m_conversion.toDisplayFile(kFromCameraFile, kToDisplayFile, kPictureWidth, kPictureHeight)) {
-        LogDriverError(*failure);
-        return Grab::ConversionFailed;
+    ShownFrame shown = StoreAndConvertFrame(m_conversion, {buffer.data(), static_cast<std::size_t>(n)},
+                                            kPictureWidth, kPictureHeight);
+    if (shown.frameNotCreated) ApplicationErrorExit();
+    if (!shown.picture) {
+        LogDriverError(shown.failure);
+        return Grab::NotShown;
     }
-    picture = ui::Bitmap::loadBmp(kToDisplayFile);
-    if (!picture) {
-        LogDriverError(std::string("Unable to load ") + kToDisplayFile);
-        return Grab::ConversionFailed;
-    }
+    picture = std::move(shown.picture);
     return Grab::Shown;
 }
 
@@ -216,8 +204,11 @@ void DLG_ImageViewer::OnCloseButton() {
     m_closing = true;
     m_stop = true;
     // The stop's pause and re-read are for a dialog that stays open: without its timer the close
-    // waits only for the frame in flight, which is still shown and stored.
+    // waits only for the frame in flight, which is still shown and stored while the camera sends
+    // it; one the camera is silent about is given up at once.
     killTimer(1);
+    if (g_cameraOps.abandonImage) g_cameraOps.abandonImage(1);
     joinWorkers();
+    if (g_cameraOps.abandonImage) g_cameraOps.abandonImage(0);
     endDialog(ui::IDCANCEL);
 }

@@ -52,9 +52,10 @@ class DLG_ImageViewer : public ui::Dialog {
     std::atomic<bool> m_workerRunning{false};
 
   private:
-    enum class Grab { Shown, FetchFailed, ConversionFailed };
-    // Fetches one picture into the buffer, stores it, converts it and loads the converted file
-    // into m_picture. The worker reads the quality it was given, not the member.
+    // NotShown: fetched, but not stored, converted or loaded (the reason is in the driver error log).
+    enum class Grab { Shown, FetchFailed, NotShown };
+    // Fetches one picture into the buffer and takes it to picture through its files
+    // (FrameFiles.h). The worker reads the quality it was given, not the member.
     Grab GrabPicture(int quality, std::optional<ui::Bitmap>& picture);
     void ShowMembers() { updateData(false); }
     void EnableSettings(bool on);

@@ -1,9 +1,12 @@
 #pragma once
 // The image viewer's conversion of a camera frame: the JPEG the camera sent, scaled down to the
-// picture's 326 x 256 pixels with the bilinear filter and written as a BMP for display. This
-// file pair is the program's only user of FreeImage.
+// picture's 326 x 256 pixels with the bilinear filter and encoded as a BMP for display. Both are
+// held in memory here; the viewer stores and reads the files through the program's file door.
+// This file pair is the program's only user of FreeImage.
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 // Where the viewer keeps a frame as received and as shown (relative to the program's folder);
 // each frame overwrites both.
@@ -23,9 +26,11 @@ class ImageConversion {
     ImageConversion(const ImageConversion&) = delete;
     ImageConversion& operator=(const ImageConversion&) = delete;
 
-    // Loads jpegPath as JPEG, scales it, saves the result as a BMP at bmpPath and unloads both
-    // bitmaps. A picture whose header declares more than maxWidth x maxHeight pixels is refused
-    // before its pixels are decoded. Nothing on success, else what failed, for the driver error log.
-    std::optional<std::string> toDisplayFile(const std::string& jpegPath, const std::string& bmpPath,
-                                             int maxWidth, int maxHeight) const;
+    // Loads the JPEG's bytes, scales the picture, encodes the result as a BMP file's bytes into
+    // bmp and unloads both bitmaps. A picture whose header declares more than maxWidth x
+    // maxHeight pixels is refused before its pixels are decoded. Nothing on success, else what
+    // failed (naming the JPEG as name), for the driver error log; bmp is then empty.
+    std::optional<std::string> toDisplayBmp(std::span<const unsigned char> jpeg, const std::string& name,
+                                            int maxWidth, int maxHeight,
+                                            std::vector<unsigned char>& bmp) const;
 };

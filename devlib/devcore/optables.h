@@ -170,6 +170,10 @@ struct CameraOps {
     int (*getFactoryConfig)(DeviceHandle* handle, CameraFactoryConfig& config);
     int (*setFactoryConfig)(DeviceHandle* handle, const CameraFactoryConfig& config);
     int (*stop)(DeviceHandle* handle);
+    // The one slot another thread may call while getImage runs: from on (1) until off (0), a
+    // picture the camera is sending is received whole, but one it is silent about is given up at
+    // once (nothing asked for, no reply, a pause in its transfer). Touches nothing else; 1.
+    int (*abandonImage)(int on);
     OpsLastError lastError;
 };
 

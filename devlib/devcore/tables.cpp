@@ -154,6 +154,7 @@ CameraOps& devcoreGetCameraOps(CameraOps& ops) {
     ops.getFactoryConfig = devcoreCameraGetFactoryConfig;
     ops.setFactoryConfig = devcoreCameraSetFactoryConfig;
     ops.stop = devcoreCameraStop;
+    ops.abandonImage = devcoreCameraAbandonImage;
     ops.lastError = devcoreLastError;
     return ops;
 }

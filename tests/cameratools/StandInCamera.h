@@ -103,6 +103,12 @@ class StandInCamera {
     std::atomic<int> inside{0}, mostInside{0};
     // While set, a fetch that has begun waits before it answers (a frame still in flight).
     std::atomic<bool> holdFetches{false};
+    // While set, a fetch that has begun hears nothing from the camera: it waits until it is
+    // abandoned (abandonImage on), and then fails at once with nothing received.
+    std::atomic<bool> silent{false};
+    std::atomic<int> abandoning{0};
+    std::atomic<int> abandonedFetches{0};
+    std::vector<int> abandonCalls;  // each abandonImage argument, in turn
     std::atomic<int> configReads{0};
 
     void queueFetch(Fetch f) {
@@ -161,6 +167,13 @@ inline int getImage(DeviceHandle*, int cs, int rs, int w, int h, int q, int sub,
     }
     if (f.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(f.delayMs));
     while (c.holdFetches) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (c.silent) {
+        if (c.abandoning) {
+            ++c.abandonedFetches;
+            return 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     const int n = std::min<int>(static_cast<int>(f.bytes.size()), cap);
     std::copy(f.bytes.begin(), f.bytes.begin() + n, buf);
     *length = n;
@@ -238,6 +251,13 @@ inline int reprogram(DeviceHandle*, const char* path) {
     c.reprogrammed.push_back(path);
     return c.reprogramResult;
 }
+inline int abandonImage(int on) {
+    StandInCamera& c = *current();
+    c.abandoning = on;
+    std::lock_guard g(c.lock);
+    c.abandonCalls.push_back(on);
+    return DEV_OK;
+}
 inline const char* lastError() {
     return current()->error.c_str();
 }
@@ -258,6 +278,7 @@ class CameraSwap {
         g_cameraOps.start = slots::start;
         g_cameraOps.stop = slots::stop;
         g_cameraOps.reprogram = slots::reprogram;
+        g_cameraOps.abandonImage = slots::abandonImage;
         g_cameraOps.lastError = slots::lastError;
         g_cameraHandles[0] = reinterpret_cast<DeviceHandle*>(&camera);
     }

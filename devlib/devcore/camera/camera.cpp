@@ -175,7 +175,8 @@ int devcoreCameraOpReply(DeviceRecord* camera, int* out) {
     return 1;
 }
 
-int devcoreCameraOp(DeviceRecord* camera, const uint16_t* words, int count, int* out, double timeout) {
+int devcoreCameraOp(DeviceRecord* camera, const uint16_t* words, int count, int* out, double timeout,
+                    const std::atomic<int>* abandon) {
     if (camera->port && camera->port->queued) devcoreCancelPush(camera->port, 0);
     if (devcoreCameraOpSend(camera, words, count, timeout) != 1) {
         devcoreSetError("Failed to send command to %s", camera->name);
@@ -183,8 +184,17 @@ int devcoreCameraOp(DeviceRecord* camera, const uint16_t* words, int count, int*
     }
     int result;
     // Long operations are polled each millisecond; short ones as fast as the clock allows.
-    while ((result = devcoreCameraOpReply(camera, out)) == DEV_PENDING)
+    while ((result = devcoreCameraOpReply(camera, out)) == DEV_PENDING) {
+        if (abandon && *abandon && camera->port->held == 0) {
+            // Nothing of the reply yet: a late one is dropped by the next command's flush.
+            camera->port->replyPending = 0;
+            camera->replyPending = 0;
+            devcoreSetError(kDevcoreImageAbandoned, camera->name);
+            result = 0;
+            break;
+        }
         timeutilSleep(timeout > 1.0 ? 0.001 : kQuickPoll);
+    }
     if (!g_devcore.switches.report) return result;
     if (result != 1) {
         devcoreSetError("Error waiting for reply from %s", camera->name);

@@ -1,9 +1,13 @@
 #pragma once
 // The cameras: operations and their replies, images and firmware, configuration registers.
 
+#include <atomic>
 #include <cstdint>
 
 #include "devlib/devcore/core/core.h"
+
+// The reason of a picture given up while the camera was silent (with the camera's name).
+inline constexpr char kDevcoreImageAbandoned[] = "Image from %s abandoned while the camera was silent";
 
 // ---- camera.cpp: camera operations and the camera slots ----
 
@@ -17,8 +21,11 @@ int devcoreCameraOpSend(DeviceRecord* camera, const uint16_t* words, int count, 
 int devcoreCameraOpReply(DeviceRecord* camera, int* out);
 // Sends the operation and waits for its reply. With reports off the reply's result as it came;
 // else 1 or 0 ("Failed to send command to %s", "Error waiting for reply from %s", "Camera
-// operation failed for %s (error %d)" for a non-zero error code of builds 102 and later).
-int devcoreCameraOp(DeviceRecord* camera, const uint16_t* words, int count, int* out, double timeout);
+// operation failed for %s (error %d)" for a non-zero error code of builds 102 and later). While
+// abandon (when given) is set, a reply that has not begun is waited for no longer
+// (kDevcoreImageAbandoned).
+int devcoreCameraOp(DeviceRecord* camera, const uint16_t* words, int count, int* out, double timeout,
+                    const std::atomic<int>* abandon = nullptr);
 // Operation 80 with the mode, then the data by XMODEM (at 230400 with mode bit 0, the earlier
 // speed after), then a ping. 1 or 0.
 int devcoreCameraTransfer(DeviceRecord* camera, const uint8_t* data, int length, int mode);
@@ -37,6 +44,8 @@ int devcoreCameraGetImage(DeviceHandle* handle, int columnStart, int rowStart, i
                           int* length);
 int devcoreCameraPutImage(DeviceHandle* handle, const uint8_t* data, int length);
 int devcoreCameraReprogram(DeviceHandle* handle, const char* path);
+// The abandonImage slot: sets g_devcore.abandonImage, which getImage's waits read.
+int devcoreCameraAbandonImage(int on);
 
 // ---- cameraconfig.cpp: the camera configuration slots and registers ----
 

@@ -21,6 +21,7 @@ constexpr int kImageHighSpeedBaud = 460800;
 constexpr double kShortTimeout = 0.05;
 constexpr double kImageTimeout = 6.0;
 constexpr double kProgramTimeout = 30.0;
+constexpr double kAbandonPoll = 0.01;         // how soon a silent old camera's abandoned fetch ends
 constexpr double kLastByteOut = 0.005;        // the last byte through the UART and the wire, with margin
 constexpr int kFirmwareBufferSize = 1000000;  // firmware files must be smaller
 
@@ -44,6 +45,19 @@ int notSupported(const DeviceRecord* camera) {
     return 0;
 }
 
+// The old picture's opening mark, within the image time-out: 1 found, 0 not, -1 abandoned (the
+// fetch abandoned before the camera sent anything; once it does, the mark is waited for).
+int waitOldImageStart(int portIndex) {
+    const double end = timeutilNow() + kImageTimeout;
+    while (!serutilWaitInput(portIndex, 0)) {
+        if (g_devcore.abandonImage) return -1;
+        const double left = end - timeutilNow();
+        if (left <= 0) return 0;
+        serutilWaitInput(portIndex, std::min(left, kAbandonPoll));
+    }
+    return serutilWaitString(portIndex, kOldImageMark, std::max(end - timeutilNow(), 0.0));
+}
+
 int oldImage(DeviceRecord* camera, int columnStart, int rowStart, int width, int height, int quality,
              int bufferSize, uint8_t* buffer, int* length) {
     const uint16_t words[5] = {
@@ -61,10 +75,10 @@ int oldImage(DeviceRecord* camera, int columnStart, int rowStart, int width, int
     port->replyPending = 0;
     camera->replyPending = 0;
     *length = bufferSize;
-    if (!serutilWaitString(port->index, kOldImageMark, kImageTimeout)) {
-        devcoreSetError("Start of image from %s not found", camera->name);
-        return 0;
-    }
+    const int start = waitOldImageStart(port->index);
+    if (start < 0) devcoreSetError(kDevcoreImageAbandoned, camera->name);
+    if (start == 0) devcoreSetError("Start of image from %s not found", camera->name);
+    if (start != 1) return 0;
     int received = 0;
     for (;;) {
         if (received >= bufferSize) {
@@ -86,7 +100,7 @@ int oldImage(DeviceRecord* camera, int columnStart, int rowStart, int width, int
 
 int currentImage(DeviceRecord* camera, const uint16_t* request, int bufferSize, uint8_t* buffer,
                  int* length) {
-    if (devcoreCameraOp(camera, request, 8, nullptr, kImageTimeout) != 1) {
+    if (devcoreCameraOp(camera, request, 8, nullptr, kImageTimeout, &g_devcore.abandonImage) != 1) {
         devcoreSetError("Unable to get image from %s", camera->name);
         return 0;
     }
@@ -102,8 +116,10 @@ int currentImage(DeviceRecord* camera, const uint16_t* request, int bufferSize, 
     if (size <= 0) {
         devcoreSetError("Invalid image size from %s", camera->name);
     } else {
-        const int received = xmodemReceive(port->index, buffer, bufferSize, size);
-        if (received <= 0) {
+        const int received = xmodemReceive(port->index, buffer, bufferSize, size, &g_devcore.abandonImage);
+        if (received == XMODEM_ABANDONED) {
+            devcoreSetError(kDevcoreImageAbandoned, camera->name);
+        } else if (received <= 0) {
             devcoreSetError("Failed to get image from %s (error %d)", camera->name, received);
         } else if (received < bufferSize) {
             *length = received;
@@ -174,6 +190,11 @@ int devcoreCameraGetImage(DeviceHandle* handle, int columnStart, int rowStart, i
                                  static_cast<uint16_t>(subsample),
                                  flags};
     return currentImage(camera, request, bufferSize, buffer, length);
+}
+
+int devcoreCameraAbandonImage(int on) {
+    g_devcore.abandonImage = on ? 1 : 0;
+    return 1;
 }
 
 int devcoreCameraPutImage(DeviceHandle* handle, const uint8_t* data, int length) {

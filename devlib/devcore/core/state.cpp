@@ -31,4 +31,5 @@ void devcoreResetForTests() {
     g_devcore.open = DevcoreOpenSettings{};
     g_devcore.texts = DevcoreTexts{};
     g_devcore.acquisition = DevcoreAcquisitionState{};
+    g_devcore.abandonImage = 0;
 }

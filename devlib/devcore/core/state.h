@@ -3,7 +3,7 @@
 // the switches and settings, all in one object, g_devcore (state.cpp), for the whole process.
 // Nothing is allocated at run time; devcoreResetForTests puts all of it back to the state at
 // start. One thread at a time calls the core; the reopen threads of a wireless recovery touch
-// only their own port's record.
+// only their own port's record, and another thread may set abandonImage.
 
 #include <atomic>
 #include <cstdint>
@@ -173,6 +173,9 @@ struct DevcoreState {
     DevcoreOpenSettings open;
     DevcoreTexts texts;
     DevcoreAcquisitionState acquisition;
+    // Set by another thread while a camera image is fetched (the CameraOps abandonImage slot):
+    // the fetch gives up as soon as the camera is silent.
+    std::atomic<int> abandonImage{0};
 };
 
 extern DevcoreState g_devcore;

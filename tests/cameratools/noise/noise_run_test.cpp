@@ -25,15 +25,19 @@ TEST(NoiseRun, EndStatus) {
         const char* what;
         int chosen;
         std::optional<bool> passed;
+        bool stored;
         int status;
     };
-    for (const Case& c : {Case{"a single image", 1, std::nullopt, 2},
-                          Case{"a count of 0 is a single image", 0, std::nullopt, 2},
-                          Case{"two images that pass", 2, true, 1}, Case{"two images that fail", 2, false, 0},
-                          Case{"three images that pass", 3, true, 1},
-                          Case{"cut to one image by their sizes", 2, std::nullopt, 0},
-                          Case{"an empty frame, nothing compared", 3, std::nullopt, 0}}) {
-        EXPECT_EQ(NoiseRunStatus(c.chosen, c.passed), c.status) << c.what;
+    for (const Case& c :
+         {Case{"a single image", 1, std::nullopt, true, 2},
+          Case{"a count of 0 is a single image", 0, std::nullopt, true, 2},
+          Case{"two images that pass", 2, true, true, 1}, Case{"two images that fail", 2, false, true, 0},
+          Case{"three images that pass", 3, true, true, 1},
+          Case{"cut to one image by their sizes", 2, std::nullopt, true, 0},
+          Case{"an empty frame, nothing compared", 3, std::nullopt, true, 0},
+          Case{"two images that pass, a file not stored", 2, true, false, 0},
+          Case{"a single image not stored", 1, std::nullopt, false, 0}}) {
+        EXPECT_EQ(NoiseRunStatus(c.chosen, c.passed, c.stored), c.status) << c.what;
     }
 }
 

@@ -1,24 +1,29 @@
 // The viewer's conversion of the camera's JPEG frames into the 326 x 256 picture it shows, read
-// back through the window layer's bitmap files.
+// back through the window layer's bitmap decoder.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "cameratools/viewer/ImageConversion.h"
 #include "tests/cameratools/CraftedJpeg.h"
-#include "tests/support/tempdir.h"
 #include "ui/draw/Bitmap.h"
 
 namespace {
 
-std::string fixture(const std::string& name) {
-    return std::string(TB_SOURCE_DIR) + "/tests/data/camera/" + name;
+using Bytes = std::vector<unsigned char>;
+
+Bytes bytes(const std::string& text) {
+    return Bytes(text.begin(), text.end());
 }
 
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+std::string fixtureText(const std::string& name) {
+    std::ifstream in(std::string(TB_SOURCE_DIR) + "/tests/data/camera/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+Bytes fixture(const std::string& name) {
+    return bytes(fixtureText(name));
 }
 
 // The grey of a pixel: its three channels within 2 of each other.
@@ -30,16 +35,14 @@ int grey(const ui::Bitmap& b, int x, int y) {
 
 class ImageConversionTest : public ::testing::Test {
   protected:
-    tbtest::TempDir dir;
-    std::string bmp = dir.file("toDisplay.bmp");
+    Bytes bmp{1, 2, 3};  // what an earlier conversion left
 };
 
 TEST_F(ImageConversionTest, BothFixturesBecomeTheHalvesAt326By256) {
     ImageConversion conversion;
     for (const char* name : {"halves_grey.jpg", "halves_colour.jpg"}) {
-        std::filesystem::remove(bmp);
-        ASSERT_EQ(conversion.toDisplayFile(fixture(name), bmp, 320, 256), std::nullopt) << name;
-        const std::optional<ui::Bitmap> shown = ui::Bitmap::loadBmp(bmp);
+        ASSERT_EQ(conversion.toDisplayBmp(fixture(name), name, 320, 256, bmp), std::nullopt) << name;
+        const std::optional<ui::Bitmap> shown = ui::Bitmap::decodeBmp(bmp);
         ASSERT_TRUE(shown) << name;
         EXPECT_EQ(shown->width(), kDisplayWidth);
         EXPECT_EQ(shown->height(), kDisplayHeight);
@@ -54,48 +57,42 @@ TEST_F(ImageConversionTest, BothFixturesBecomeTheHalvesAt326By256) {
 
 TEST_F(ImageConversionTest, OneSetUpConvertsFrameAfterFrame) {
     ImageConversion conversion;
+    const Bytes jpeg = fixture("halves_grey.jpg");
     for (int i = 0; i < 20; ++i)
-        ASSERT_EQ(conversion.toDisplayFile(fixture("halves_grey.jpg"), bmp, 320, 256), std::nullopt) << i;
-    EXPECT_TRUE(ui::Bitmap::loadBmp(bmp));
+        ASSERT_EQ(conversion.toDisplayBmp(jpeg, "frame.jpg", 320, 256, bmp), std::nullopt) << i;
+    EXPECT_TRUE(ui::Bitmap::decodeBmp(bmp));
 }
 
 TEST_F(ImageConversionTest, ASecondDialogsSetUpWorksAfterTheFirstHasGone) {
     { ImageConversion first; }
     ImageConversion second;
-    EXPECT_EQ(second.toDisplayFile(fixture("halves_colour.jpg"), bmp, 320, 256), std::nullopt);
+    EXPECT_EQ(second.toDisplayBmp(fixture("halves_colour.jpg"), "frame.jpg", 320, 256, bmp), std::nullopt);
 }
 
 TEST_F(ImageConversionTest, EachFailingStepIsReportedAndLeavesNoPicture) {
-    const std::string jpeg = fileBytes(fixture("halves_grey.jpg"));
+    const std::string jpeg = fixtureText("halves_grey.jpg");
     ASSERT_GT(jpeg.size(), 100u);
     struct Case {
         const char* what;
-        std::string input;   // the JPEG file's path
-        std::string output;  // the BMP file's path
-        const char* mentions;
+        std::string input;
     };
-    const std::string empty = dir.write("empty.jpg", "");
-    const std::string text = dir.write("text.jpg", "this was never a picture");
-    const std::string headOnly = dir.write("head.jpg", jpeg.substr(0, 20));
     ImageConversion conversion;
     for (const Case& c : {
-             Case{"no file", dir.file("missing.jpg"), bmp, "missing.jpg"},
-             Case{"an empty file", empty, bmp, "empty.jpg"},
-             Case{"not a JPEG", text, bmp, "text.jpg"},
-             Case{"only the start of a JPEG", headOnly, bmp, "head.jpg"},
-             Case{"a folder that does not exist", fixture("halves_grey.jpg"), dir.file("no/such/folder.bmp"),
-                  "folder.bmp"},
+             Case{"nothing", ""},
+             Case{"not a JPEG", "this was never a picture"},
+             Case{"only the start of a JPEG", jpeg.substr(0, 20)},
          }) {
-        std::filesystem::remove(bmp);
-        const std::optional<std::string> failure = conversion.toDisplayFile(c.input, c.output, 320, 256);
+        bmp = {1, 2, 3};
+        const std::optional<std::string> failure =
+            conversion.toDisplayBmp(bytes(c.input), "sent.jpg", 320, 256, bmp);
         ASSERT_TRUE(failure.has_value()) << c.what;
-        EXPECT_NE(failure->find(c.mentions), std::string::npos) << c.what << ": " << *failure;
-        EXPECT_FALSE(std::filesystem::exists(bmp)) << c.what;
+        EXPECT_NE(failure->find("sent.jpg"), std::string::npos) << c.what << ": " << *failure;
+        EXPECT_TRUE(bmp.empty()) << c.what;
     }
 }
 
 TEST_F(ImageConversionTest, APictureIsTakenUpToTheSizeAskedForAndRefusedPastIt) {
-    const std::string jpeg = fileBytes(fixture("halves_grey.jpg"));
+    const std::string jpeg = fixtureText("halves_grey.jpg");
     struct Case {
         int width, height;
         bool cut;             // the scan cut short: a few hundred bytes in all
@@ -111,18 +108,17 @@ TEST_F(ImageConversionTest, APictureIsTakenUpToTheSizeAskedForAndRefusedPastIt) 
              Case{65500, 65500, true, "declares 65500 x 65500 pixels"},
          }) {
         const std::string what = std::to_string(c.width) + " x " + std::to_string(c.height);
-        const std::string input =
-            dir.write("frame.jpg", camtest::DeclaringSize(jpeg, c.width, c.height, c.cut));
-        std::filesystem::remove(bmp);
-        const std::optional<std::string> failure = conversion.toDisplayFile(input, bmp, 320, 256);
+        const Bytes input = bytes(camtest::DeclaringSize(jpeg, c.width, c.height, c.cut));
+        bmp = {1, 2, 3};
+        const std::optional<std::string> failure = conversion.toDisplayBmp(input, "frame.jpg", 320, 256, bmp);
         if (!c.refusal) {
             EXPECT_EQ(failure, std::nullopt) << what;
-            EXPECT_TRUE(ui::Bitmap::loadBmp(bmp)) << what;
+            EXPECT_TRUE(ui::Bitmap::decodeBmp(bmp)) << what;
         } else {
             ASSERT_TRUE(failure.has_value()) << what;
             EXPECT_NE(failure->find(c.refusal), std::string::npos) << what << ": " << *failure;
             EXPECT_NE(failure->find("frame.jpg"), std::string::npos) << *failure;
-            EXPECT_FALSE(std::filesystem::exists(bmp)) << what;
+            EXPECT_TRUE(bmp.empty()) << what;
         }
     }
 }

@@ -35,6 +35,7 @@ class ImageViewer : public camtest::CameraFixture {
     }
     ~ImageViewer() override {
         camera.holdFetches = false;
+        camera.silent = false;
         if (dlg && !session.finished()) {
             session.onUi([this] { dlg->OnCloseButton(); });
             session.robot().waitUntil([this] { return session.finished(); });
@@ -333,6 +334,25 @@ TEST_F(ImageViewer, ClosingDuringContinuousModeWaitsOnlyForTheFrameInFlight) {
     const auto shown = ui::Bitmap::loadBmp(dir.file(kToDisplayFile));
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->width(), 326);
+}
+
+TEST_F(ImageViewer, ClosingWithTheCameraSilentGivesUpItsFrameAtOnce) {
+    camera.lastFetch = jpeg();
+    open();
+    typeSettings("7", "5", "2");
+    camera.silent = true;
+    robot().click(*dlg, IDC_IV_CONTINUOUS);
+    ASSERT_TRUE(robot().waitUntil([&] { return camera.inside.load() == 1; }));
+    session.context().post([this] { ui::input::click(*dlg, IDC_IV_CLOSE); });
+    // The camera stays silent: the close does not wait for it.
+    ASSERT_TRUE(robot().waitUntil([&] { return session.finished(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(camera.abandonedFetches.load(), 1);
+    EXPECT_EQ(camera.imageRequests().size(), 1u);
+    // Asked for while the worker was in its fetch, and off again once it had ended, so the
+    // camera's next fetch waits as ever.
+    EXPECT_EQ(camera.abandonCalls, (std::vector<int>{1, 0}));
+    EXPECT_EQ(camera.inside.load(), 0);
+    EXPECT_FALSE(dlg->m_workerRunning.load());
 }
 
 TEST_F(ImageViewer, ClosingInTheMiddleOfAFetchWaitsForTheWorker) {

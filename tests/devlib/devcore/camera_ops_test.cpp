@@ -294,6 +294,126 @@ TEST_F(CameraOps_, XmodemWaitsForTheCameraAfterTheImageRequest) {
     }
 }
 
+// A line that shows the test each of the host's writes as it goes out, so that a fetch can be
+// abandoned at a chosen step of it (as another thread would, in the middle of the fetch).
+class WatchedLine : public tbtest::SimLine {
+  public:
+    using SimLine::SimLine;
+    std::function<void(const uint8_t* data, size_t n, double now)> onHostBytes;
+    bool hostBytes(const uint8_t* data, size_t n, double now, int baud) override {
+        if (onHostBytes) onHostBytes(data, n, now);
+        return SimLine::hostBytes(data, n, now, baud);
+    }
+};
+
+class AbandonedImages : public CameraOps_ {
+  protected:
+    // A camera of the build on a watched line, opened.
+    Station& watchedCamera(int build) {
+        startAfresh();
+        sim::StationDeviceConfig c = sim::cameraDevice(0, build);
+        c.registers = {{6, 17}, {7, 10}};
+        Station& s = attach(0, {c});
+        line = std::make_shared<WatchedLine>(s.bus, s.bus.linePeer(), DEVCORE_PORT_PLAIN);
+        serutilBindTestLine(0, line);
+        EXPECT_EQ(open(-1, 0), 1) << lastError();
+        devcoreGetCameraOps(ops);
+        s.bus.clearFrames();
+        return s;
+    }
+    // Abandons the fetch at the host's nth write that matches, and notes the time.
+    void abandonAt(std::function<bool(const uint8_t*, size_t)> match, int nth = 1) {
+        line->onHostBytes = [this, match, nth, seen = 0](const uint8_t* data, size_t n, double) mutable {
+            if (match(data, n) && ++seen == nth) {
+                ops.abandonImage(1);
+                abandonedAt = now();
+            }
+            sent.emplace_back(data, data + n);
+        };
+    }
+    static bool imageRequest(const uint8_t* d, size_t n) { return n > 3 && d[1] == kOp && d[2] == 92; }
+    static bool oldImageRequest(const uint8_t* d, size_t n) { return n > 3 && d[1] == kOp && d[2] == 0x24; }
+    static bool ack(const uint8_t* d, size_t n) { return n == 1 && d[0] == 0x06; }
+    int fetch(Bytes& buffer, int& length) {
+        return ops.getImage(cam(), 0, 0, 200, 160, 255, 1, 2, static_cast<int>(buffer.size()), buffer.data(),
+                            &length);
+    }
+
+    std::shared_ptr<WatchedLine> line;
+    double abandonedAt = -1;
+    std::vector<Bytes> sent;  // the host's writes
+};
+
+TEST_F(AbandonedImages, ASilentCameraIsNotWaitedForOnceTheFetchIsAbandoned) {
+    struct Case {
+        const char* name;
+        int build;
+        std::function<void(sim::CameraFaults&)> fault;
+        std::function<bool(const uint8_t*, size_t)> at;
+        double seconds;  // from the abandonment to the failure
+        std::string error;
+    };
+    const std::string abandoned = "Image from CAM1-0 abandoned while the camera was silent";
+    // A reply or an old stream not begun ends at once. A transfer that stops after its second
+    // block (22 ms at 460800) is given up after 100 ms of quiet and the 250 ms quiet flush, then
+    // the speed comes back (5 ms for the last byte, 50 ms to settle). Waited for, they took 6,
+    // 6 and 8.25 s.
+    const Case cases[] = {
+        {"no reply to the request", 103, [](sim::CameraFaults& f) { f.silentOp[92] = true; }, imageRequest,
+         0.0, "Unable to get image from CAM1-0: " + abandoned},
+        {"no old stream", 99, [](sim::CameraFaults& f) { f.silentOp[0x2424] = true; }, oldImageRequest, 0.0,
+         abandoned},
+        {"a transfer that stops", 103, [](sim::CameraFaults& f) { f.cutAfterBlocks = 2; }, ack,
+         1029 * 10.0 / 460800 + 0.1 + 0.25 + 0.005 + 0.05, abandoned},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Station& s = watchedCamera(c.build);
+        withCamera(s, [&](sim::SimCamera& cam) { c.fault(cam.faults()); });
+        abandonAt(c.at);
+        Bytes buffer(40000);
+        int length = -7;
+        EXPECT_EQ(fetch(buffer, length), 0);
+        EXPECT_EQ(lastError(), c.error);
+        ASSERT_GE(abandonedAt, 0);
+        EXPECT_NEAR(now() - abandonedAt, c.seconds, 0.005);
+        EXPECT_EQ(port(0)->baud, 115200);
+        ops.abandonImage(0);
+    }
+    EXPECT_NE(std::find(sent.begin(), sent.end(), Bytes{0x18, 0x18, 0x18}), sent.end())
+        << "the stopped transfer cancelled";
+}
+
+TEST_F(AbandonedImages, APictureTheCameraIsSendingIsReceivedWhole) {
+    Station& s = watchedCamera(103);
+    abandonAt(ack, 2);  // in the middle of the transfer
+    Bytes buffer(40000);
+    int length = 0;
+    ASSERT_EQ(fetch(buffer, length), 1) << lastError();
+    ASSERT_GE(abandonedAt, 0);
+    EXPECT_EQ(length, 33 * 1024);
+    const Bytes expected = sim::SimCamera::bitmap(200, 160, 1, {});
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 33078), expected);
+    int blocks = 0;
+    withCamera(s, [&](sim::SimCamera& cam) { blocks = cam.blocksSent(); });
+    EXPECT_EQ(blocks, 33);
+}
+
+TEST_F(AbandonedImages, AFetchAfterTheAbandonmentIsOverWaitsAsEver) {
+    Station& s = watchedCamera(103);
+    ops.abandonImage(1);
+    Bytes buffer(40000);
+    int length = 0;
+    EXPECT_EQ(fetch(buffer, length), 0) << "abandoned before it began";
+    ops.abandonImage(0);
+    ASSERT_EQ(fetch(buffer, length), 1) << lastError();
+    EXPECT_EQ(length, 33 * 1024);
+    withCamera(s, [](sim::SimCamera& cam) { cam.faults().silentOp[92] = true; });
+    const double before = now();
+    EXPECT_EQ(fetch(buffer, length), 0);
+    EXPECT_NEAR(now() - before, 6.0, 0.05) << "the whole time-out again";
+}
+
 TEST_F(CameraOps_, EachSlotRefusesAnotherClassesHandleAndSendsNothing) {
     Station& s = camera(103);
     DeviceHandle* wrong = handle(CLASS_GENERICS, 0);

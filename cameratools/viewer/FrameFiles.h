@@ -1,0 +1,22 @@
+#pragma once
+// A camera frame's way to the screen through its two files: stored as received
+// ("Data/Images/fromCamera.jpg"), converted from that file, the picture stored
+// ("Data/Images/toDisplay.bmp") and read back from it, each file through the program's file
+// door.
+#include <optional>
+#include <span>
+#include <string>
+
+#include "cameratools/viewer/ImageConversion.h"
+#include "ui/draw/Bitmap.h"
+
+struct ShownFrame {
+    std::optional<ui::Bitmap> picture;  // the picture to show, when every step went
+    bool frameNotCreated = false;       // the frame's file could not be created
+    std::string failure;                // why there is no picture, for the driver error log
+};
+
+// The frame's whole way; a picture whose header declares more than maxWidth x maxHeight pixels
+// is refused before its pixels are decoded.
+ShownFrame StoreAndConvertFrame(const ImageConversion& conversion, std::span<const unsigned char> frame,
+                                int maxWidth, int maxHeight);
