@@ -54,39 +54,52 @@ bool DLG_MIC_LIFE::OnInitDialog() {
 }
 
 int DLG_MIC_LIFE::PollMicrophones() {
-    const UrmOps& ops = *m_devices.urmOps;
     std::array<uint8_t, kMicrophones> heard{};
+    TickTimeouts timeouts;
     const int entries = MicrophoneEntriesToPoll(m_microphonesInUse);
     for (int i = 0; i < static_cast<int>(m_urmInfo.size()); ++i) {
-        DeviceHandle* urm = m_devices.urmHandles[i];
-        for (int j = 0; j < entries; ++j) {
-            if (ops.setChannel(urm, static_cast<uint8_t>(j)) != DEV_OK) {
-                LogDriverError(ops.lastError());
-                return 0;
-            }
-            if (ops.setWindow(nullptr, kWindowStart, kWindowLength) != DEV_OK) return 0;
-            if (g_connectionState == kConnected) {
-                ops.start(urm, kBeaconId);
-                const auto read = [&] {
-                    UrmData* out = m_urmData.as<UrmData>();
-                    return ops.read(urm, &out);
-                };
-                const std::optional<int> r = ReadWhilePending(read, kReadBoundSeconds);
-                if (r != DEV_OK) LogDriverError(ops.lastError());
-            }
-            if (!m_urmInfo[i].microphone[j].present) continue;
-            const std::optional<int> address = HeardRegisterOf(m_urmInfo[i].subUnit);
-            if (!address) {
-                LogDriverError("ERROR POLLING TRACKER SURM ID");
-                return 0;
-            }
-            const int flag = HeardFlagIndex(i, j);
-            if (flag < 0) continue;
-            if (ops.getMemory(urm, *address, 1, &heard[flag]) != DEV_OK) LogDriverError(ops.lastError());
-        }
+        for (int j = 0; j < entries && !timeouts.timedOut(m_urmInfo[i].header); ++j)
+            if (!PollEntry(i, j, heard, timeouts)) return 0;
         m_changed = m_lamps.applyHeard(heard);
     }
     return 1;
+}
+
+bool DLG_MIC_LIFE::PollEntry(int i, int j, std::array<uint8_t, kMicrophones>& heard, TickTimeouts& timeouts) {
+    const UrmOps& ops = *m_devices.urmOps;
+    DeviceHandle* urm = m_devices.urmHandles[i];
+    const UrmInfo& info = m_urmInfo[i];
+    if (ops.setChannel(urm, static_cast<uint8_t>(j)) != DEV_OK) {
+        LogDriverError(ops.lastError());
+        return false;
+    }
+    if (ops.setWindow(nullptr, kWindowStart, kWindowLength) != DEV_OK) return false;
+    if (g_connectionState == kConnected) {
+        // A start that timed out leaves nothing to read.
+        if (timeouts.note(info.header, ops.start(urm, kBeaconId))) {
+            LogDriverError(ops.lastError());
+            return true;
+        }
+        const auto read = [&] {
+            UrmData* out = m_urmData.as<UrmData>();
+            return ops.read(urm, &out);
+        };
+        const std::optional<int> r = ReadWhilePending(read, kReadBoundSeconds);
+        if (r != DEV_OK) LogDriverError(ops.lastError());
+        if (timeouts.note(info.header, r)) return true;
+    }
+    if (!info.microphone[j].present) return true;
+    const std::optional<int> address = HeardRegisterOf(info.subUnit);
+    if (!address) {
+        LogDriverError("ERROR POLLING TRACKER SURM ID");
+        return false;
+    }
+    const int flag = HeardFlagIndex(i, j);
+    if (flag < 0) return true;
+    const int result = ops.getMemory(urm, *address, 1, &heard[flag]);
+    if (result != DEV_OK) LogDriverError(ops.lastError());
+    timeouts.note(info.header, result);
+    return true;
 }
 
 void DLG_MIC_LIFE::OnTimer(int) {

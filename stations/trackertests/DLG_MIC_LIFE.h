@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "stations/trackertests/MicrophoneLamps.h"
+#include "stations/trackertests/TickTimeouts.h"
 #include "stations/trackertests/TrackerTestDevices.h"
 #include "ui/Dialog.h"
 
@@ -25,7 +26,8 @@ class DLG_MIC_LIFE : public ui::Dialog {
     void OnDone();
 
     // One round over every URM's microphone entries: channel, window, a start and read, then the
-    // heard flag from the URM's memory. 0 when a channel, window or sub-unit fault ended it.
+    // heard flag from the URM's memory. 0 when a channel, window or sub-unit fault ended it. A URM
+    // that timed out gets no further calls in the round.
     int PollMicrophones();
 
     const MicrophoneLamps& lamps() const { return m_lamps; }
@@ -35,6 +37,8 @@ class DLG_MIC_LIFE : public ui::Dialog {
 
   private:
     void showLamps();
+    // Entry j of URM i; false when a fault ends the round.
+    bool PollEntry(int i, int j, std::array<uint8_t, kMicrophones>& heard, TickTimeouts& timeouts);
 
     TrackerTestDevices m_devices;
     MicrophoneLamps m_lamps;

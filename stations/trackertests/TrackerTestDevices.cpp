@@ -19,8 +19,11 @@ DeviceHandle* TrackerTestDevices::stationJoystick() const {
 }
 
 bool StartWithinTries(const std::function<int()>& start) {
-    for (int i = 0; i < kStartTries; ++i)
-        if (start() == DEV_OK) return true;
+    for (int i = 0; i < kStartTries; ++i) {
+        const int result = start();
+        if (result == DEV_OK) return true;
+        if (result == DEV_TIMEOUT) return false;
+    }
     return false;
 }
 

@@ -50,7 +50,8 @@ inline constexpr int kImuDataSize = 48;
 inline constexpr int kUrmDataSize = 24;
 inline constexpr int kJoystickDataSize = 10;
 
-// Calls start until it answers DEV_OK, at most 20 times.
+// Calls start until it answers DEV_OK, at most 20 times; a start that timed out is not called
+// again, since the next one would time out too.
 bool StartWithinTries(const std::function<int()>& start);
 
 // Calls read until it answers other than DEV_PENDING, a millisecond apart so the UI thread does

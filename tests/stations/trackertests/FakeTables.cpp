@@ -20,7 +20,7 @@ void answerLate() {
 int imuStart(DeviceHandle*) {
     std::lock_guard g(g_fake.lock);
     ++g_fake.imuStarts;
-    return DEV_OK;
+    return g_fake.imuStartResult;
 }
 
 int imuRead(DeviceHandle*, ImuData** out) {
@@ -63,33 +63,45 @@ int urmGetInfo(DeviceHandle* h, UrmInfo& info) {
     return DEV_OK;
 }
 
+std::string call(const char* what, DeviceHandle* h) {
+    return std::string(what) + " " + std::to_string(fakeIndex(h));
+}
+
 int urmSetChannel(DeviceHandle* h, uint8_t channel) {
     std::lock_guard g(g_fake.lock);
     g_fake.channel[fakeIndex(h)] = channel;
     g_fake.channelsSet.push_back({fakeIndex(h), channel});
+    g_fake.urmCalls.push_back(call("channel", h) + ":" + std::to_string(channel));
     return DEV_OK;
 }
 
 int urmSetWindow(DeviceHandle*, double, double) {
+    std::lock_guard g(g_fake.lock);
+    g_fake.urmCalls.push_back("window");
     return DEV_OK;
 }
 
-int urmStart(DeviceHandle*, int) {
-    return DEV_OK;
+int urmStart(DeviceHandle* h, int) {
+    std::lock_guard g(g_fake.lock);
+    g_fake.urmCalls.push_back(call("start", h));
+    return g_fake.urmAnswers[fakeIndex(h)].start;
 }
 
-int urmRead(DeviceHandle*, UrmData**) {
+int urmRead(DeviceHandle* h, UrmData**) {
     answerLate();
-    return DEV_OK;
+    std::lock_guard g(g_fake.lock);
+    g_fake.urmCalls.push_back(call("read", h));
+    return g_fake.urmAnswers[fakeIndex(h)].read;
 }
 
 int urmGetMemory(DeviceHandle* h, int address, int count, uint8_t* buffer) {
     std::lock_guard g(g_fake.lock);
     const int urm = fakeIndex(h);
     g_fake.memoryReads.push_back({urm, address});
+    g_fake.urmCalls.push_back(call("memory", h) + ":" + std::to_string(address));
     if (count != 1) return 0;
     *buffer = g_fake.heard[urm][g_fake.channel[urm]];
-    return DEV_OK;
+    return g_fake.urmAnswers[urm].memory;
 }
 
 const char* fakeLastError() {
@@ -103,6 +115,7 @@ void FakeStation::reset() {
     readDelay = std::chrono::milliseconds(0);
     imuWords.fill(32000);
     imuDelivered = false;
+    imuStartResult = DEV_OK;
     imuStarts = 0;
     joystickRecords.clear();
     joystickStartResult = joystickReadResult = DEV_OK;
@@ -114,6 +127,8 @@ void FakeStation::reset() {
     heard.clear();
     channelsSet.clear();
     memoryReads.clear();
+    urmAnswers.clear();
+    urmCalls.clear();
 }
 
 FakeStation& fake() {
@@ -142,6 +157,7 @@ TrackerTestDevices FakeTables::devices(int imus, int joysticks, int urms, int st
         std::lock_guard g(g_fake.lock);
         g_fake.channel.assign(urms, 0);
         g_fake.heard.assign(urms, {});
+        g_fake.urmAnswers.assign(urms, {});
         if (static_cast<int>(g_fake.urmInfo.size()) < urms) g_fake.urmInfo.resize(urms);
     }
     TrackerTestDevices d;

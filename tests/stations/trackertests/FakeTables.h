@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "stations/trackertests/TrackerTestDevices.h"
@@ -21,6 +22,7 @@ struct FakeStation {
     // IMU: each read delivers the words once, then has nothing newer.
     std::array<uint16_t, 9> imuWords{};
     bool imuDelivered = false;
+    int imuStartResult = DEV_OK;
     int imuStarts = 0;
     // Joystick and button board: the next records a read delivers (the last one stays).
     std::deque<std::array<uint8_t, 10>> joystickRecords;
@@ -35,6 +37,14 @@ struct FakeStation {
     std::vector<std::array<uint8_t, 8>> heard;
     std::vector<std::pair<int, int>> channelsSet;  // (URM, channel)
     std::vector<std::pair<int, int>> memoryReads;  // (URM, address)
+    // What each URM's start, read and heard-flag read answer.
+    struct UrmAnswers {
+        int start = DEV_OK, read = DEV_OK, memory = DEV_OK;
+    };
+    std::vector<UrmAnswers> urmAnswers;
+    // Every URM call in order: "channel 0:1" (URM 0, channel 1), "window" (all URMs), "start 0",
+    // "read 0", "memory 0:18" (URM 0, register 18).
+    std::vector<std::string> urmCalls;
 
     void reset();
 };

@@ -111,6 +111,23 @@ TEST_F(JoystickDialog, NothingIsReadWithoutAConnectionOrAStart) {
     EXPECT_TRUE(fake().joystickReadsOf.empty());
 }
 
+TEST_F(JoystickDialog, AStartThatTimesOutIsNotTriedAgainInThatTick) {
+    open(tables.devices(1, 1, 0));
+    feed(joystickRecord(0, 127, 127));
+    {
+        // Counted from here: the dialog's own timer may have ticked before the fixture stopped it.
+        std::lock_guard g(fake().lock);
+        fake().joystickStartResult = DEV_TIMEOUT;
+        fake().joystickStarts = 0;
+        fake().joystickReadsOf.clear();
+    }
+    tick(2);
+    EXPECT_FALSE(ticked(JoystickIndicator::CenterAll));
+    std::lock_guard g(fake().lock);
+    EXPECT_EQ(fake().joystickStarts, 2) << "one start a tick";
+    EXPECT_TRUE(fake().joystickReadsOf.empty());
+}
+
 TEST_F(JoystickDialog, AStationPastTheJoysticksReadsTheFirst) {
     open(tables.devices(3, 1, 0, 2));
     feed(joystickRecord(0, 127, 127));
@@ -165,6 +182,20 @@ TEST_F(ButtonBoardDialog, AStuckKindStopsTheTestForGood) {
     robot().click(*dlg, IDC_BB_RESET);
     EXPECT_FALSE(session->onUi([&] { return dlg->hasTimer(1); })) << "RESET does not restart it";
     EXPECT_EQ(session->record().messageBoxes.size(), 1u);
+}
+
+TEST_F(ButtonBoardDialog, AnImuStartThatTimesOutEndsTheTestAfterOneStart) {
+    feed(boardRecord(kButtonSample, 1, 2));
+    {
+        std::lock_guard g(fake().lock);
+        fake().imuStartResult = DEV_TIMEOUT;
+    }
+    open(tables.devices(1, 1, 0), true);
+    ASSERT_TRUE(robot().waitUntil([&] { return !session->record().messageBoxes.empty(); }));
+    EXPECT_EQ(session->record().messageBoxes[0].text, "Failed to Get Data");
+    std::lock_guard g(fake().lock);
+    EXPECT_EQ(fake().imuStarts, 1);
+    EXPECT_TRUE(fake().joystickReadsOf.empty());
 }
 
 TEST_F(ButtonBoardDialog, AFailedReadEndsTheTest) {

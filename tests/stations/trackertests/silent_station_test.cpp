@@ -1,0 +1,78 @@
+// The tracker dialogs over a simulated station that has gone silent since the connection, counted
+// by the frames the station saw on its line: once a device has timed out in a tick, the tick
+// sends it nothing more, so a silent station costs a tick one time-out.
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include "app/shared/DriverErrorLog.h"
+#include "res/ResourceIds.h"
+#include "sim/stations/corrin_urm.h"
+#include "sim/stations/handheld.h"
+#include "stations/trackertests/DLG_MIC_LIFE.h"
+#include "tests/stations/trackertests/StationPageFixture.h"
+
+namespace {
+
+using Commands = std::map<int, int>;  // command code -> frames
+
+constexpr int kImuStart = 5, kUrmStart = 15;
+
+class SilentStation : public StationPageFixture {
+  protected:
+    void silence(sim::PtyStation& station) {
+        station.bus().updateFaults(0, [](sim::StationFaults& f) { f.silent = true; });
+    }
+    // The direct frames of each command code the station saw since the last call.
+    static Commands commandsSeen(sim::PtyStation& station) {
+        Commands seen;
+        for (const sim::StationFrame& f : station.bus().frames())
+            if (f.bytes.size() > 1 && f.bytes[0] == 0xA5) ++seen[f.bytes[1] & 0x0F];
+        station.bus().clearFrames();
+        return seen;
+    }
+    // The messages of the driver error log's lines, each after its time.
+    std::vector<std::string> driverErrors() {
+        std::ifstream in(work.file(kDriverErrorLogPath));
+        std::vector<std::string> errors;
+        for (std::string line; std::getline(in, line);)
+            if (const size_t at = line.find(" -  "); at != std::string::npos)
+                errors.push_back(line.substr(at + 4));
+        return errors;
+    }
+};
+
+TEST_F(SilentStation, ASilentTrackerGetsOneUrmStartAMicrophoneTick) {
+    sim::PtyStation& station =
+        bench.addImuDevice(1, sim::corrinTrackerDevice(0, std::make_shared<sim::UrmMicrophones>()),
+                           tbtest::StationBench::imuImage(12, 99));
+    connectToStation();
+    clickOnPage(IDC_TRACKER_MIC_LIFE);
+    DLG_MIC_LIFE* microphones = tool<DLG_MIC_LIFE>();
+    ASSERT_NE(microphones, nullptr);
+    // Its ticks one at a time, over the tracker's two URM sub-units of two microphones each.
+    onUi([&] { microphones->killTimer(1); });
+    ASSERT_EQ(onUi([&] { return microphones->microphonesInUse(); }), 4);
+    silence(station);
+    commandsSeen(station);
+    for (int tick = 0; tick < 3; ++tick) {
+        onUi([&] { microphones->OnTimer(1); });
+        EXPECT_EQ(commandsSeen(station), (Commands{{kUrmStart, 1}})) << "tick " << tick;
+    }
+    EXPECT_EQ(driverErrors(), std::vector<std::string>(3, "URM start timed out")) << "one line a tick";
+}
+
+TEST_F(SilentStation, ASilentImuGetsOneStartBeforeTheButtonBoardGivesUp) {
+    sim::PtyStation& station =
+        bench.addImuDevice(1, sim::handheldImuDevice(0, 55, std::make_shared<sim::HandheldInputs>()),
+                           tbtest::StationBench::imuImage(12, 88));
+    connectToStation();
+    silence(station);
+    commandsSeen(station);
+    clickOnPage(IDC_IMU_EXT_BUTTON_BOARD);
+    ASSERT_TRUE(waitFor([&] { return !session.record().messageBoxes.empty(); }));
+    EXPECT_EQ(session.record().messageBoxes[0].text, "Failed to Get Data");
+    EXPECT_EQ(commandsSeen(station), (Commands{{kImuStart, 1}}));
+}
+
+}  // namespace
