@@ -7,6 +7,7 @@
 
 #include "res/ResourceIds.h"
 #include "res/Templates.h"
+#include "tests/support/bitmapfiles.h"
 #include "ui/draw/Bitmap.h"
 
 namespace {
@@ -23,7 +24,7 @@ TEST(TemplateBitmaps, EveryPictureHasADrawingThatFitsIt) {
             ++pictures;
             const std::string where = "dialog " + std::to_string(id) + " picture " + std::to_string(c.id);
             const auto bitmap =
-                ui::Bitmap::loadPng(std::string(TB_BITMAP_DIR) + "/" + std::to_string(c.imageId) + ".png");
+                tbtest::LoadPng(std::string(TB_BITMAP_DIR) + "/" + std::to_string(c.imageId) + ".png");
             ASSERT_TRUE(bitmap.has_value()) << where << ": no " << c.imageId << ".png";
             EXPECT_LE(bitmap->width(), ui::dluToPixelsX(u, c.rect.cx)) << where;
             EXPECT_LE(bitmap->height(), ui::dluToPixelsY(u, c.rect.cy)) << where;

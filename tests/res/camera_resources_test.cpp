@@ -5,6 +5,7 @@
 #include "res/CodeBitmaps.h"
 #include "res/ResourceIds.h"
 #include "res/Templates.h"
+#include "tests/support/bitmapfiles.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -41,7 +42,7 @@ TEST(CameraReference, TheResourceAndTheFileOnDiskGiveTheSameBits) {
     tbtest::TempDir dir;
     const std::vector<unsigned char> file = res::cameraReferenceFile();
     const std::string path = dir.write("test_image.bmp", std::string(file.begin(), file.end()));
-    const std::optional<ui::Bitmap> fromDisk = ui::Bitmap::loadBmp(path);
+    const std::optional<ui::Bitmap> fromDisk = tbtest::LoadBmp(path);
     const std::optional<ui::Bitmap> resource = res::loadBitmap(IDB_CAMERA_REFERENCE);
     ASSERT_TRUE(fromDisk && resource);
     const auto a = fromDisk->bits(), b = resource->bits();

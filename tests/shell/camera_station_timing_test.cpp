@@ -16,6 +16,7 @@
 #include "res/ids/TrackerTestIds.h"
 #include "stations/trackertests/DLG_Latency.h"
 #include "tests/shell/CameraStationFixture.h"
+#include "tests/support/bitmapfiles.h"
 #include "ui/draw/Bitmap.h"
 
 namespace {
@@ -220,7 +221,7 @@ TEST_F(CameraStationTest, TheViewerShowsOneJpegFrameScaledForDisplay) {
     EXPECT_EQ(std::vector<uint16_t>(requests[0].begin(), requests[0].begin() + 6),
               (std::vector<uint16_t>{75, 0, 0, 1280, 1024, 4}));
     EXPECT_TRUE(heldAsSent(file("Data/Images/fromCamera.jpg"), jpeg));
-    const std::optional<ui::Bitmap> shown = ui::Bitmap::loadBmp(work.file("Data/Images/toDisplay.bmp"));
+    const std::optional<ui::Bitmap> shown = tbtest::LoadBmp(work.file("Data/Images/toDisplay.bmp"));
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->width(), 326);
     EXPECT_EQ(shown->height(), 256);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/bitmapfiles.h"
 #include "tests/support/tempdir.h"
 #include "ui/draw/Bitmap.h"
 
@@ -80,7 +81,7 @@ TEST(BmpPalette, AGreyFileWithItsPixelsAtByte1078LoadsFromDisk) {
     ASSERT_EQ(file[10] | (file[11] << 8), 1078);
     tbtest::TempDir dir;
     const std::string path = dir.write("grey.bmp", std::string(file.begin(), file.end()));
-    std::optional<ui::Bitmap> b = ui::Bitmap::loadBmp(path);
+    std::optional<ui::Bitmap> b = tbtest::LoadBmp(path);
     ASSERT_TRUE(b);
     EXPECT_EQ(b->pixel(0, 0), ui::rgb(234, 234, 234));
     EXPECT_EQ(b->pixel(1, 0), ui::rgb(21, 21, 21));

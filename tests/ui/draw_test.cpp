@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "tests/support/bitmapfiles.h"
 #include "ui/draw/Dc.h"
 
 using ui::Color;
@@ -185,9 +186,9 @@ TEST(DrawTest, PngAndBmpFilesReadBackIdentical) {
     std::FILE* pngFile = std::fopen(png.c_str(), "wb");
     ASSERT_EQ(std::fwrite(pngBytes.data(), 1, pngBytes.size(), pngFile), pngBytes.size());
     ASSERT_EQ(std::fclose(pngFile), 0);
-    ASSERT_TRUE(dc.image().saveBmp(bmp));
-    auto fromPng = ui::Bitmap::loadPng(png);
-    auto fromBmp = ui::Bitmap::loadBmp(bmp);
+    ASSERT_TRUE(tbtest::SaveBmp(dc.image(), bmp));
+    auto fromPng = tbtest::LoadPng(png);
+    auto fromBmp = tbtest::LoadBmp(bmp);
     ASSERT_TRUE(fromPng && fromBmp);
     EXPECT_TRUE(fromPng->samePixels(dc.image()));
     EXPECT_TRUE(fromBmp->samePixels(dc.image()));
@@ -203,9 +204,9 @@ TEST(DrawTest, DamagedOrMissingFilesDoNotLoad) {
         std::fwrite(junk, 1, sizeof junk, f);
         std::fclose(f);
     }
-    EXPECT_FALSE(ui::Bitmap::loadBmp(bad));
-    EXPECT_FALSE(ui::Bitmap::loadPng(bad));
-    EXPECT_FALSE(ui::Bitmap::loadBmp("/nonexistent/x.bmp"));
+    EXPECT_FALSE(tbtest::LoadBmp(bad));
+    EXPECT_FALSE(tbtest::LoadPng(bad));
+    EXPECT_FALSE(tbtest::LoadBmp("/nonexistent/x.bmp"));
     EXPECT_TRUE(ui::Bitmap().encodePng().empty());
     std::filesystem::remove_all(bad.parent_path());
 }

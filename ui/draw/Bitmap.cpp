@@ -175,24 +175,4 @@ std::vector<unsigned char> Bitmap::encodePng() const {
     return png;
 }
 
-std::optional<Bitmap> Bitmap::loadPng(const std::string& path) {
-    cairo_surface_t* loaded = cairo_image_surface_create_from_png(path.c_str());
-    if (cairo_surface_status(loaded) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(loaded);
-        return std::nullopt;
-    }
-    Bitmap b(cairo_image_surface_get_width(loaded), cairo_image_surface_get_height(loaded));
-    if (!b.valid()) {
-        cairo_surface_destroy(loaded);
-        return std::nullopt;
-    }
-    // Paint over white, so a file with transparency becomes an opaque bitmap.
-    cairo_t* cr = cairo_create(b.surface());
-    cairo_set_source_surface(cr, loaded, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(loaded);
-    return b;
-}
-
 }  // namespace ui

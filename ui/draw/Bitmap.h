@@ -1,11 +1,11 @@
 #pragma once
 // A memory bitmap: 32-bit pixels on a Cairo image surface (opaque, so the layout equals Qt's
-// premultiplied ARGB32). BMP and PNG files are read and written here.
+// premultiplied ARGB32). Pictures are encoded and decoded in memory; the caller reads and writes
+// the files.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "ui/draw/Color.h"
@@ -58,14 +58,10 @@ class Bitmap {
     // A colour as the 32-bit pixel value that data() holds.
     static std::uint32_t pixelValue(Color c) { return 0xFF000000u | (c.r << 16) | (c.g << 8) | c.b; }
 
-    // Files: true / a bitmap on success. BMP: 24-bit written; uncompressed 8-bit palettised,
-    // 24- and 32-bit read, either way up (a palette index past the palette reads as black).
     // The picture as a PNG file's bytes, for the caller to write; empty when invalid.
     std::vector<unsigned char> encodePng() const;
-    static std::optional<Bitmap> loadPng(const std::string& path);
-    bool saveBmp(const std::string& path) const;
-    static std::optional<Bitmap> loadBmp(const std::string& path);
-    // The same from a BMP file's bytes held in memory.
+    // A BMP file's bytes as a bitmap: uncompressed 8-bit palettised, 24- and 32-bit, either way
+    // up (a palette index past the palette reads as black); none when they are not such a file.
     static std::optional<Bitmap> decodeBmp(std::span<const unsigned char> file);
 
   private:

@@ -19,6 +19,7 @@
 #include "res/ResourceIds.h"
 #include "tests/cameratools/CraftedJpeg.h"
 #include "tests/cameratools/StandInCamera.h"
+#include "tests/support/bitmapfiles.h"
 #include "ui/UserInput.h"
 
 namespace {
@@ -157,7 +158,7 @@ TEST_F(ImageViewer, ASingleGrabStoresShowsAndAsksForTheWholeArea) {
     EXPECT_EQ(configs[0].reg121, 20000);
     EXPECT_EQ(configs[0].shutterMode, 3);
     EXPECT_EQ(file(kFromCameraFile), camtest::Fixture("halves_grey.jpg"));
-    const auto shown = ui::Bitmap::loadBmp(dir.file(kToDisplayFile));
+    const auto shown = tbtest::LoadBmp(dir.file(kToDisplayFile));
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->width(), 326);
     EXPECT_EQ(shown->height(), 256);
@@ -331,7 +332,7 @@ TEST_F(ImageViewer, ClosingDuringContinuousModeWaitsOnlyForTheFrameInFlight) {
     EXPECT_EQ(camera.imageRequests().size(), 1u);
     // The frame in flight was completed: stored as received and converted.
     EXPECT_EQ(file(kFromCameraFile), inFlight);
-    const auto shown = ui::Bitmap::loadBmp(dir.file(kToDisplayFile));
+    const auto shown = tbtest::LoadBmp(dir.file(kToDisplayFile));
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->width(), 326);
 }

@@ -9,6 +9,7 @@
 #include "chiptools/viewer/DLG_Comments.h"
 #include "chiptools/viewer/DLG_SX_DataLogging.h"
 #include "tests/chiptools/viewer/ViewerFixture.h"
+#include "tests/support/bitmapfiles.h"
 #include "tests/support/plantedentry.h"
 
 namespace {
@@ -26,7 +27,7 @@ TEST_F(ViewerFixture, ScreenshotTakesTheFirstFreeNumberAndIsAPngOfTheWindow) {
     auto box = robot().answerMessageBox(ui::IDOK);
     EXPECT_EQ(box.caption, "Screenshot Captured");
     EXPECT_EQ(box.text, "Image saved to 'Data/1234/ScreenShot_0002.png'.");
-    auto png = ui::Bitmap::loadPng(dir.file("Data/1234/ScreenShot_0002.png"));
+    auto png = tbtest::LoadPng(dir.file("Data/1234/ScreenShot_0002.png"));
     ASSERT_TRUE(png.has_value());
     EXPECT_EQ(png->width(), viewer->surface().width());
     EXPECT_EQ(png->height(), viewer->surface().height());
