@@ -142,6 +142,12 @@ void QtBackend::wake() {
     }
 }
 
+void QtBackend::showPaints() {
+    // A widget asks for its repaint with a posted update request; sent now, the repaints reach
+    // the screen while the input that waits stays queued.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
 QWidget* QtBackend::widgetOf(const Window& w) const {
     auto it = windows_.find(&w);
     return it == windows_.end() ? nullptr : it->second;

@@ -22,6 +22,7 @@ class QtBackend : public Backend {
 
     void waitForEvents(std::chrono::milliseconds maxWait) override;
     void wake() override;
+    void showPaints() override;
     void windowCreated(Window& w) override;
     void windowDestroyed(Window& w) override;
     void windowChanged(Window& w, WindowChange what) override;
