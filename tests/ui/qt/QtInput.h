@@ -3,9 +3,11 @@
 // queue, it reaches the window only when the window layer lets Qt serve what is waiting. Clicks
 // go through the window (press and release at the button, hit-tested as a real pointer's), keys
 // to the window's focus; the close box asks the window to close.
+#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -52,6 +54,12 @@ inline void key(QWidget* widget, Qt::Key k) {
 
 inline void closeBox(QWidget* widget) {
     widget->window()->close();
+}
+
+// A key on the keyboard: it goes to the window that has the keyboard focus, and is lost when
+// none has. UI thread.
+inline void keyAtTheKeyboard(Qt::Key k) {
+    if (QWindow* w = QGuiApplication::focusWindow()) QTest::keyClick(w, k);
 }
 
 // A click and a key as the display hands them to Qt: taken in a later round, after the events
