@@ -61,6 +61,7 @@ class SlowDialog : public ui::Dialog {
     }
     void OnTimer(int) {
         ticks.fetch_add(1);
+        if (repaintEveryTick) invalidate();
         if (std::exchange(changed, false) && atTickAfterAChange) atTickAfterAChange();
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
@@ -81,12 +82,17 @@ class SlowDialog : public ui::Dialog {
         invalidate();
         changed = true;
     }
-    void OnPaint() { surface().fill((clicks.load() + resets) % 2 ? kOddPaint : kEvenPaint); }
+    void OnPaint() {
+        ++paints;
+        surface().fill((clicks.load() + resets) % 2 ? kOddPaint : kEvenPaint);
+    }
 
     std::atomic<int> ticks{0};
     std::atomic<int> clicks{0};
     int resets = 0;
     bool escapeResets = false;
+    bool repaintEveryTick = false;  // as the data viewer's plots
+    int paints = 0;
     bool changed = false;
     std::function<void()> atTickAfterAChange;  // UI thread, as the first tick after Show begins
 };
@@ -257,6 +263,30 @@ TEST_F(SlowTimerServing, ARepaintQtAsksForComesBetweenTicks) {
             EXPECT_LE(watch.ticksAtLastPaint.load(), from + 1) << "the paint waited for further ticks";
         }
         ui::onUi([&] { top->removeEventFilter(&watch); });
+        ASSERT_TRUE(deliver(button(ui::IDOK), qtinput::click)->delivered.load());
+    });
+}
+
+// The tick's repaint is drawn once and put on screen once: Qt's round after the tick, or the
+// layer before the next tick, whichever comes first, never both.
+TEST_F(SlowTimerServing, AWindowRepaintedAtEveryTickIsDrawnAndShownOnceATick) {
+    dlg.repaintEveryTick = true;
+    PaintWatch watch(dlg.ticks);
+    runTicking([&](QWidget* top) {
+        struct Counts {
+            int ticks, drawn, shown;
+        };
+        auto counts = [&] {
+            return ui::onUi([&] { return Counts{dlg.ticks.load(), dlg.paints, watch.paints.load()}; });
+        };
+        ui::onUi([&] { top->installEventFilter(&watch); });
+        const Counts from = counts();
+        ASSERT_TRUE(waitUntil([&] { return dlg.ticks.load() >= from.ticks + 12; }));
+        const Counts to = counts();
+        ui::onUi([&] { top->removeEventFilter(&watch); });
+        const int ticks = to.ticks - from.ticks;
+        EXPECT_NEAR(to.drawn - from.drawn, ticks, 1);
+        EXPECT_NEAR(to.shown - from.shown, ticks, 1);
         ASSERT_TRUE(deliver(button(ui::IDOK), qtinput::click)->delivered.load());
     });
 }
