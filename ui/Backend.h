@@ -9,7 +9,8 @@
 // close box), on the UI thread.
 //
 // The serving order, the same for every backend: each round of a loop serves the tasks queued
-// from other threads, then the backend's input events, then paints, and only then one due timer;
+// from other threads, then the backend's input events, then paints (those the input caused
+// included), and only then one due timer;
 // a timer that is due again when its handler returns waits until the next round has served what
 // arrived meanwhile, and a handler that overran its period fires once, not once a missed period.
 #include <chrono>
@@ -49,6 +50,10 @@ class Backend {
     virtual void waitForEvents(std::chrono::milliseconds maxWait) = 0;
     // Makes the current or next waitForEvents return at once. Any thread.
     virtual void wake() = 0;
+    // Puts on screen what the handlers served so far have changed (the repaints they asked for),
+    // without taking any input: the layer calls it before a due timer may fire, so what a click
+    // or a key changed shows before the tick begins.
+    virtual void showPaints() {}
 
     // A dialog or page window now exists (its controls too) / is about to go.
     virtual void windowCreated(Window&) {}

@@ -84,6 +84,9 @@ void Context::serveOnce(std::chrono::milliseconds maxWait, bool waitsForUser) {
     // what that queued) comes before the next tick, however late the timer is.
     if (timerTurn_) {
         timerTurn_ = false;
+        // The paints that the input and the tasks it queued asked for are shown first: a tick
+        // that takes long must not hold back what a click has changed.
+        backend_.showPaints();
         const bool fired = timers_.fireDue();
         // A loop the handler ran (a box) may have left it set; the backend comes first again.
         timerTurn_ = false;

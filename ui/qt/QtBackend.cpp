@@ -11,7 +11,11 @@
 #include <QTimer>
 #include <QUrl>
 #include <cstring>
+#include <functional>
+#include <utility>
+#include <vector>
 
+#include "ui/Context.h"
 #include "ui/MessageBox.h"
 #include "ui/PropertySheet.h"
 #include "ui/Template.h"
@@ -23,20 +27,21 @@ namespace ui::qt {
 
 namespace {
 
-QMessageBox::StandardButtons buttonsFor(unsigned type) {
+// A box's buttons in the platform's own order; the first is the default one.
+std::vector<QMessageBox::StandardButton> buttonsFor(unsigned type) {
     switch (type & 0xF) {
         case MB_OKCANCEL:
-            return QMessageBox::Ok | QMessageBox::Cancel;
+            return {QMessageBox::Ok, QMessageBox::Cancel};
         case MB_ABORTRETRYIGNORE:
-            return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+            return {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore};
         case MB_YESNOCANCEL:
-            return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+            return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
         case MB_YESNO:
-            return QMessageBox::Yes | QMessageBox::No;
+            return {QMessageBox::Yes, QMessageBox::No};
         case MB_RETRYCANCEL:
-            return QMessageBox::Retry | QMessageBox::Cancel;
+            return {QMessageBox::Retry, QMessageBox::Cancel};
         default:
-            return QMessageBox::Ok;
+            return {QMessageBox::Ok};
     }
 }
 
@@ -89,6 +94,20 @@ QString nameFilters(const FileFilter& filter) {
     return parts.join(";;");
 }
 
+// Tells when one of the windows it watches becomes the active one.
+class ActivationWatch : public QObject {
+  public:
+    explicit ActivationWatch(std::function<void(WindowWidget&)> activated)
+        : activated_(std::move(activated)) {}
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::WindowActivate) activated_(*static_cast<WindowWidget*>(watched));
+        return false;
+    }
+
+  private:
+    std::function<void(WindowWidget&)> activated_;
+};
+
 }  // namespace
 
 void QtBackend::refreshTabs(Window& page) {
@@ -109,6 +128,14 @@ void QtBackend::refreshTabs(Window& page) {
 }
 
 QtBackend::QtBackend() : waitTimer_(std::make_unique<QTimer>()) {
+    // A window under a modal dialog or box takes no keys. When it becomes active all the same (a
+    // window manager that applies its activation after the box its dialog opened at once, or a
+    // click on it), the window that does take them gets the keyboard back, as the platform does
+    // for an owner disabled under its dialog.
+    activationWatch_ = std::make_unique<ActivationWatch>([this](WindowWidget& widget) {
+        Context* c = currentContext();
+        if (widget.attached() && c && !c->acceptsInput(widget.window())) giveKeyboard();
+    });
     waitTimer_->setSingleShot(true);
     QObject::connect(waitTimer_.get(), &QTimer::timeout, [] {
         if (auto* d = QAbstractEventDispatcher::instance()) d->wakeUp();
@@ -142,6 +169,41 @@ void QtBackend::wake() {
     }
 }
 
+void QtBackend::showPaints() {
+    // A widget asks for its repaint with a posted update request; sent now, the repaints reach
+    // the screen while the input that waits stays queued.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
+QWidget* QtBackend::keyboardWindow() {
+    std::erase_if(prompts_, [](const QPointer<QWidget>& p) { return !p || !p->isVisible(); });
+    if (!prompts_.empty()) return prompts_.back();
+    Context* c = currentContext();
+    Window* top = c ? c->innermostModalWindow() : nullptr;
+    QWidget* widget = top ? widgetOf(*top) : nullptr;
+    return widget ? widget->window() : nullptr;
+}
+
+void QtBackend::giveKeyboard() {
+    QMetaObject::invokeMethod(
+        activationWatch_.get(),
+        [this] {
+            QWidget* w = keyboardWindow();
+            if (!w || w->isActiveWindow()) return;
+            w->raise();
+            w->activateWindow();
+        },
+        Qt::QueuedConnection);
+}
+
+void QtBackend::showPrompt(QWidget* prompt) {
+    prompts_.push_back(prompt);
+    prompt->show();
+    // Asked after its owner's own activation, which a window manager may apply only later.
+    prompt->raise();
+    prompt->activateWindow();
+}
+
 QWidget* QtBackend::widgetOf(const Window& w) const {
     auto it = windows_.find(&w);
     return it == windows_.end() ? nullptr : it->second;
@@ -164,6 +226,12 @@ void QtBackend::windowCreated(Window& w) {
     windows_[&w] = widget;
     widget->buildControls();
     widget->syncWindow();
+    if (!parentWidget) {
+        widget->installEventFilter(activationWatch_.get());
+        // The keyboard starts on the default button, as in the platform's own boxes.
+        if (QWidget* button = w.defaultButton() ? widget->controlWidget(w.defaultButton()) : nullptr)
+            button->setFocus();
+    }
     if (!parentWidget && w.isWindowVisible()) {
         widget->show();
         widget->raise();
@@ -197,6 +265,8 @@ void QtBackend::windowDestroyed(Window& w) {
     widget->hide();
     // Qt may still be delivering the signal whose handler ended the window.
     widget->deleteLater();
+    // The window below takes the keys again.
+    if (widget->isWindow()) giveKeyboard();
 }
 
 void QtBackend::windowChanged(Window& w, WindowChange what) {
@@ -225,16 +295,20 @@ void QtBackend::showMessageBox(MessageBoxRequest& request) {
     QWidget* owner = request.owner ? widgetOf(*request.owner) : nullptr;
     if (owner) owner = owner->window();
     auto* box = new QMessageBox(iconFor(request.type), QString::fromStdString(request.caption),
-                                QString::fromStdString(request.text), buttonsFor(request.type), owner);
+                                QString::fromStdString(request.text), QMessageBox::NoButton, owner);
+    const std::vector<QMessageBox::StandardButton> buttons = buttonsFor(request.type);
+    for (QMessageBox::StandardButton b : buttons) box->addButton(b);
+    box->setDefaultButton(buttons.front());
     box->setObjectName("messageBox");
     box->setAttribute(Qt::WA_DeleteOnClose);
     const unsigned type = request.type;
     MessageBoxRequest* r = &request;
-    QObject::connect(box, &QMessageBox::finished, box, [box, r, type] {
+    QObject::connect(box, &QMessageBox::finished, box, [this, box, r, type] {
         r->finish(resultOf(box->standardButton(box->clickedButton()), type));
+        giveKeyboard();
     });
     box->setModal(false);
-    box->show();
+    showPrompt(box);
 }
 
 void QtBackend::showFileDialog(FileDialogRequest& request) {
@@ -256,16 +330,17 @@ void QtBackend::showFileDialog(FileDialogRequest& request) {
     }
     if (!request.fileName.empty()) dlg->selectFile(QString::fromStdString(request.fileName));
     FileDialogRequest* r = &request;
-    QObject::connect(dlg, &QFileDialog::finished, dlg, [dlg, r](int result) {
+    QObject::connect(dlg, &QFileDialog::finished, dlg, [this, dlg, r](int result) {
         QStringList files = dlg->selectedFiles();
         if (result == QDialog::Accepted && !files.isEmpty()) {
             r->finish(files.front().toStdString());
         } else {
             r->finish(std::nullopt);
         }
+        giveKeyboard();
     });
     dlg->setModal(false);
-    dlg->show();
+    showPrompt(dlg);
 }
 
 bool QtBackend::grabWindow(Window& w, Bitmap& shot) {

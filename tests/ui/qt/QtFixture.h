@@ -5,12 +5,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -19,11 +21,26 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "res/Templates.h"
 #include "tests/support/tempdir.h"
 #include "ui/Context.h"
 #include "ui/qt/QtBackend.h"
+
+// Tells once that the window it watches became the active one.
+class ActivationSeen : public QObject {
+  public:
+    ActivationSeen(QObject* window, std::shared_ptr<std::atomic<bool>> seen)
+        : QObject(window), seen_(std::move(seen)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::WindowActivate && !seen_->exchange(true)) deleteLater();
+        return false;
+    }
+
+  private:
+    std::shared_ptr<std::atomic<bool>> seen_;
+};
 
 class QtFixture : public ::testing::Test {
   protected:
@@ -120,6 +137,32 @@ class QtFixture : public ::testing::Test {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) return b;
         return nullptr;
+    }
+
+    // Whether the keys go to the widget's window now (UI thread).
+    static bool hasTheKeyboard(QWidget* widget) {
+        return widget && QGuiApplication::focusWindow() == widget->window()->windowHandle();
+    }
+    // Waits until the keys go to the window, or to the box on screen.
+    bool keyboardIn(const ui::Window& w) {
+        return waitUntil([&] { return hasTheKeyboard(backend->widgetOf(w)); }, std::chrono::seconds(5));
+    }
+    bool keyboardInTheBox() {
+        return waitUntil([] { return hasTheKeyboard(visibleMessageBox()); }, std::chrono::seconds(5));
+    }
+
+    // The window system makes the window the active one: a click on it, or a window manager that
+    // applies an activation asked for earlier (X11 applies a new window's once it is mapped,
+    // which may be after the windows shown right after it). Returns once Qt has delivered it.
+    bool activatedByTheWindowSystem(const ui::Window& w) {
+        auto delivered = std::make_shared<std::atomic<bool>>(false);
+        ui::onUi([&] {
+            QWidget* widget = backend->widgetOf(w);
+            if (!widget) return;
+            widget->window()->installEventFilter(new ActivationSeen(widget->window(), delivered));
+            widget->window()->windowHandle()->requestActivate();
+        });
+        return waitUntil([&] { return delivered->load(); }, std::chrono::seconds(5));
     }
 
     // Grabs a window as it is on screen and keeps it under the build folder.

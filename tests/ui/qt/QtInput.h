@@ -3,8 +3,11 @@
 // queue, it reaches the window only when the window layer lets Qt serve what is waiting. Clicks
 // go through the window (press and release at the button, hit-tested as a real pointer's), keys
 // to the window's focus; the close box asks the window to close.
+#include <QGuiApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -51,6 +54,29 @@ inline void key(QWidget* widget, Qt::Key k) {
 
 inline void closeBox(QWidget* widget) {
     widget->window()->close();
+}
+
+// A key on the keyboard: it goes to the window that has the keyboard focus, and is lost when
+// none has. UI thread.
+inline void keyAtTheKeyboard(Qt::Key k) {
+    if (QWindow* w = QGuiApplication::focusWindow()) QTest::keyClick(w, k);
+}
+
+// A click and a key as the display hands them to Qt: taken in a later round, after the events
+// already posted, as Qt takes the window system's events, so what they post (their repaints)
+// waits for Qt's next round. UI thread.
+inline void queueClick(QWidget* button) {
+    QPointer<QWidget> target(button);
+    QTimer::singleShot(1, button, [target] {
+        if (target) click(target.data());
+    });
+}
+
+inline void queueKey(QWidget* widget, Qt::Key k) {
+    QPointer<QWidget> target(widget);
+    QTimer::singleShot(1, widget, [target, k] {
+        if (target) key(target.data(), k);
+    });
 }
 
 }  // namespace qtinput
