@@ -4,9 +4,10 @@
 #   entry point (shell/main.cpp) it neither includes a backend nor tests for one;
 # - includes point down only: shell/ -> chiptools/ stations/ cameratools/ -> app/ -> res/ ui/,
 #   and the application and devlib/ -> platform/; sim/ stands on devlib/ and platform/ alone,
-#   sample/ on itself; devlib/ and sim/ include no application folder; one exception beside:
+#   sample/ on itself; devlib/ and sim/ include no application folder; two exceptions beside:
 #   the utilities page (stations/utilities/) opens the chip tools' command interface
-#   (chiptools/prottest/), which includes nothing of stations/;
+#   (chiptools/prottest/), which includes nothing of stations/; and the live backend (ui/qt/)
+#   reads the pictures beside the program through platform/'s file door;
 # - the application reaches the device core through devlib/devcore/devcore.h only, and never
 #   includes the core's own headers;
 # - the headers of the core's concerns (devlib/devcore/<concern>/) are included only inside
@@ -52,6 +53,7 @@ for folder in shell chiptools stations cameratools app res ui devlib platform si
       top=${target%%/*}
       [ "$top" != "$target" ] && [[ "$ok" == *" $top "* ]] && continue
       [[ "$line" == stations/utilities/* && "$target" == chiptools/prottest/* ]] && continue
+      [[ "$line" == ui/qt/* && "$target" == platform/* ]] && continue
       echo "$line"
     done)
   [ -z "$wrong" ] || report "$folder/ includes what lies above it or beside it (it may include $(allowed "$folder")):" "$wrong"

@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QStringList>
+#include <vector>
+
+#include "platform/writefile.h"
 
 namespace ui::qt {
 namespace {
@@ -34,8 +36,11 @@ QImage pictureBitmap(int imageId) {
     for (const QString& folder : bitmapFolders()) {
         for (const char* suffix : {".png", ".bmp"}) {
             const QString path = QDir(folder).filePath(QString::number(imageId) + suffix);
-            if (!QFileInfo::exists(path)) continue;
-            QImage image(path);
+            // Through the program's file door: a link or FIFO in a picture's place beside the
+            // program is no picture, and never holds the window that shows it.
+            std::vector<unsigned char> bytes;
+            if (!platform::readWholeFile(path.toStdString(), bytes)) continue;
+            const QImage image = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()));
             if (!image.isNull()) return image;
         }
     }

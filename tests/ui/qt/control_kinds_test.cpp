@@ -15,6 +15,7 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
+#include "tests/support/plantedentry.h"
 #include "tests/support/tempdir.h"
 #include "tests/ui/qt/QtFixture.h"
 #include "ui/Dialog.h"
@@ -239,6 +240,24 @@ TEST_F(ControlKindsTest, APictureShowsItsBitmapAndOneWithoutAnImageShowsNothing)
         for (int y = empty.top; y < empty.bottom; ++y)
             for (int x = empty.left; x < empty.right; ++x) ASSERT_EQ(shot.pixel(x, y), face) << x << "," << y;
     });
+}
+
+// A link or FIFO planted in a picture's place beside the program is no picture, and the window
+// that would show it never waits on it.
+TEST_F(ControlKindsTest, AnEntryPlantedInAPicturesPlaceIsNoPicture) {
+    constexpr int kPlantedImage = 9491;
+    const std::string path = bitmaps.file(std::to_string(kPlantedImage) + ".png");
+    ASSERT_FALSE(ui::qt::pictureBitmap(kLogoImage).isNull()) << "the fixture's own picture loads";
+    // The file outside is a picture too, so one read through the link would show.
+    const std::string picture = bitmaps.read(std::to_string(kLogoImage) + ".png");
+    for (tbtest::Planted kind : tbtest::kEveryPlanted) {
+        const tbtest::PlantedEntry planted(kind, path, picture);
+        bool none = false;
+        EXPECT_TRUE(planted.runsWithoutWaiting([&] { none = ui::qt::pictureBitmap(kPlantedImage).isNull(); }))
+            << tbtest::describe(kind);
+        EXPECT_TRUE(none) << tbtest::describe(kind);
+        EXPECT_TRUE(planted.outsideUntouched()) << tbtest::describe(kind);
+    }
 }
 
 TEST_F(ControlKindsTest, ABitmapGivenFromCodeReplacesThePicturesOwnAtItsOwnSize) {
