@@ -39,15 +39,7 @@ TEST_F(ImageViewerKeyboard, EnterAnswersTheRefusalOfAGainOutOfRange) {
                 QTest::keyClicks(gain, "20");
                 qtinput::queueClick(controlWidget(dlg, IDC_IV_SAVE_SETTINGS));
             });
-            ASSERT_TRUE(waitUntil([] { return visibleMessageBox() != nullptr; }));
-            EXPECT_EQ(ui::onUi([] { return visibleMessageBox()->windowTitle().toStdString(); }),
-                      kInvalidSettingTitle);
-            EXPECT_TRUE(keyboardInTheBox());
-            ASSERT_TRUE(activatedByTheWindowSystem(dlg));
-            EXPECT_TRUE(keyboardInTheBox());
-            ui::onUi([] { qtinput::keyAtTheKeyboard(Qt::Key_Return); });
-            EXPECT_TRUE(waitUntil([] { return visibleMessageBox() == nullptr; }, std::chrono::seconds(5)));
-            EXPECT_TRUE(keyboardIn(dlg));
+            expectTheBoxKeepsTheKeysUntilEnterAnswersIt(dlg, kInvalidSettingTitle);
             ui::onUi([&] { dlg.OnCloseButton(); });
         });
 }

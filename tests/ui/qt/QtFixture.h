@@ -25,6 +25,7 @@
 
 #include "res/Templates.h"
 #include "tests/support/tempdir.h"
+#include "tests/ui/qt/QtInput.h"
 #include "ui/Context.h"
 #include "ui/qt/QtBackend.h"
 
@@ -163,6 +164,19 @@ class QtFixture : public ::testing::Test {
             widget->window()->windowHandle()->requestActivate();
         });
         return waitUntil([&] { return delivered->load(); }, std::chrono::seconds(5));
+    }
+
+    // The box titled title is up with the keyboard, keeps it when the window system activates
+    // w under it, and Enter at the keyboard answers it; then the keys go to w again.
+    void expectTheBoxKeepsTheKeysUntilEnterAnswersIt(const ui::Window& w, const std::string& title) {
+        ASSERT_TRUE(waitUntil([] { return visibleMessageBox() != nullptr; }));
+        EXPECT_EQ(ui::onUi([] { return visibleMessageBox()->windowTitle().toStdString(); }), title);
+        EXPECT_TRUE(keyboardInTheBox());
+        ASSERT_TRUE(activatedByTheWindowSystem(w));
+        EXPECT_TRUE(keyboardInTheBox());
+        ui::onUi([] { qtinput::keyAtTheKeyboard(Qt::Key_Return); });
+        EXPECT_TRUE(waitUntil([] { return visibleMessageBox() == nullptr; }, std::chrono::seconds(5)));
+        EXPECT_TRUE(keyboardIn(w));
     }
 
     // Grabs a window as it is on screen and keeps it under the build folder.

@@ -18,17 +18,9 @@ TEST_F(BoresightKeyboard, EnterAnswersTheBoxItOpensWithAndEscapeThenClosesIt) {
     DLG_SX_ExtCal dlg;
     run([&] { dlg.doModal(); },
         [&] {
-            ASSERT_TRUE(waitUntil([] { return visibleMessageBox() != nullptr; }));
-            EXPECT_EQ(ui::onUi([] { return visibleMessageBox()->windowTitle().toStdString(); }),
-                      "Configuration Succeeded");
-            EXPECT_TRUE(keyboardInTheBox());
             // An X11 window manager applies the utility's activation once it is mapped: after
             // the box came up.
-            ASSERT_TRUE(activatedByTheWindowSystem(dlg));
-            EXPECT_TRUE(keyboardInTheBox());
-            ui::onUi([] { qtinput::keyAtTheKeyboard(Qt::Key_Return); });
-            EXPECT_TRUE(waitUntil([] { return visibleMessageBox() == nullptr; }, std::chrono::seconds(5)));
-            EXPECT_TRUE(keyboardIn(dlg));
+            expectTheBoxKeepsTheKeysUntilEnterAnswersIt(dlg, "Configuration Succeeded");
             ui::onUi([] { qtinput::keyAtTheKeyboard(Qt::Key_Escape); });
             EXPECT_TRUE(waitUntil([&] { return !dlg.isCreated(); }, std::chrono::seconds(5)));
         });
