@@ -85,9 +85,12 @@ void DLG_InertialResponse::OnResetDisplay() {
 }
 
 void DLG_InertialResponse::OnDone() {
-    CurrentStation()->restoreImuConfig();
+    // Shown before the restore: with a silent IMU putting it back takes its time-outs, and the
+    // technician sees at once that DONE was taken.
     m_statusText = "[ CLOSING TOOL ]";
     updateData(false);
+    updateWindow();
+    CurrentStation()->restoreImuConfig();
     g_cancelTests = true;
     g_testStatus = 0;
     endDialog(ui::IDOK);

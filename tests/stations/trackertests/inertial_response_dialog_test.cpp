@@ -2,6 +2,8 @@
 // reset through Escape and the close box, and DONE.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "res/ResourceIds.h"
 #include "stations/selftest/StationAccess.h"
 #include "stations/selftest/TestThresholds.h"
@@ -20,7 +22,11 @@ struct CountingStation : StationAccess {
         ++testConfigs;
         return {};
     }
-    void restoreImuConfig() override { ++restores; }
+    void restoreImuConfig() override {
+        ++restores;
+        if (duringRestore) duringRestore();
+    }
+    std::function<void()> duringRestore;
 };
 
 class InertialDialog : public DialogFixture<DLG_InertialResponse> {
@@ -136,6 +142,16 @@ TEST_F(InertialDialog, DoneRestoresTheImuAndLeavesTheTestsCancelled) {
     EXPECT_TRUE(g_cancelTests);
     EXPECT_EQ(g_testStatus, 0);
     EXPECT_EQ(dlg->m_statusText, "[ CLOSING TOOL ]");
+}
+
+TEST_F(InertialDialog, DoneShowsThatTheToolIsClosingWhileTheImuIsPutBack) {
+    open(tables.devices(1, 0, 0));
+    std::string shownDuringRestore;
+    // The restore runs on the window's own thread, so the control is read directly there.
+    station->duringRestore = [&] { shownDuringRestore = dlg->control(IDC_IR_STATUS).text(); };
+    robot().click(*dlg, IDC_IR_DONE);
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(shownDuringRestore, "[ CLOSING TOOL ]");
 }
 
 TEST_F(InertialDialog, TheCameraPagesStationIndexReadsNoImu) {
