@@ -2,10 +2,36 @@
 
 #include <algorithm>
 
-QDCMemDC::QDCMemDC(ui::Dc& target, std::optional<ui::Rect> rect)
-    : m_target(target), m_rect(rect ? *rect : target.clipBox()), m_memory(!target.isPrinting()) {
+namespace {
+
+// Fills the area but for the hole: the bands above and below it, and beside it.
+void fillAround(ui::Dc& dc, const ui::Rect& area, const ui::Rect& hole, ui::Color c) {
+    const ui::Rect h{std::max(area.left, hole.left), std::max(area.top, hole.top),
+                     std::min(area.right, hole.right), std::min(area.bottom, hole.bottom)};
+    if (h.empty()) {
+        dc.fillSolidRect(area, c);
+        return;
+    }
+    dc.fillSolidRect({area.left, area.top, area.right, h.top}, c);
+    dc.fillSolidRect({area.left, h.bottom, area.right, area.bottom}, c);
+    dc.fillSolidRect({area.left, h.top, h.left, h.bottom}, c);
+    dc.fillSolidRect({h.right, h.top, area.right, h.bottom}, c);
+}
+
+}  // namespace
+
+QDCMemDC::QDCMemDC(ui::Dc& target, std::optional<ui::Rect> rect) : QDCMemDC(target, m_ownBitmap, rect) {}
+
+QDCMemDC::QDCMemDC(ui::Dc& target, ui::Bitmap& offScreen, std::optional<ui::Rect> rect,
+                   ui::Rect filledByPaint)
+    : m_bitmap(offScreen),
+      m_target(target),
+      m_rect(rect ? *rect : target.clipBox()),
+      m_memory(!target.isPrinting()) {
     if (m_memory) {
-        m_bitmap = ui::Bitmap::unfilled(std::max(m_rect.width(), 1), std::max(m_rect.height(), 1));
+        const int width = std::max(m_rect.width(), 1), height = std::max(m_rect.height(), 1);
+        if (m_bitmap.width() != width || m_bitmap.height() != height)
+            m_bitmap = ui::Bitmap::unfilled(width, height);
         attach(m_bitmap);
         setWindowOrg(m_rect.left, m_rect.top);
     } else {
@@ -15,7 +41,7 @@ QDCMemDC::QDCMemDC(ui::Dc& target, std::optional<ui::Rect> rect)
         setPrinting(true);
     }
     setBkColor(target.bkColor());
-    fillSolidRect(m_rect, target.bkColor());
+    fillAround(*this, m_rect, filledByPaint, target.bkColor());
 }
 
 QDCMemDC::~QDCMemDC() {

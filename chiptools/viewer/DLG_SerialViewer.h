@@ -53,6 +53,8 @@ class DLG_SerialViewer : public ui::Dialog {
     void OnSelchangeTheme();
     void OnTimer(int id);
     void OnPaint();
+    // The plots into dc, over the client area of that size below the band (also called by tests).
+    void PaintPlots(ui::Dc& dc, int width, int height);
     void OnSize(int cx, int cy);
     void OnCtlColor(ui::CtlColor& c);
 
@@ -110,7 +112,6 @@ class DLG_SerialViewer : public ui::Dialog {
     void SetPlotRange();
     int SelectedDownsampling() const;
     void FillZoomScaling();
-    void PaintPlots(ui::Dc& dc, int width, int height);
 
     // Packet and decoding.
     int m_packetType = 0;
@@ -130,6 +131,7 @@ class DLG_SerialViewer : public ui::Dialog {
     bool m_labelFormat = false;
     std::string m_labelTexts[30];
     ui::Rect m_clientRect;  // the plots fill it below the band
+    ui::Bitmap m_plotArea;  // the plots' off-screen bitmap, kept from paint to paint
 
     // Stream.
     sxview::SharedPacketBuffer m_shared;

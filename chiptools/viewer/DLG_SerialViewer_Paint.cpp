@@ -22,6 +22,28 @@ std::string axisLabel(double value, bool physical) {
     return text;
 }
 
+constexpr int kBand = DLG_SerialViewer::kBandHeight;
+
+// The plots' grid in a client area: the layout of the packet type and the size of its cells,
+// which it draws only when it has a layout and the room for one.
+struct PlotGrid {
+    sxview::PlotLayout layout;
+    int columnWidth = 0;
+    int rowHeight = 0;
+
+    bool draws() const { return layout.draws() && columnWidth > 0 && rowHeight > 0; }
+    // The frames, filled side by side and row under row.
+    ui::Rect frames() const {
+        return {0, kBand, layout.columns * columnWidth, kBand + layout.rows * rowHeight};
+    }
+};
+
+PlotGrid GridFor(int packetType, bool rawValues, int width, int height) {
+    PlotGrid grid{sxview::LayoutFor(packetType, rawValues), width / 3, 0};
+    if (grid.layout.draws()) grid.rowHeight = (height - kBand) / grid.layout.rows;
+    return grid;
+}
+
 }  // namespace
 
 void DLG_SerialViewer::OnPaint() {
@@ -36,7 +58,11 @@ void DLG_SerialViewer::OnPaint() {
     paint.setBkColor(background);
     paint.fillSolidRect(ui::Rect{0, 0, width, std::min(height, kBandHeight)}, background);
     if (height <= kBandHeight) return;
-    QDCMemDC area(paint, ui::Rect{0, kBandHeight, width, height});
+    // Each frame is filled in full before anything is drawn over it (and before the first
+    // packet the whole area is): the background's fill leaves the frames out.
+    const PlotGrid grid = GridFor(m_packetType, m_plots->rawValues(), width, height);
+    QDCMemDC area(paint, m_plotArea, ui::Rect{0, kBandHeight, width, height},
+                  grid.draws() ? grid.frames() : ui::Rect{});
     PaintPlots(area, width, height);
 }
 
@@ -51,12 +77,11 @@ void DLG_SerialViewer::PaintPlots(ui::Dc& dc, int width, int height) {
         return;
     }
     sxview::PlotModel& m = *m_plots;
-    const int columnWidth = width / 3;
+    const PlotGrid grid = GridFor(m_packetType, m.rawValues(), width, height);
+    const int columnWidth = grid.columnWidth, rowHeight = grid.rowHeight;
     m.samples = std::min(m.samples, columnWidth);
-    const sxview::PlotLayout layout = sxview::LayoutFor(m_packetType, m.rawValues());
-    if (!layout.draws() || columnWidth <= 0) return;
-    const int rowHeight = (height - kBandHeight) / layout.rows;
-    if (rowHeight <= 0) return;  // too small to draw a plot
+    if (!grid.draws()) return;  // no layout, or too small to draw a plot
+    const sxview::PlotLayout& layout = grid.layout;
     m.gridRows = layout.rows;
     m.gridColumns = layout.columns;
     m.computeLabelValues(std::min(m.samples, columnWidth));

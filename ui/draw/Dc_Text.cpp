@@ -2,9 +2,13 @@
 // over an opaque background box unless the background mode is transparent.
 #include <cairo.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "ui/draw/Dc.h"
+#include "ui/draw/TextCoverage.h"
 
 namespace ui {
 
@@ -64,29 +68,69 @@ Size Dc::textExtent(const std::string& text) {
 
 namespace {
 
-// A text's glyphs laid out from the origin in a font. A paint shows the same few dozen texts
-// again and again; laying one out costs a quarter of showing it.
-struct LaidOutText {
+// A text as a paint shows it, again and again: its glyphs laid out from the origin in a font
+// (laying one out costs as much as showing it) and, from its second drawing on, what they cover,
+// which then is laid over the bitmap in one composite. A text drawn only once (a value that
+// changes at every paint) is not worth the coverage, which costs more than a drawing.
+struct KnownText {
     Font font;
     std::string text;
     std::vector<cairo_glyph_t> glyphs;
+    int drawings = 0;
+    std::optional<TextCoverage> coverage;  // none: drawn by Cairo each time
+    std::uint64_t lastDrawn = 0;
 };
 
-// The glyphs of text in the font selected into cr (null when Cairo cannot lay it out).
-const std::vector<cairo_glyph_t>* layOut(cairo_t* cr, const Font& font, const std::string& text) {
-    constexpr size_t kKept = 256;
-    thread_local std::vector<LaidOutText> known;
-    for (const LaidOutText& k : known)
-        if (k.text == text && k.font == font) return &k.glyphs;
+// A paint's texts and the few last values of its labels; beyond that, the text drawn longest
+// ago makes room, so the ones shown at every paint stay.
+constexpr size_t kKnownTexts = 256;
+
+struct KnownTexts {
+    std::vector<KnownText> texts;
+    std::uint64_t drawn = 0;
+};
+
+KnownTexts& knownTexts() {
+    thread_local KnownTexts known;
+    return known;
+}
+
+KnownText* findText(const Font& font, const std::string& text) {
+    KnownTexts& known = knownTexts();
+    for (KnownText& k : known.texts) {
+        if (k.text == text && k.font == font) {
+            k.lastDrawn = ++known.drawn;
+            return &k;
+        }
+    }
+    return nullptr;
+}
+
+// Lays out text in the font selected into cr and keeps it (null when Cairo cannot lay it out).
+KnownText* layOut(cairo_t* cr, const Font& font, const std::string& text) {
     cairo_glyph_t* glyphs = nullptr;
     int count = 0;
     if (cairo_scaled_font_text_to_glyphs(cairo_get_scaled_font(cr), 0, 0, text.c_str(), -1, &glyphs, &count,
                                          nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
         return nullptr;
-    if (known.size() >= kKept) known.clear();  // label values change; forget the old ones
-    known.push_back({font, text, std::vector<cairo_glyph_t>(glyphs, glyphs + count)});
+    KnownTexts& known = knownTexts();
+    KnownText* slot = nullptr;
+    if (known.texts.size() < kKnownTexts) {
+        known.texts.reserve(kKnownTexts);
+        slot = &known.texts.emplace_back();
+    } else {
+        slot = &*std::min_element(
+            known.texts.begin(), known.texts.end(),
+            [](const KnownText& a, const KnownText& b) { return a.lastDrawn < b.lastDrawn; });
+    }
+    slot->font = font;
+    slot->text = text;
+    slot->glyphs.assign(glyphs, glyphs + count);
+    slot->drawings = 1;
+    slot->coverage.reset();
+    slot->lastDrawn = ++known.drawn;
     cairo_glyph_free(glyphs);
-    return &known.back().glyphs;
+    return slot;
 }
 
 }  // namespace
@@ -97,15 +141,29 @@ void Dc::textOut(int x, int y, const std::string& text) {
         Size extent = textExtent(text);
         fillSolidRect({x, y, x + extent.cx, y + extent.cy}, bkColor_);
     }
-    Rect c = deviceClip();
+    const Rect c = deviceClip();
+    const int cellX = x - windowOrg().x, cellY = y - windowOrg().y;
+    KnownText* known = findText(font_, text);
+    if (known && known->drawings == 1) {
+        ++known->drawings;
+        cairo_save(cr_);
+        const double ascent = selectCairoFont(cr_, font_);
+        known->coverage = TextCoverage::of(cairo_get_scaled_font(cr_), known->glyphs, ascent);
+        cairo_restore(cr_);
+    }
+    if (known && known->coverage) {
+        known->coverage->paint(bitmap(), cellX, cellY, textColor_, c);
+        return;
+    }
     cairo_save(cr_);
     cairo_rectangle(cr_, c.left, c.top, c.width(), c.height());
     cairo_clip(cr_);
     const double ascent = selectCairoFont(cr_, font_);
     cairo_set_source_rgb(cr_, textColor_.r / 255.0, textColor_.g / 255.0, textColor_.b / 255.0);
-    const double originX = x - windowOrg().x, originY = y - windowOrg().y + ascent;
-    if (const std::vector<cairo_glyph_t>* laidOut = layOut(cr_, font_, text)) {
-        std::vector<cairo_glyph_t> placed(*laidOut);
+    const double originX = cellX, originY = cellY + ascent;
+    if (!known) known = layOut(cr_, font_, text);
+    if (known) {
+        std::vector<cairo_glyph_t> placed(known->glyphs);
         for (cairo_glyph_t& g : placed) {
             g.x += originX;
             g.y += originY;

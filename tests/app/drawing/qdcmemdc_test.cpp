@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/drawing/QDCMemDC.h"
+#include "tests/support/cairocalls.h"
 
 namespace {
 class PrinterDc : public ui::Dc {
@@ -40,6 +41,57 @@ TEST(QDCMemDCTest, WithARectangleCoversExactlyThatInTheTargetsCoordinates) {
     EXPECT_EQ(target.getPixel(30, 25), ui::kBlack);
     EXPECT_EQ(target.getPixel(15, 22), ui::kWhite);  // the target's background colour
     EXPECT_EQ(target.getPixel(15, 30), ui::kBlack);
+}
+
+TEST(QDCMemDCTest, AKeptBitmapOfTheAreasSizeIsDrawnIntoAgainFromTheFill) {
+    ui::MemoryDc target(40, 30, ui::kBlack);
+    target.setBkColor(kGrey);
+    ui::Bitmap kept;
+    const ui::Rect area{5, 5, 25, 20};
+    {
+        QDCMemDC mem(target, kept, area);
+        mem.setPixel(10, 10, kRed);
+    }
+    EXPECT_EQ(target.getPixel(10, 10), kRed);
+    const unsigned char* pixels = kept.data();
+    const long made = tbtest::cairoCalls().surfacesMade;
+    {
+        QDCMemDC mem(target, kept, area);
+        EXPECT_EQ(kept.data(), pixels);
+    }
+    EXPECT_EQ(tbtest::cairoCalls().surfacesMade, made);
+    EXPECT_EQ(target.getPixel(10, 10), kGrey);  // the second paint starts from the fill
+    EXPECT_EQ(target.getPixel(4, 4), ui::kBlack);
+    {
+        QDCMemDC mem(target, kept, ui::Rect{0, 0, 40, 30});  // another size: made to fit
+    }
+    EXPECT_EQ(kept.width(), 40);
+    EXPECT_EQ(kept.height(), 30);
+    EXPECT_EQ(target.getPixel(4, 4), kGrey);
+}
+
+TEST(QDCMemDCTest, APartThePaintFillsItselfIsLeftOutOfTheBackgroundsFill) {
+    ui::MemoryDc target(30, 20, ui::kBlack);
+    target.setBkColor(kGrey);
+    ui::Bitmap kept;
+    const ui::Rect area{0, 0, 30, 20}, own{5, 4, 25, 16};
+    {
+        QDCMemDC mem(target, kept, area);
+        mem.fillSolidRect(own, kRed);
+    }
+    {
+        QDCMemDC mem(target, kept, area, own);
+        EXPECT_EQ(mem.getPixel(5, 4), kRed);  // the last paint's, not filled again
+        EXPECT_EQ(mem.getPixel(24, 15), kRed);
+        mem.fillSolidRect(own, ui::kWhite);
+    }
+    struct Case {
+        int x, y;
+        ui::Color c;
+    };
+    for (Case c : {Case{5, 4, ui::kWhite}, Case{24, 15, ui::kWhite}, Case{4, 4, kGrey}, Case{25, 15, kGrey},
+                   Case{5, 3, kGrey}, Case{24, 16, kGrey}, Case{0, 0, kGrey}, Case{29, 19, kGrey}})
+        EXPECT_EQ(target.getPixel(c.x, c.y), c.c) << c.x << "," << c.y;
 }
 
 TEST(QDCMemDCTest, OnAPrinterDrawsStraightIntoTheTarget) {
