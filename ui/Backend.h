@@ -52,7 +52,7 @@ class Backend {
     virtual void wake() = 0;
     // Puts on screen what the handlers served so far have changed (the repaints they asked for),
     // without taking any input: the layer calls it before a due timer may fire, so what a click
-    // or a key changed shows before the tick begins.
+    // or a key changed shows before the tick begins, and at a window's updateWindow.
     virtual void showPaints() {}
 
     // A dialog or page window now exists (its controls too) / is about to go.

@@ -193,6 +193,9 @@ void Window::invalidate() {
 void Window::updateWindow() {
     onUi([&] {
         if (paintPending_) paint();
+        // On the screen now, with the controls' new states: the caller may go on to wait on a
+        // device before the next round would show it.
+        if (Context* c = currentContext(); c && isCreated()) c->backend().showPaints();
     });
 }
 

@@ -95,7 +95,8 @@ class Window {
     bool hasTimer(int id) const;
 
     // Painting: invalidate asks for a paint in a later round; the paint handler draws into the
-    // window's surface through a ui::PaintDc.
+    // window's surface through a ui::PaintDc. updateWindow paints a pending paint now and puts
+    // what the windows show on the screen at once.
     void invalidate();
     void updateWindow();
     Bitmap& surface() { return surface_; }

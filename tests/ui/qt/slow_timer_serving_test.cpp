@@ -3,7 +3,7 @@
 // delivered by Qt's own event queue, come before the next tick but one, what a click or Escape
 // changed is on the screen when the next tick begins, and nothing ticks once the dialog has
 // ended. Counted in ticks, not in time (one run of the dialog a test: the fixture's run ends
-// every loop).
+// every loop). What a handler shows with updateWindow is on the screen before it goes on to wait.
 #include <QImage>
 #include <QPushButton>
 #include <QScreen>
@@ -24,6 +24,7 @@ namespace {
 constexpr int kSlowId = 9401;
 constexpr int kCountButton = 1001;
 constexpr int kStatusText = 1002;
+constexpr int kWorkButton = 1003;
 // The window's own paint: this colour after an even number of counts and resets, the other after
 // an odd one.
 constexpr ui::Color kEvenPaint = ui::rgb(30, 60, 200);
@@ -39,6 +40,7 @@ void registerTemplate() {
     t.controls = {
         {kCountButton, ui::ControlKind::PushButton, "Count", {7, 7, 50, 14}, 0, 0},
         {kStatusText, ui::ControlKind::Static, "Ticking", {7, 26, 146, 10}, 0, 0},
+        {kWorkButton, ui::ControlKind::PushButton, "Work", {60, 7, 40, 14}, 0, 0},
         {ui::IDOK, ui::ControlKind::PushButton, "OK", {103, 39, 50, 14}, ui::style::DefaultButton, 0},
     };
     ui::registerTemplate(t);
@@ -51,6 +53,7 @@ class SlowDialog : public ui::Dialog {
     SlowDialog() : ui::Dialog(kSlowId) {
         onCommand(kCountButton, &SlowDialog::OnCount);
         onCommand(ui::IDCANCEL, &SlowDialog::OnCommand2);
+        onCommand(kWorkButton, &SlowDialog::OnWork);
         onTimer(&SlowDialog::OnTimer);
         onPaint(&SlowDialog::OnPaint);
     }
@@ -77,6 +80,13 @@ class SlowDialog : public ui::Dialog {
         ++resets;
         Show("Reset " + std::to_string(resets));
     }
+    // As a handler that says what it is about to do and then waits on a device.
+    void OnWork() {
+        ++clicks;
+        Show("Working");
+        updateWindow();
+        if (whileWorking) whileWorking();
+    }
     void Show(const std::string& status) {
         control(kStatusText).setText(status);
         invalidate();
@@ -95,6 +105,7 @@ class SlowDialog : public ui::Dialog {
     int paints = 0;
     bool changed = false;
     std::function<void()> atTickAfterAChange;  // UI thread, as the first tick after Show begins
+    std::function<void()> whileWorking;        // UI thread, in OnWork after its updateWindow
 };
 
 // What the screen shows of a window's area now (UI thread).
@@ -244,6 +255,28 @@ TEST_F(SlowTimerServing, WhatAClickOrEscapeChangedIsOnScreenWhenTheNextTickBegin
     });
     EXPECT_EQ(dlg.clicks.load(), 2);
     EXPECT_EQ(dlg.resets, 1);
+}
+
+TEST_F(SlowTimerServing, WhatAHandlerShowsWithUpdateWindowIsOnScreenBeforeItGoesOn) {
+    runTicking([&](QWidget* top) {
+        const QRect text = ui::onUi([&] { return controlWidget<QWidget>(dlg, kStatusText)->geometry(); });
+        const QImage textBefore = ui::onUi([&] { return shownNow(top, text); });
+        QImage textWhileWorking, spotWhileWorking;
+        ui::onUi([&] {
+            dlg.whileWorking = [&] {
+                textWhileWorking = shownNow(top, text);
+                spotWhileWorking = shownNow(top, QRect(kPaintedSpot, QSize(1, 1)));
+            };
+        });
+        auto d = deliver(button(kWorkButton), qtinput::click, [&] { return dlg.clicks.load() == 1; });
+        ASSERT_TRUE(d->delivered.load());
+        ASSERT_TRUE(waitUntil([&] { return ui::onUi([&] { return !textWhileWorking.isNull(); }); }));
+        ui::onUi([&] { dlg.whileWorking = nullptr; });
+        EXPECT_NE(textWhileWorking, textBefore) << "the new text was not on screen while the handler worked";
+        EXPECT_EQ(spotWhileWorking.pixel(0, 0), qRgb(kOddPaint.r, kOddPaint.g, kOddPaint.b))
+            << "the window's paint was not on screen while the handler worked";
+        ASSERT_TRUE(deliver(button(ui::IDOK), qtinput::click)->delivered.load());
+    });
 }
 
 TEST_F(SlowTimerServing, ARepaintQtAsksForComesBetweenTicks) {
