@@ -16,6 +16,7 @@ constexpr int kControlSharedPort = 0x40;
 constexpr int kSeveralPerPort = 0x4000;
 constexpr int kRrtEntries = 11;
 constexpr double kTransmitDivider = 1.217;
+constexpr int kByteMax = 255;  // what a one-byte register holds
 
 int truncated(double value) {
     return static_cast<int>(std::floor(value));
@@ -410,12 +411,12 @@ int devcoreSetImuRate(DeviceRecord* record, int mode, double rate, int* changed)
                 period = requested;
             }
         }
-        // The read period is one byte of the descriptor's unit: a period it cannot hold fails
-        // the device before anything is written.
+        // The read period is one byte of the descriptor's unit and the read count one byte of
+        // register 7: a value either cannot hold fails the device before anything is written.
         const double unit = r->imu.readPeriodUnit;
         const double units = unit > 0 ? std::floor(period / unit) : 0;
         if (newMode == 2 || newMode == 3) {
-            if (!(units >= 1 && units <= 255)) {
+            if (!(units >= 1 && units <= kByteMax) || readCount > kByteMax) {
                 devcoreSetError("Requested rate is not supported");
                 return 0;
             }

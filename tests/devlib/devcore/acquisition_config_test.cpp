@@ -5,7 +5,7 @@
 
 #include "devlib/lcd.h"
 #include "sim/stations/personalities.h"
-#include "tests/devlib/devcore/devcorerig.h"
+#include "tests/devlib/devcore/detectrig.h"
 
 namespace dctest {
 namespace {
@@ -104,6 +104,64 @@ TEST_F(AcquisitionConfig, AReadPeriodByteOutsideItsRangeFailsBeforeAnythingIsWri
         EXPECT_EQ(lastError(), "Requested rate is not supported");
         EXPECT_TRUE(frames(s).empty());
         devcoreClearError();
+    }
+}
+
+// An IMU as detection leaves it, set up from its descriptor or with the defaults of an IMU
+// without one.
+class AcquisitionConfigDetected : public DetectRig {};
+
+// Synchronous push at a rate far below the default period's asks for hundreds of readings a
+// cycle; register 7 holds one byte, so a read count it cannot hold is refused like a read period
+// it cannot hold, and leaves the device and the core as they were.
+TEST_F(AcquisitionConfigDetected, ASynchronousReadCountAboveOneByteIsRefused) {
+    const double kTaken = 180.0 / 255;             // 255 default periods of 1/180 s a cycle
+    const double kRefused[] = {180.0 / 256, 0.5};  // 256 and 360
+    for (bool described : {true, false}) {
+        SCOPED_TRACE(described ? "with a descriptor" : "without a descriptor");
+        startAfresh();
+        Station& s = attach(0, {sim::imuDevice(0, described ? sim::imuStationDescriptor(0) : sim::Bytes{})});
+        ASSERT_EQ(open(), 1) << lastError();
+        ImuOps ops{};
+        devcoreGetImuOps(ops);
+        DeviceHandle* h = handle(CLASS_IMUS, 0);
+        ASSERT_EQ(h->record->stationType, described ? 50 : 7);
+
+        // Refused from the polled state detection left, then from a synchronous one at the edge.
+        for (bool fromEdge : {false, true}) {
+            SCOPED_TRACE(fromEdge ? "after the edge was taken" : "after detection");
+            if (fromEdge) {
+                ImuConfig edge = imuConfig(3, kTaken);
+                ASSERT_EQ(ops.setConfig(h, edge), 1) << lastError();
+                EXPECT_EQ(lastError(), "");
+                EXPECT_EQ(s.bus.registers(0)[7], 255);
+            }
+            ImuConfig before{};
+            ImuInfo infoBefore{};
+            ASSERT_EQ(ops.getConfig(h, before), 1);
+            ASSERT_EQ(ops.getInfo(h, infoBefore), 1) << lastError();
+            const auto registersBefore = s.bus.registers(0);
+            for (double rate : kRefused) {
+                SCOPED_TRACE(rate);
+                s.bus.clearFrames();
+                ImuConfig c = imuConfig(3, rate);
+                EXPECT_EQ(ops.setConfig(h, c), 0);
+                EXPECT_EQ(lastError(), "Failed to set mode for IMU1-0: Requested rate is not supported");
+                EXPECT_TRUE(frames(s).empty()) << "nothing reaches the device";
+                EXPECT_EQ(s.bus.registers(0), registersBefore);
+                ImuConfig after{};
+                ImuInfo infoAfter{};
+                ASSERT_EQ(ops.getConfig(h, after), 1);
+                ASSERT_EQ(ops.getInfo(h, infoAfter), 1) << lastError();
+                EXPECT_EQ(after.mode, before.mode);
+                EXPECT_EQ(after.sampleCount, before.sampleCount);
+                EXPECT_EQ(after.channelSelect, before.channelSelect);
+                EXPECT_EQ(after.rate, before.rate);
+                EXPECT_EQ(infoAfter.readCount, infoBefore.readCount);
+                EXPECT_EQ(infoAfter.period, infoBefore.period);
+                EXPECT_EQ(list(CLASS_IMUS).outputMode, before.mode);
+            }
+        }
     }
 }
 

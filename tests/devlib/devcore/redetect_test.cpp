@@ -2,6 +2,7 @@
 // faster line are found again, with the records, handles and radio cache files they had.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -103,6 +104,60 @@ TEST_F(RedetectInPlace, AReceiverAt230400KeepsTheCacheOfASilentDevice) {
     ASSERT_TRUE(imus.devices[0]->fromCache);
     expectFoundAgain("rf03.ini");
     EXPECT_TRUE(imus.devices[0]->fromCache);
+}
+
+// Port 0 detected again in place while port 1's devices run above 115200: only port 0's chip is
+// put back to 115200 for the probe; port 1's device, of each kind a restore would slow, keeps
+// running at its speed and is read at it after.
+TEST_F(RedetectInPlace, AnotherPortsDevicesKeepTheirSpeed) {
+    struct Case {
+        const char* name;
+        std::function<void()> attachPort1;
+        int baud;
+    } cases[] = {
+        {"a chip station", [&] { attachChip(1, sim::vsdpChip(23, sim::vsdpStationDescriptor(0, 23, 4, 1))); },
+         460800},
+        {"a radio receiver", [&] { attach(1, {sim::receiverDevice(0)}).line->drainAtLineRate(); }, 230400},
+        {"a camera found at its speed",
+         [&] {
+             sim::StationDeviceConfig camera = sim::cameraDevice(0, 104);
+             camera.baud = 230400;
+             attach(1, {camera});
+         },
+         230400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh();
+        dctest::Chip& mine = attachChip(0, sim::vsdpChip(23, sim::vsdpStationDescriptor(0, 23, 4, 1)));
+        c.attachPort1();
+        ASSERT_EQ(open(-1, 0), 1) << lastError();
+        ASSERT_EQ(port(0)->baud, 460800);
+        ASSERT_EQ(port(1)->baud, c.baud);
+        DeviceRecord* other = nullptr;
+        for (int i = 0; i < g_devcore.deviceCount; ++i)
+            if (g_devcore.records[i].port == port(1)) other = &g_devcore.records[i];
+        ASSERT_NE(other, nullptr);
+        const int type = other->frame.type;
+        const int records = g_devcore.deviceCount;
+        mine.chip.clearFramesReceived();
+
+        ASSERT_EQ(open(0, DEVCORE_OPEN_REDETECT), 1) << lastError();
+        EXPECT_EQ(portStatus[0], PORT_DEVICES_FOUND);
+        EXPECT_EQ(port(0)->baud, 460800) << "raised again by its set-up";
+        bool putBack = false;
+        for (const auto& f : mine.chip.framesReceived())
+            if (f.hostBaud == 115200) putBack = true;
+        EXPECT_TRUE(putBack) << "port 0's chip heard the probe at 115200";
+
+        EXPECT_EQ(g_devcore.deviceCount, records);
+        EXPECT_EQ(portStatus[1], PORT_DEVICES_FOUND);
+        EXPECT_TRUE(port(1)->open);
+        EXPECT_EQ(port(1)->baud, c.baud) << "port 1 left at its speed";
+        uint8_t read = 0;
+        EXPECT_EQ(devcoreGetMemoryBlock(other, 0, 1, &read), 1) << "read at its speed: " << lastError();
+        EXPECT_EQ(read, type);
+    }
 }
 
 }  // namespace
