@@ -232,12 +232,12 @@ bool GrowingFile::open(const std::string& path, WriteMode mode, WriteLock lock) 
 }
 
 bool GrowingFile::write(const void* bytes, std::size_t n) {
-    if (fd_ < 0 || error_ != 0) {
-        errno = error_ != 0 ? error_ : EBADF;
+    if (fd_ < 0) {
+        errno = EBADF;
         return false;
     }
     if (writeAll(fd_, bytes, n)) return true;
-    error_ = errno;
+    if (error_ == 0) error_ = errno;
     return false;
 }
 

@@ -77,7 +77,8 @@ bool writeAll(int fd, const void* bytes, std::size_t n);
 bool closeWritten(int fd);
 
 // A file that grows as it is written, held open from open to close. The first failure is kept
-// with its errno, and nothing is written after it, so the file never holds a gap.
+// with its errno for the close; a later line that finds room is still written (a disk that was
+// full for a moment loses the lines of that moment, not the rest of the run).
 class GrowingFile {
   public:
     GrowingFile() = default;
@@ -88,8 +89,7 @@ class GrowingFile {
     // Opens path as openForWriting does (closing a file held before, unasked); false with errno.
     bool open(const std::string& path, WriteMode mode, WriteLock lock = WriteLock::None);
     bool isOpen() const { return fd_ >= 0; }
-    // Writes all n bytes; false when they or an earlier write did not reach the file, or none is
-    // open.
+    // Writes all n bytes; false with errno when they did not reach the file, or none is open.
     bool write(const void* bytes, std::size_t n);
     bool write(const std::string& text) { return write(text.data(), text.size()); }
     // True once a write has failed.

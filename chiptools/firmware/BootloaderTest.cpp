@@ -36,7 +36,9 @@ class ResultsFile {
 
     bool isOpen() const { return file_.isOpen(); }
     bool failed() const { return file_.failed(); }
-    void write(const char* text) { file_.write(text, std::strlen(text)); }
+    void write(const char* text) {
+        if (!file_.failed()) file_.write(text, std::strlen(text));
+    }
     void writeAttempt(int k) {
         char line[48];
         std::snprintf(line, sizeof line, "Programming Attempt: %d.\n", k);
