@@ -161,7 +161,7 @@ bool endsSection(const char* line) {
 int cfgfileOpen(const char* path) {
     cfgfileClose();
     if (!path) return 0;
-    // A link or FIFO in the file's place is not read: it counts as a missing file.
+    // A link to a file is read; a FIFO or folder in the file's place counts as a missing file.
     g_file = platform::openStreamForReading(path);
     return g_file ? 1 : 0;
 }

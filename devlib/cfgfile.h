@@ -27,7 +27,7 @@ struct CfgKeyTable {
 };
 
 // Closes the file the module has open, then opens path for reading. 1, or 0 when it does not open
-// (a link, FIFO or folder in its place does not).
+// (a FIFO, folder or dangling link in its place does not; a link to a file is read).
 int cfgfileOpen(const char* path);
 
 // Finds the section from the start of the open file and stores the values of its lines into

@@ -1,7 +1,5 @@
 #include "devlib/devutil.h"
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -50,10 +48,9 @@ int devutilWriteHexBytes(const char* path, int n, const uint8_t* bytes) {
         text += group;
         if (i % 8 == 7) text += '\n';
     }
-    const int fd = platform::openForWriting(path, platform::WriteMode::Replace);
-    if (fd < 0) return 0;
-    const bool written = platform::writeAll(fd, text.data(), text.size());
-    return ::close(fd) == 0 && written ? 1 : 0;
+    // Written whole: a cache that cannot be written keeps what it held.
+    return platform::writeWholeFile(path, text.data(), text.size()) == platform::WriteOutcome::Written ? 1
+                                                                                                       : 0;
 }
 
 namespace {
@@ -73,7 +70,7 @@ bool isSpace(int c) {
 
 int devutilReadHexBytes(const char* path, int maxN, uint8_t* buffer, int* count) {
     int stored = 0;
-    // A link or FIFO in a cache file's place is not used, as a file that does not read.
+    // A FIFO or folder in a cache file's place is not used, as a file that does not read.
     FILE* f = platform::openStreamForReading(path);
     if (!f) {
         if (count) *count = 0;

@@ -28,16 +28,16 @@ int devutilBeaconId(int id, uint8_t* mask, int* port, int* hub, int* tens, int* 
 // (room for DEVUTIL_BEACONS_PER_HUB); count receives their number.
 void devutilBeaconList(const uint8_t* mask, int port, int hub, int* count, int* ids);
 
-// Writes n bytes to path as "%02x " groups, a line feed after every 8th; no symbolic link or
-// other entry planted in the file's place is written through. 1, or 0 when the file cannot be
-// created or written.
+// Writes n bytes to path as "%02x " groups, a line feed after every 8th, as a file written whole:
+// no symbolic link or other entry planted in the file's place is written through, and a file that
+// cannot be written keeps what it held. 1, or 0 when the file cannot be created or written.
 int devutilWriteHexBytes(const char* path, int n, const uint8_t* bytes);
 
 // Reads up to maxN blank-separated hexadecimal numbers from path as " %x" reads them (an optional
 // sign, then an optional 0x: "-1" is FF), keeping the low 8 bits of each; stops at the first item
 // that is not such a number. count receives the number stored. 1 when the file opened (also with
-// count 0), else 0: also for a link, FIFO or folder in the file's place, which is neither
-// followed nor waited on.
+// count 0), else 0: also for a FIFO, folder or dangling link in the file's place, which is not
+// waited on; a link to a regular file is read.
 int devutilReadHexBytes(const char* path, int maxN, uint8_t* buffer, int* count);
 
 // Joystick axis value 0..255 scaled around the centre 127 with a dead band of d either side;

@@ -1,6 +1,5 @@
 #include "devlib/osutil.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,10 +46,11 @@ int osutilIsLower(int c) {
 }
 
 long long osutilFileSize(const char* path) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // Through the file door: a FIFO is a file that does not open, never waited on.
+    const int fd = platform::openForReading(path);
     if (fd < 0) return 0;
     struct stat st;
-    long long size = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0;
+    const long long size = fstat(fd, &st) == 0 ? st.st_size : 0;
     close(fd);
     return size;
 }

@@ -10,7 +10,8 @@ int osutilIsAlpha(int c);
 int osutilIsLower(int c);
 
 // Size in bytes of the file at path; 0 when it cannot be opened as a file (so an empty file
-// and a missing one look alike).
+// and a missing one look alike). A link is followed; a FIFO, a device or a folder gives 0
+// without waiting.
 long long osutilFileSize(const char* path);
 
 // The process-wide file search. One search at a time: fileFindFirst while one is open prints

@@ -69,7 +69,8 @@ void decode(SerutilIniEntry& e, int portNumber) {
     e.bluetooth = v.find("BLUETOOTH") != std::string::npos;
 }
 
-// A link or FIFO in the file's place does not open: the search goes on with the next place.
+// A link to a file is read; a FIFO, folder or dangling link in the file's place does not open and
+// the search goes on with the next place.
 bool readFile(const std::string& path, std::string& text) {
     std::vector<unsigned char> bytes;
     if (!platform::readWholeFile(path, bytes)) return false;

@@ -16,7 +16,8 @@ struct SerutilIniEntry {
 
 // Finds vtports.ini ($VTPORTS_INI_DIR, the current folder, then the settings folder's
 // dev/vtports.ini and vtports.ini), reading it afresh, and looks up port number portNumber. The
-// first place whose file opens wins; a link, FIFO or folder there does not open.
+// first place whose file opens wins; a link to a file is read, a FIFO, folder or dangling link
+// there does not open.
 SerutilIniEntry serutilIniLookup(int portNumber);
 
 // The lookup within one file's text, for the parser's tests.

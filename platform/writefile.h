@@ -1,8 +1,18 @@
 #pragma once
-// The one door to the program's own files: everything it writes or reads in its own folders, the
+// The one door to the program's files: everything it writes or reads in its own folders, the
 // user's cache folder and the current folder (reports, logs, images, caches, settings), under
-// folders that anyone may put entries in. Opened here, an entry planted in a file's place cannot
-// turn a write onto another file, and a FIFO there cannot hold the program in its open.
+// folders that anyone may put entries in, and the files the user chooses in a dialog. Nothing
+// here waits on a FIFO, and every write and close is checked.
+//
+// Reading follows a link to a regular file (a setting the user points to is read); anything
+// else in a file's place (a FIFO, a device, a folder, a dangling link) counts as a missing file.
+// Writing never follows a link: a link, FIFO or anything but a regular file in a file's place is
+// a file that cannot be created. Two ways to write:
+// - a file written whole (a picture, a cache, a copy of the chip's blocks) is written under a
+//   fresh name beside it and renamed over the old one once every write and the close succeeded,
+//   so a failure leaves the old contents as they were (writeWholeFile);
+// - a file that grows as it is written (a log, a report, results) is opened once and written
+//   piece by piece, afresh or behind what it holds (openForWriting, GrowingFile, the streams).
 
 #include <cstddef>
 #include <cstdio>
@@ -11,22 +21,54 @@
 
 namespace platform {
 
+// How a file that grows is opened: Replace empties it at open (it grows from nothing), Append
+// writes behind what it holds. A file written whole goes through writeWholeFile instead.
 enum class WriteMode { Replace, Append };
 enum class WriteLock { None, Exclusive };
 
-// Opens path for writing, creating it (mode 0666 less the umask) when it is missing. The name
-// is not followed: a symbolic link in its place (dangling or not), or anything but a regular
-// file (a FIFO, a device, a folder), makes the open fail, and a FIFO's open does not wait for a
-// reader. Replace empties the file; Append writes every write behind what it holds. With
-// WriteLock::Exclusive other writers are kept out: an exclusive lock is taken without waiting
-// (failing when another writer holds it) before the file is emptied. The descriptor, or -1 with
-// errno when the file cannot be opened.
-int openForWriting(const std::string& path, WriteMode mode, WriteLock lock = WriteLock::None);
-
-// Opens path for reading under the same rule: a link in its place or anything but a regular file
-// makes the open fail (ELOOP, or EINVAL for a FIFO, device or folder), and a FIFO's open does not
-// wait for a writer. The descriptor, or -1 with errno.
+// Opens path for reading: a link is followed, and what it names must be a regular file, looked
+// at before it is opened (a device is never opened) and again once open (the name may have been
+// replaced meanwhile); a FIFO's open does not wait for a writer. The descriptor, or -1 with errno:
+// ENOENT for a missing file or a dangling link, EINVAL for a FIFO, a device or a folder.
 int openForReading(const std::string& path);
+
+// Reads from fd into buffer until the end of the file or until capacity bytes are there; n is the
+// count read. False with errno when a read fails (n then holds what came before it).
+bool readAtMost(int fd, void* buffer, std::size_t capacity, std::size_t& n);
+
+// Reads the whole of path through openForReading into bytes; false with errno when it cannot be
+// opened or read, holds more than maxBytes (EFBIG) or does not fit in memory (ENOMEM). Nothing
+// of a refused file is handed on.
+bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes,
+                   std::size_t maxBytes = std::size_t{256} << 20);
+
+// What became of a file written whole.
+enum class WriteOutcome {
+    Written,     // the file holds exactly the bytes
+    NotCreated,  // the file could not be made: a link, FIFO or folder in its place, a folder
+                 // that is missing or refuses a new name, an old file that may not be written
+    NotWritten,  // a write, the close or the rename failed (a full disk): the old file is as
+                 // it was, or there is none
+};
+
+// Makes path hold exactly the n bytes, written under a fresh name beside it (created with mode
+// 0666 less the umask, or the mode of the file it replaces) and renamed over it once every
+// write and the close succeeded; the fresh file is removed on every failure. errno says why
+// when the outcome is not Written.
+WriteOutcome writeWholeFile(const std::string& path, const void* bytes, std::size_t n);
+
+// Whether the place of path takes a file written whole: nothing there, or a regular file that may
+// be written; else false with errno as writeWholeFile's NotCreated gives it. For a writer that
+// gathers its bytes for long and would not gather them for a file it cannot make; the write
+// itself looks again.
+bool placeTakesWholeFile(const std::string& path);
+
+// Opens a file that grows as it is written, creating it (mode 0666 less the umask) when it is
+// missing. Replace empties it, Append writes every write behind what it holds. With
+// WriteLock::Exclusive other writers are kept out: an exclusive lock is taken without waiting
+// (failing when another writer holds it) before the file is emptied, so a refused open leaves
+// the file as it was. The descriptor, or -1 with errno (ELOOP for a link in the file's place).
+int openForWriting(const std::string& path, WriteMode mode, WriteLock lock = WriteLock::None);
 
 // Writes all n bytes; false with errno (ENOSPC on a full disk) when any is not written.
 bool writeAll(int fd, const void* bytes, std::size_t n);
@@ -34,17 +76,36 @@ bool writeAll(int fd, const void* bytes, std::size_t n);
 // Closes fd; false with errno when the close reports a write that did not reach the file.
 bool closeWritten(int fd);
 
-// Makes path hold exactly the n bytes (Replace), every write and the close checked; false with
-// errno when the file cannot be opened or any byte is not written.
-bool writeWholeFile(const std::string& path, const void* bytes, std::size_t n);
+// A file that grows as it is written, held open from open to close. The first failure is kept
+// with its errno for the close; a later line that finds room is still written (a disk that was
+// full for a moment loses the lines of that moment, not the rest of the run).
+class GrowingFile {
+  public:
+    GrowingFile() = default;
+    ~GrowingFile();  // closes the file, the outcome unasked
+    GrowingFile(const GrowingFile&) = delete;
+    GrowingFile& operator=(const GrowingFile&) = delete;
 
-// Reads the whole of path through openForReading into bytes; false with errno when it cannot be
-// opened or read, or holds more than maxBytes (EFBIG).
-bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes,
-                   std::size_t maxBytes = std::size_t{256} << 20);
+    // Opens path as openForWriting does (closing a file held before, unasked); false with errno.
+    bool open(const std::string& path, WriteMode mode, WriteLock lock = WriteLock::None);
+    bool isOpen() const { return fd_ >= 0; }
+    // Writes all n bytes; false with errno when they did not reach the file, or none is open.
+    bool write(const void* bytes, std::size_t n);
+    bool write(const std::string& text) { return write(text.data(), text.size()); }
+    // True once a write has failed.
+    bool failed() const { return error_ != 0; }
+    // Closes the file; true when every write and the close reached it (also when none was
+    // open), else false with errno of the first failure.
+    bool close();
+
+  private:
+    int fd_ = -1;
+    int error_ = 0;
+};
 
 // The same doors as stdio streams, for the files that are formatted or read line by line. Each
-// stream owns its descriptor; nullptr with errno when the file cannot be opened.
+// stream owns its descriptor; nullptr with errno when the file cannot be opened. A stream for
+// writing is a file that grows.
 std::FILE* openStreamForWriting(const std::string& path, WriteMode mode);
 std::FILE* openStreamForReading(const std::string& path);
 

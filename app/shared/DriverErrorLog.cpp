@@ -1,7 +1,5 @@
 #include "app/shared/DriverErrorLog.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -26,10 +24,8 @@ std::tm localNow() {
 
 // Opens the log, writes the text in one write and closes it; false when any step fails.
 bool writeLog(platform::WriteMode mode, const char* text, std::size_t n) {
-    const int fd = platform::openForWriting(kDriverErrorLogPath, mode);
-    if (fd < 0) return false;
-    const bool written = platform::writeAll(fd, text, n);
-    return ::close(fd) == 0 && written;
+    platform::GrowingFile log;
+    return log.open(kDriverErrorLogPath, mode) && log.write(text, n) && log.close();
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ std::atomic<bool> g_eLogOpen{false};
 std::string g_eLogPath;
 
 namespace {
-int g_eLog = -1;
+platform::GrowingFile g_eLog;
 bool g_eLogFailed = false;
 
 // Shows the first failure of a file; later ones add nothing the technician does not know.
@@ -38,20 +38,15 @@ void OpenELog(const std::string& folder, const std::string& baseName) {
     g_eLogFailed = false;
     ::mkdir("Data", 0777);  // an existing folder is fine
     // A link or FIFO in the file's place counts as a file that cannot be created.
-    g_eLog = platform::openForWriting(path, platform::WriteMode::Replace);
-    if (g_eLog < 0) ApplicationErrorExit();
+    if (!g_eLog.open(path, platform::WriteMode::Replace)) ApplicationErrorExit();
 }
 
 void WriteELogLine(const std::string& text) {
-    if (g_eLog < 0) return;
+    if (!g_eLog.isOpen()) return;
     // One write a line, so a refused one (a full disk) is known at once.
-    const std::string line = text + '\n';
-    if (!platform::writeAll(g_eLog, line.data(), line.size())) reportWriteFailure(errno);
+    if (!g_eLog.write(text + '\n')) reportWriteFailure(errno);
 }
 
 void CloseELog() {
-    if (g_eLog < 0) return;
-    const int fd = g_eLog;
-    g_eLog = -1;
-    if (!platform::closeWritten(fd)) reportWriteFailure(errno);
+    if (g_eLog.isOpen() && !g_eLog.close()) reportWriteFailure(errno);
 }

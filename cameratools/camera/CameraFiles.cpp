@@ -1,7 +1,5 @@
 #include "cameratools/camera/CameraFiles.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "platform/syserror.h"
@@ -16,15 +14,15 @@ std::string FailureText(const char* what, const std::string& path, int err) {
 }  // namespace
 
 StoredFile StoreCameraFile(const std::string& path, std::span<const unsigned char> bytes) {
-    const int fd = platform::openForWriting(path, platform::WriteMode::Replace);
-    if (fd < 0) return {StoredFile::NotCreated, FailureText("create", path, errno)};
-    if (!platform::writeAll(fd, bytes.data(), bytes.size())) {
-        const int err = errno;
-        ::close(fd);
-        return {StoredFile::NotWritten, FailureText("write", path, err)};
+    switch (platform::writeWholeFile(path, bytes.data(), bytes.size())) {
+        case platform::WriteOutcome::Written:
+            return {};
+        case platform::WriteOutcome::NotCreated:
+            return {StoredFile::NotCreated, FailureText("create", path, errno)};
+        case platform::WriteOutcome::NotWritten:
+            break;
     }
-    if (!platform::closeWritten(fd)) return {StoredFile::NotWritten, FailureText("write", path, errno)};
-    return {};
+    return {StoredFile::NotWritten, FailureText("write", path, errno)};
 }
 
 bool ReadCameraFile(const std::string& path, std::size_t maxBytes, std::vector<unsigned char>& bytes,

@@ -1,9 +1,9 @@
 #pragma once
 // The camera tools' files (the self test's picture, the viewer's frame and picture, the noise
-// run's images and results), stored and read through the program's file door
-// (platform/writefile.h): no link planted in a file's place is followed, no FIFO in its place is
-// waited on, and every write and the close are checked. What a tool does about a failure is the
-// tool's: these only say which failure it was.
+// run's images and results), stored whole and read through the program's file door
+// (platform/writefile.h): no link planted in a file's place is written through, no FIFO in its
+// place is waited on, and every write and the close are checked. What a tool does about a failure
+// is the tool's: these only say which failure it was.
 #include <cstddef>
 #include <span>
 #include <string>
@@ -17,12 +17,13 @@ struct StoredFile {
     bool written() const { return outcome == Written; }
 };
 
-// Makes path hold exactly the bytes. A link, a FIFO or anything but a regular file in its place
-// is a file that cannot be created; a full disk is a file that was not written (what it holds
-// then is not the bytes).
+// Makes path hold exactly the bytes, written whole. A link, a FIFO or anything but a regular file
+// in its place is a file that cannot be created; a full disk is a file that was not written (it
+// then holds what it held before, or is not there).
 StoredFile StoreCameraFile(const std::string& path, std::span<const unsigned char> bytes);
 
-// Reads path whole into bytes, refusing what StoreCameraFile refuses and a file of more than
-// maxBytes; false with the file and the reason in failure.
+// Reads path whole into bytes, following a link to a regular file and refusing anything else
+// (a FIFO is not waited on) and a file of more than maxBytes; false with the file and the reason
+// in failure.
 bool ReadCameraFile(const std::string& path, std::size_t maxBytes, std::vector<unsigned char>& bytes,
                     std::string& failure);

@@ -91,7 +91,7 @@ int TAB_LUMO2::CameraSelfTest(const ReportLineWriter& report) {
     }
     n = std::clamp(n, 0, static_cast<int>(kSelfTestBufferSize));
 
-    // Made afresh in every run, empty when nothing came, so no earlier run's picture is left in it.
+    // Written in every run, empty when nothing came, so no earlier run's picture is left in it.
     const std::span<const unsigned char> received(buffer.data(), static_cast<std::size_t>(n));
     const StoredFile stored = StoreCameraFile(kTestImageFile, received);
     if (stored.outcome == StoredFile::NotCreated) ApplicationErrorExit();
@@ -101,10 +101,11 @@ int TAB_LUMO2::CameraSelfTest(const ReportLineWriter& report) {
         LogDriverError(stored.failure);
     }
 
-    // Nothing received counts as every byte wrong; an empty file is no picture to load.
+    // Nothing received counts as every byte wrong; an empty file is no picture to load. A picture
+    // not stored leaves an earlier run's in the file, which is not this camera's to be judged by.
     int count = kNothingReceivedCount;
     if (n > 0) {
-        const std::optional<ui::Bitmap> picture = LoadTestImage();
+        const std::optional<ui::Bitmap> picture = stored.written() ? LoadTestImage() : std::nullopt;
         if (!picture) return fail(": Unable to load test image");
         const std::optional<ui::Bitmap> reference = res::loadBitmap(IDB_CAMERA_REFERENCE);
         if (!reference) return fail(": Error loading standard image");

@@ -16,17 +16,13 @@ ShownFrame StoreAndConvertFrame(const ImageConversion& conversion, std::span<con
                                 int maxWidth, int maxHeight) {
     const StoredFile received = StoreCameraFile(kFromCameraFile, frame);
     if (!received.written()) return NotShown(received.failure, received.outcome == StoredFile::NotCreated);
-    // Each file is read back as stored: no larger than what was written to it.
-    std::string failure;
-    std::vector<unsigned char> jpeg, bmp, stored;
-    if (!ReadCameraFile(kFromCameraFile, frame.size(), jpeg, failure)) return NotShown(failure);
+    std::vector<unsigned char> bmp;
     if (std::optional<std::string> refused =
-            conversion.toDisplayBmp(jpeg, kFromCameraFile, maxWidth, maxHeight, bmp))
+            conversion.toDisplayBmp(frame, kFromCameraFile, maxWidth, maxHeight, bmp))
         return NotShown(std::move(*refused));
     const StoredFile shown = StoreCameraFile(kToDisplayFile, bmp);
     if (!shown.written()) return NotShown(shown.failure);
-    if (!ReadCameraFile(kToDisplayFile, bmp.size(), stored, failure)) return NotShown(failure);
-    std::optional<ui::Bitmap> picture = ui::Bitmap::decodeBmp(stored);
+    std::optional<ui::Bitmap> picture = ui::Bitmap::decodeBmp(bmp);
     if (!picture) return NotShown(std::string("Unable to load ") + kToDisplayFile);
     return {std::move(picture), false, {}};
 }

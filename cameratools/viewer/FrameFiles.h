@@ -1,8 +1,8 @@
 #pragma once
-// A camera frame's way to the screen through its two files: stored as received
-// ("Data/Images/fromCamera.jpg"), converted from that file, the picture stored
-// ("Data/Images/toDisplay.bmp") and read back from it, each file through the program's file
-// door.
+// A camera frame's way to the screen: stored as received ("Data/Images/fromCamera.jpg"),
+// converted from the bytes received, the picture stored ("Data/Images/toDisplay.bmp") and shown
+// as converted, each file written whole through the program's file door. Nothing is read back
+// from the files, so what is shown is what came from the camera.
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +17,6 @@ struct ShownFrame {
 };
 
 // The frame's whole way; a picture whose header declares more than maxWidth x maxHeight pixels
-// is refused before its pixels are decoded.
+// is refused before its pixels are decoded. A file that is not stored leaves no picture.
 ShownFrame StoreAndConvertFrame(const ImageConversion& conversion, std::span<const unsigned char> frame,
                                 int maxWidth, int maxHeight);

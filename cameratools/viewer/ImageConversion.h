@@ -1,7 +1,7 @@
 #pragma once
 // The image viewer's conversion of a camera frame: the JPEG the camera sent, scaled down to the
 // picture's 326 x 256 pixels with the bilinear filter and encoded as a BMP for display. Both are
-// held in memory here; the viewer stores and reads the files through the program's file door.
+// held in memory here; the viewer stores the files through the program's file door.
 // This file pair is the program's only user of FreeImage.
 #include <optional>
 #include <span>

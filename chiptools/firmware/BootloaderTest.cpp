@@ -1,7 +1,5 @@
 #include "chiptools/firmware/BootloaderTest.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -34,18 +32,12 @@ std::tm LocalNow() {
 // one (a full disk) is known at once; nothing is written after it.
 class ResultsFile {
   public:
-    explicit ResultsFile(const std::string& name)
-        : fd_(platform::openForWriting(name, platform::WriteMode::Replace)) {}
-    ~ResultsFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    ResultsFile(const ResultsFile&) = delete;
-    ResultsFile& operator=(const ResultsFile&) = delete;
+    explicit ResultsFile(const std::string& name) { file_.open(name, platform::WriteMode::Replace); }
 
-    bool isOpen() const { return fd_ >= 0; }
-    bool failed() const { return failed_; }
+    bool isOpen() const { return file_.isOpen(); }
+    bool failed() const { return file_.failed(); }
     void write(const char* text) {
-        if (fd_ >= 0 && !failed_) failed_ = !platform::writeAll(fd_, text, std::strlen(text));
+        if (!file_.failed()) file_.write(text, std::strlen(text));
     }
     void writeAttempt(int k) {
         char line[48];
@@ -53,15 +45,10 @@ class ResultsFile {
         write(line);
     }
     // Closes the file; true when every line reached it.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return platform::closeWritten(fd) && !failed_;
-    }
+    bool close() { return file_.close(); }
 
   private:
-    int fd_;
-    bool failed_ = false;
+    platform::GrowingFile file_;
 };
 
 constexpr const char* kResultsNotWrittenText = "ERROR: Could not write the results file... [THREAD CLOSED]";

@@ -44,7 +44,7 @@ std::string BootloaderResultsFileName(long serialNumber);
 
 // The test, on a worker thread of the chip page. Both test images are read from the current
 // folder before the results file is made afresh there; either failing ends the test on status
-// line 4 before the chip is touched (a link or FIFO in a file's place is neither followed nor
-// waited on). A results line that cannot be written ends the test after the attempt under way,
-// and line 4 says so.
+// line 4 before the chip is touched (a link to an image is read; a FIFO in a file's place is not
+// waited on, and no link in the results file's place is written through). A results line that cannot be
+// written ends the test after the attempt under way, and line 4 says so.
 void BootloaderTestThread(FirmwareHost& host);

@@ -56,21 +56,23 @@ int LateReplyPolls(int missingBytes) {
 }  // namespace
 
 int ReadCalBlocksToFile(FirmwareHost& host) {
-    // A link or FIFO in the file's place is a file that cannot be created.
-    const int out = platform::openForWriting(kCalBlockOutputFile, platform::WriteMode::Replace);
-    if (out < 0) {
+    // A link or FIFO in the file's place is a file that cannot be created: said before the chip
+    // is asked for a block.
+    if (!platform::placeTakesWholeFile(kCalBlockOutputFile)) {
         ReportReadFailure(host, "Unable to create file", errno);
         return -1;
     }
+    // Every block is read before the file is written, so a transfer that fails leaves the last
+    // copy of the blocks as it was.
+    std::vector<uint8_t> blocks(VSDP_CAL_BLOCK_COUNT * VSDP_CAL_BLOCK_SIZE, 0);
     int bad = 0;
-    int writeError = 0;
     bool portFailed = false;
     // While the chip answers, a reply still missing after the 20 ms gets the old generous wait (a
     // loaded machine or adapter may hold it back); after a few blocks in a row that got no byte
     // at all, only the line time of the reply and a margin, so a silent chip holds the window
     // seconds, not a minute.
     int silentBlocks = 0;
-    for (int n = 0; n < VSDP_CAL_BLOCK_COUNT && writeError == 0; ++n) {
+    for (int n = 0; n < VSDP_CAL_BLOCK_COUNT; ++n) {
         // A late reply of the block before must not shift every block after it.
         DiscardChipInput();
         if (!SendToChip(vsdpCalBlock(0, static_cast<uint8_t>(n), nullptr, VSDP_CAL_OP_READ), true) ||
@@ -94,22 +96,25 @@ int ReadCalBlocksToFile(FirmwareHost& host) {
                 silentBlocks < kSilentBlocksForShortWait ? kAnsweringChipPolls : LateReplyPolls(missing));
         }
         silentBlocks = got > 0 ? 0 : silentBlocks + 1;
-        uint8_t block[VSDP_CAL_BLOCK_SIZE] = {};
         if (IsGoodReadReply(reply, got, n)) {
-            std::copy_n(reply + 3, VSDP_CAL_BLOCK_SIZE, block);
+            std::copy_n(reply + 3, VSDP_CAL_BLOCK_SIZE, blocks.begin() + n * VSDP_CAL_BLOCK_SIZE);
         } else {
             ++bad;
         }
-        if (!platform::writeAll(out, block, sizeof block)) writeError = errno;
-    }
-    if (!platform::closeWritten(out) && writeError == 0) writeError = errno;
-    if (writeError != 0) {
-        ReportReadFailure(host, "Unable to write to file", writeError);
-        return -1;
     }
     if (portFailed) {
         SetStatusAndUpdate(host, 4, kPortErrorText);
         return -1;
+    }
+    switch (platform::writeWholeFile(kCalBlockOutputFile, blocks.data(), blocks.size())) {
+        case platform::WriteOutcome::Written:
+            break;
+        case platform::WriteOutcome::NotCreated:
+            ReportReadFailure(host, "Unable to create file", errno);
+            return -1;
+        case platform::WriteOutcome::NotWritten:
+            ReportReadFailure(host, "Unable to write to file", errno);
+            return -1;
     }
     if (bad > 0) {
         g_statusLines.format(4, "ERROR: %d calibration block(s) not read; zeros written in their place.",

@@ -1,44 +1,11 @@
 #include "chiptools/firmware/FirmwareImage.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstdint>
 
-#include <algorithm>
-#include <cerrno>
-#include <new>
+#include "platform/writefile.h"
 
 bool ReadImageFile(const std::string& path, std::vector<uint8_t>& image, size_t maxBytes) {
-    image.clear();
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    // Opened without waiting, and looked at again: the name may have been replaced meanwhile.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    const auto size = static_cast<size_t>(info.st_size);
-    if (maxBytes > 0 && size > maxBytes) return false;
-    try {
-        image.resize(size);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    size_t have = 0;
-    while (have < size) {
-        const ssize_t n = ::read(fd, image.data() + have, size - have);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        have += static_cast<size_t>(n);
-    }
-    if (have != size) {
-        image.clear();
-        return false;
-    }
-    return true;
+    return platform::readWholeFile(path, image, maxBytes > 0 ? maxBytes : SIZE_MAX);
 }
 
 ProgramBlock ImageBlock(const std::vector<uint8_t>& image, size_t offset) {

@@ -15,10 +15,10 @@ using ProgramBlock = VsdpProgramBlock;
 // is touched.
 inline constexpr size_t kMaxFirmwareImageBytes = 1024 * 1024;
 
-// Reads the whole file as raw bytes. Only a regular file is read: a FIFO, a device or a folder
-// is refused before it is opened for reading (a FIFO would hold the reader until some writer
-// opened it), and so is a file longer than maxBytes (0: no bound). False when it is refused or
-// cannot be opened, sized or read whole.
+// Reads the whole file the user chose as raw bytes, through the program's file door: a link is
+// followed, and only a regular file is read: a FIFO, a device or a folder is refused before it is
+// opened for reading (a FIFO would hold the reader until some writer opened it), and so is a file
+// longer than maxBytes (0: no bound). False when it is refused or cannot be opened or read whole.
 bool ReadImageFile(const std::string& path, std::vector<uint8_t>& image, size_t maxBytes = 0);
 
 // The 16 bytes at offset; past the end of the image the block is padded with 0xFF, the value

@@ -51,7 +51,7 @@ int16_t ScaleEnvironmentValue(int index, double value) {
 AutomationPoll PollAutomationFiles(const AutomationPaths& paths, AutomationState& state) {
     AutomationPoll result;
     for (int attempt = 0; attempt <= kRetries; ++attempt) {
-        // A link or FIFO in a file's place is a file that cannot be opened.
+        // A FIFO, folder or dangling link in a file's place is a file that cannot be opened.
         std::FILE* env = platform::openStreamForReading(paths.environment);
         std::FILE* setup = platform::openStreamForReading(paths.setup);
         if (!env || !setup) {

@@ -26,9 +26,9 @@ struct AutomationPoll {
     AutomationCommand command = AutomationCommand::None;
 };
 
-// One poll: opens both files (mode off when either is missing, or a link or FIFO stands in its
-// place), reads them, retrying up to ten times 10 ms apart while an environment line is empty,
-// and stores the values.
+// One poll: opens both files (mode off when either is missing, or a FIFO, folder or dangling link
+// stands in its place; a link to a file is read), reads them, retrying up to ten times 10 ms apart while an
+// environment line is empty, and stores the values.
 AutomationPoll PollAutomationFiles(const AutomationPaths& paths, AutomationState& state);
 
 // E1 x 327.68, E2 x 163.84, E3 x 32.768, E4 x 163.84, E5 x 13.1072, truncated toward zero, kept

@@ -15,10 +15,12 @@ void DLG_SerialViewer::OnCaptureScreenshot() {
     ui::Bitmap shot = ui::grabWindow(*this);
     sxview::CreateLogFolder(m_names);
     const sxview::ScreenshotName name = sxview::NextScreenshotName(m_names.folder);
-    // Through the file door: a link or FIFO in the place of the picture overwritten when every
-    // number is taken is not written through nor waited on.
+    // Written whole through the file door: a link or FIFO in the place of the picture overwritten
+    // when every number is taken is not written through nor waited on, and a picture that cannot
+    // be written leaves the one it would replace as it was.
     const std::vector<unsigned char> png = shot.encodePng();
-    if (png.empty() || !platform::writeWholeFile(name.path, png.data(), png.size())) {
+    if (png.empty() ||
+        platform::writeWholeFile(name.path, png.data(), png.size()) != platform::WriteOutcome::Written) {
         ui::messageBox("ERROR: Could not save the screenshot to '" + name.path + "'.", "FILE I/O ERROR",
                        ui::MB_OK, this);
         return;

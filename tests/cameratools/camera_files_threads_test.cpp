@@ -311,7 +311,10 @@ TEST_F(CameraFiles, AnEntryPlantedInAFilesPlaceIsNeverWrittenThroughNorWaitedOn)
     }
 }
 
-TEST_F(CameraFiles, AFullDiskIsAFailureThatNamesTheFile) {
+// Each file is written whole: on a full disk it keeps what it held, no fresh file is left beside
+// it, and the failure takes its file's own way. The self test's old picture is the reference
+// itself, so a test that judged it would pass.
+TEST_F(CameraFiles, AFullDiskIsAFailureThatNamesTheFileAndKeepsWhatItHeld) {
     bool noiseRan = false;
     for (const CameraFile& f : kFiles) {
         const std::string what = std::string(f.path) + " on a full disk";
@@ -323,12 +326,24 @@ TEST_F(CameraFiles, AFullDiskIsAFailureThatNamesTheFile) {
             continue;
         }
         noiseRan = f.tool == Tool::NoiseRun;
-        const std::string skipped = tbtest::RunOnFullFileSystem(dir.file(Folder(f.path)), [&] {
+        const std::string disk = dir.file(Folder(f.path));
+        const std::string skipped = tbtest::RunOnFullFileSystem(disk, [&] {
+            std::vector<std::pair<std::string, std::string>> old;
+            if (f.tool == Tool::NoiseRun) {
+                for (const char* path : kNoiseFiles) old.emplace_back(dir.file(path), std::string(512, 'n'));
+            } else {
+                old.emplace_back(dir.file(f.path),
+                                 f.tool == Tool::SelfTest ? Reference() : std::string(8192, 'o'));
+            }
             // The shown picture's own turn: the disk holds the frame, not the picture.
-            if (std::string(f.path) == "Data/Images/toDisplay.bmp") {
+            const bool shownPicture = std::string(f.path) == "Data/Images/toDisplay.bmp";
+            if (shownPicture) dir.write("Data/Images/fromCamera.jpg", "");  // its name, no room
+            const tbtest::OldFilesOnFullDisk kept(disk, old);
+            if (shownPicture) {
                 ASSERT_EQ(::truncate(dir.file("Data/Images/.filler").c_str(), 0), 0);
             }
             expectFailure(f, run(f), "write", named, what);
+            kept.expectKept(what);
         });
         if (!skipped.empty()) GTEST_SKIP() << skipped;
     }

@@ -1,11 +1,14 @@
 // The files the library opens in the current folder and the cache folder: a link planted in a
-// file's place is not followed, a FIFO there is not waited on, and a full disk takes each file's
-// own failure path (a dropped message for the library log).
+// file's place is never written through (a link to a file is read), a FIFO there is not waited
+// on, and a full disk takes each file's own failure path (a dropped message for the library log,
+// the old contents kept for a cache written whole).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,9 +31,11 @@ struct OwnFile {
     const char* name;
     std::string outsideContent;  // what a read through a link would find (empty: any text)
     std::function<void()> use;
-    std::function<void()> refused;  // checked after use with an entry in the file's place
-    std::function<void()> full;     // checked after use on a full disk (on its thread); empty for
-                                    // files only read
+    std::function<void()> refused;           // checked after use with an entry in the file's place
+    std::function<void()> full;              // checked after use on a full disk (on its thread); empty for
+                                             // files only read
+    std::function<void()> readThrough = {};  // for a file read: checked after use through a link
+    bool writtenWhole = false;               // on a full disk it keeps what it held
 };
 
 class OwnFiles : public ::testing::Test {
@@ -43,6 +48,11 @@ class OwnFiles : public ::testing::Test {
     }
 
     std::vector<OwnFile> files() {
+        const uint8_t record[3] = {1, 2, 3};
+        auto writeCache = [this, record](const char* name) {
+            return [this, record, name] { result = devutilWriteHexBytes(name, 3, record); };
+        };
+        auto cacheNotWritten = [this] { EXPECT_EQ(result, 0) << "not written, and not reported"; };
         return {
             {"vtcore.log", "", [] { osutilLog("a library message"); }, [] {},
              [this] { EXPECT_EQ(work.read("vtcore.log"), "") << "the message is dropped, nothing else"; }},
@@ -66,7 +76,12 @@ class OwnFiles : public ::testing::Test {
              "PORT1 = COM7\n",
              [this] { entry = serutilIniLookup(1); },
              [this] { EXPECT_FALSE(entry.fileFound) << "not found, as a file that does not open"; },
-             {}},
+             {},
+             [this] {
+                 EXPECT_TRUE(entry.fileFound);
+                 EXPECT_TRUE(entry.matched);
+                 EXPECT_EQ(entry.comNumber, 7) << "the port the user assigned";
+             }},
             {"hardware.cfg",
              "#SDP\nsdpHardware = 2\n",
              [this] { result = devutilReadSdpSection(&value); },
@@ -74,7 +89,11 @@ class OwnFiles : public ::testing::Test {
                  EXPECT_EQ(result, 0);
                  EXPECT_EQ(value, 0);
              },
-             {}},
+             {},
+             [this] {
+                 EXPECT_EQ(result, 1);
+                 EXPECT_EQ(value, 2);
+             }},
             {"rf03.ini",
              "01 02 03\n",
              [this] { result = devutilReadHexBytes("rf03.ini", 32, bytes, &value); },
@@ -82,13 +101,13 @@ class OwnFiles : public ::testing::Test {
                  EXPECT_EQ(result, 0) << "a cache that is not a regular file is not used";
                  EXPECT_EQ(value, 0);
              },
-             {}},
-            {"rf13.dsc", "",
+             {},
              [this] {
-                 const uint8_t record[3] = {1, 2, 3};
-                 result = devutilWriteHexBytes("rf13.dsc", 3, record);
-             },
-             [this] { EXPECT_EQ(result, 0); }, [this] { EXPECT_EQ(result, 0); }},
+                 EXPECT_EQ(result, 1);
+                 EXPECT_EQ(value, 3);
+             }},
+            {"rf13.ini", "", writeCache("rf13.ini"), cacheNotWritten, cacheNotWritten, {}, true},
+            {"rf13.dsc", "", writeCache("rf13.dsc"), cacheNotWritten, cacheNotWritten, {}, true},
         };
     }
 
@@ -103,20 +122,30 @@ class OwnFiles : public ::testing::Test {
     uint8_t bytes[33] = {};
 };
 
-TEST_F(OwnFiles, AnEntryPlantedInAFilesPlaceIsNeitherFollowedNorWaitedOn) {
+// A file written is never written through an entry in its place; a file read follows a link to a
+// file and takes nothing else. Nothing waits on a FIFO.
+TEST_F(OwnFiles, AnEntryPlantedInAFilesPlaceIsNeverWrittenThroughNorWaitedOn) {
     for (const OwnFile& f : files()) {
-        for (Planted kind : tbtest::kEveryPlanted) {
+        const bool read = static_cast<bool>(f.readThrough);
+        for (Planted kind : read ? std::span<const Planted>(tbtest::kEveryPlantedForReading)
+                                 : std::span<const Planted>(tbtest::kEveryPlanted)) {
             SCOPED_TRACE(std::string(f.name) + ", " + tbtest::describe(kind));
             osutilResetForTests();
             PlantedEntry planted(kind, work.file(f.name), f.outsideContent);
             EXPECT_TRUE(planted.runsWithoutWaiting(f.use)) << "waited on the FIFO";
             EXPECT_TRUE(planted.outsideUntouched());
             EXPECT_TRUE(planted.stillInPlace());
-            f.refused();
+            if (read && tbtest::isReadThrough(kind)) {
+                f.readThrough();
+            } else {
+                f.refused();
+            }
         }
     }
 }
 
+// Each file's own failure path on a full disk; a file written whole keeps what it held and leaves
+// no fresh file beside it.
 TEST_F(OwnFiles, AFullDiskTakesEachFilesOwnFailurePath) {
     for (const OwnFile& f : files()) {
         if (!f.full) continue;
@@ -125,8 +154,11 @@ TEST_F(OwnFiles, AFullDiskTakesEachFilesOwnFailurePath) {
         const std::string skipped = tbtest::RunOnFullFileSystem(work.path(), [&] {
             // Into the full file system mounted over the working folder.
             ASSERT_EQ(::chdir(work.path().c_str()), 0);
+            std::optional<tbtest::OldFilesOnFullDisk> old;
+            if (f.writtenWhole) old.emplace(work.path(), std::vector<std::string>{work.file(f.name)});
             f.use();
             f.full();
+            if (old) old->expectKept(f.name);
         });
         if (!skipped.empty()) GTEST_SKIP() << skipped;
     }

@@ -1,5 +1,7 @@
-// Opening the program's files for writing: no entry planted in a file's place is written
-// through, a second writer can be kept out, and a full disk is reported.
+// The program's file door: no entry planted in a file's place is written through, reads follow a
+// link to a regular file only, nothing waits on a FIFO, a second writer can be kept out, a file
+// written whole keeps its old contents when the new ones cannot be written, and a full disk is
+// reported.
 #include "platform/writefile.h"
 
 #include <fcntl.h>
@@ -9,10 +11,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/support/fullfs.h"
+#include "tests/support/plantedentry.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -22,10 +26,12 @@ using platform::openForReading;
 using platform::openForWriting;
 using platform::openStreamForReading;
 using platform::openStreamForWriting;
+using platform::placeTakesWholeFile;
 using platform::readWholeFile;
 using platform::writeAll;
 using platform::WriteLock;
 using platform::WriteMode;
+using platform::WriteOutcome;
 using platform::writeWholeFile;
 
 TEST(WriteFile, ReplaceEmptiesTheFileAndAppendWritesBehindIt) {
@@ -90,41 +96,124 @@ TEST(WriteFile, AnEntryPlantedInTheFilesPlaceIsNotWrittenThrough) {
     EXPECT_NE(::lstat(dir.file("nothing.txt").c_str(), &st), 0) << "nothing created behind the link";
 }
 
-// Every door refuses the same planted entries without waiting: reads and writes, descriptors,
-// streams and whole files alike.
-TEST(WriteFile, EveryDoorRefusesAPlantedEntryWithoutWaiting) {
+// Every writing door refuses the same planted entries without waiting, and a file written whole
+// leaves nothing of its own behind.
+TEST(WriteFile, EveryWritingDoorRefusesAPlantedEntryWithoutWaiting) {
     tbtest::TempDir dir;
     const std::string target = dir.write("target.txt", "keep me");
-    const std::string linked = dir.file("linked.txt");
-    const std::string dangling = dir.file("dangling.txt");
-    const std::string fifo = dir.file("fifo.txt");
-    const std::string folder = dir.file("folder.txt");
-    ASSERT_EQ(::symlink(target.c_str(), linked.c_str()), 0);
-    ASSERT_EQ(::symlink(dir.file("nothing.txt").c_str(), dangling.c_str()), 0);
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-    for (const std::string& path : {linked, dangling, fifo, folder}) {
-        const int fd = openForReading(path);
-        EXPECT_EQ(fd, -1) << path;
-        if (fd >= 0) ::close(fd);
-        std::vector<unsigned char> bytes{1, 2};
-        EXPECT_FALSE(readWholeFile(path, bytes)) << path;
-        EXPECT_TRUE(bytes.empty()) << "nothing of a refused file is handed on";
-        EXPECT_EQ(openStreamForReading(path), nullptr) << path;
-        EXPECT_FALSE(writeWholeFile(path, "x", 1)) << path;
+    struct Case {
+        const char* what;
+        std::string path;
+        int err;
+    } cases[] = {{"link to a file", dir.file("linked.txt"), ELOOP},
+                 {"dangling link", dir.file("dangling.txt"), ELOOP},
+                 {"FIFO", dir.file("fifo.txt"), EINVAL},
+                 {"folder", dir.file("folder.txt"), EISDIR}};
+    ASSERT_EQ(::symlink(target.c_str(), cases[0].path.c_str()), 0);
+    ASSERT_EQ(::symlink(dir.file("nothing.txt").c_str(), cases[1].path.c_str()), 0);
+    ASSERT_EQ(::mkfifo(cases[2].path.c_str(), 0644), 0);
+    ASSERT_EQ(::mkdir(cases[3].path.c_str(), 0755), 0);
+    const std::vector<std::string> before = tbtest::FolderNames(dir.path());
+    for (const Case& c : cases) {
+        errno = 0;
+        EXPECT_FALSE(placeTakesWholeFile(c.path)) << c.what;
+        EXPECT_EQ(errno, c.err) << c.what;
+        errno = 0;
+        EXPECT_EQ(writeWholeFile(c.path, "x", 1), WriteOutcome::NotCreated) << c.what;
+        EXPECT_EQ(errno, c.err) << c.what;
         for (auto mode : {WriteMode::Replace, WriteMode::Append})
-            EXPECT_EQ(openStreamForWriting(path, mode), nullptr) << path;
+            EXPECT_EQ(openStreamForWriting(c.path, mode), nullptr) << c.what;
     }
     EXPECT_EQ(dir.read("target.txt"), "keep me");
-    struct stat st {};
-    EXPECT_NE(::lstat(dir.file("nothing.txt").c_str(), &st), 0) << "nothing created behind the link";
+    EXPECT_EQ(tbtest::FolderNames(dir.path()), before) << "nothing made, nothing replaced";
+    EXPECT_TRUE(std::filesystem::is_symlink(cases[0].path));
+}
+
+// Reading follows a link to a regular file and nothing else: a FIFO, in the file's place or
+// behind a link, is no file and is not waited on; a dangling link is a missing file.
+TEST(WriteFile, TheReadingDoorsFollowALinkToARegularFileAndNothingElse) {
+    using tbtest::Planted;
+    struct Case {
+        Planted kind;
+        int err;  // 0: read
+    } cases[] = {{Planted::LinkToFileOutside, 0},
+                 {Planted::LinkToFifoOutside, EINVAL},
+                 {Planted::DanglingLinkOutside, ENOENT},
+                 {Planted::Fifo, EINVAL}};
+    tbtest::TempDir dir;
+    const std::string path = dir.file("vtports.ini");
+    const std::string content = "PORT1 = COM7\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(tbtest::describe(c.kind));
+        const tbtest::PlantedEntry planted(c.kind, path, content);
+        int fd = -1, fdErr = 0, wholeErr = 0, streamErr = 0;
+        bool whole = false;
+        std::vector<unsigned char> bytes{1, 2};
+        std::string line;
+        EXPECT_TRUE(planted.runsWithoutWaiting([&] {
+            errno = 0;
+            fd = openForReading(path);
+            fdErr = errno;
+            errno = 0;
+            whole = readWholeFile(path, bytes);
+            wholeErr = errno;
+            errno = 0;
+            if (std::FILE* in = openStreamForReading(path)) {
+                char text[32] = {};
+                if (std::fgets(text, sizeof text, in)) line = text;
+                std::fclose(in);
+            } else {
+                streamErr = errno;
+            }
+        }));
+        if (fd >= 0) ::close(fd);
+        EXPECT_EQ(fd >= 0, c.err == 0);
+        EXPECT_EQ(whole, c.err == 0);
+        if (c.err != 0) {
+            EXPECT_EQ(fdErr, c.err);
+            EXPECT_EQ(wholeErr, c.err);
+            EXPECT_EQ(streamErr, c.err);
+            EXPECT_TRUE(bytes.empty()) << "nothing of a refused file is handed on";
+            EXPECT_EQ(line, "");
+        } else {
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), content);
+            EXPECT_EQ(line, content);
+        }
+        EXPECT_TRUE(planted.outsideUntouched());
+        EXPECT_TRUE(planted.stillInPlace());
+    }
+    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+    errno = 0;
+    EXPECT_EQ(openForReading(path), -1) << "a folder is no file";
+    EXPECT_EQ(errno, EINVAL);
+}
+
+TEST(WriteFile, AFileWrittenWholeTakesThePlaceOfTheOldOneAndKeepsItsMode) {
+    tbtest::TempDir dir;
+    const std::string path = dir.write("image.bin", "old and longer");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    struct stat old {};
+    ASSERT_EQ(::stat(path.c_str(), &old), 0);
+    ASSERT_EQ(writeWholeFile(path, "new", 3), WriteOutcome::Written);
+    EXPECT_EQ(dir.read("image.bin"), "new");
+    struct stat now {};
+    ASSERT_EQ(::stat(path.c_str(), &now), 0);
+    EXPECT_EQ(now.st_mode & 07777, 0640u) << "the mode the old file had";
+    EXPECT_NE(now.st_ino, old.st_ino) << "renamed into place, not written over";
+    const mode_t umask = ::umask(027);
+    EXPECT_EQ(writeWholeFile(dir.file("fresh.bin"), "", 0), WriteOutcome::Written);
+    ::umask(umask);
+    ASSERT_EQ(::stat(dir.file("fresh.bin").c_str(), &now), 0);
+    EXPECT_EQ(now.st_mode & 07777, 0640u) << "0666 less the umask";
+    EXPECT_EQ(tbtest::FolderNames(dir.path()), (std::vector<std::string>{"fresh.bin", "image.bin"}));
+    errno = 0;
+    EXPECT_EQ(writeWholeFile(dir.file("missing/image.bin"), "x", 1), WriteOutcome::NotCreated);
+    EXPECT_EQ(errno, ENOENT);
 }
 
 TEST(WriteFile, WholeFilesAndStreamsCarryTheirBytes) {
     tbtest::TempDir dir;
-    const std::string path = dir.write("image.bin", "old and longer");
-    ASSERT_TRUE(writeWholeFile(path, "new", 3));
-    EXPECT_EQ(dir.read("image.bin"), "new");
+    const std::string path = dir.write("image.bin", "new");
     std::vector<unsigned char> bytes;
     ASSERT_TRUE(readWholeFile(path, bytes));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "new");
@@ -145,21 +234,78 @@ TEST(WriteFile, WholeFilesAndStreamsCarryTheirBytes) {
     std::fclose(in);
 }
 
-// A full disk is reported by the whole-file write and by a stream's close, where stdio's
-// buffered rest is written at the latest.
-TEST(WriteFile, AFullDiskIsReportedByWholeFilesAndStreams) {
+// On a full disk a file written whole keeps what it held (8 KiB given 64 KiB: none of the new
+// bytes, all of the old), a file that was missing stays missing, and no fresh file is left.
+TEST(WriteFile, OnAFullDiskAFileWrittenWholeKeepsItsOldContentsAndLeavesNothingBehind) {
     tbtest::TempDir dir;
     dir.write("disk/.keep", "");
-    const std::string skipped = tbtest::RunOnFullFileSystem(dir.file("disk"), [&] {
-        errno = 0;
-        EXPECT_FALSE(writeWholeFile(dir.file("disk/image.bmp"), "BM", 2));
-        EXPECT_EQ(errno, ENOSPC);
-        std::FILE* out = openStreamForWriting(dir.file("disk/results.txt"), WriteMode::Replace);
+    const std::string disk = dir.file("disk");
+    const std::string old(8192, 'o');
+    const std::string skipped = tbtest::RunOnFullFileSystem(disk, [&] {
+        std::filesystem::remove(disk + "/.filler");
+        dir.write("disk/image.bmp", old);
+        ASSERT_EQ(tbtest::RefillFileSystem(disk), "");
+        const std::vector<std::string> before = tbtest::FolderNames(disk);
+        const std::vector<unsigned char> bytes(65536, 'n');
+        for (const char* name : {"image.bmp", "missing.bmp"}) {
+            SCOPED_TRACE(name);
+            errno = 0;
+            EXPECT_EQ(writeWholeFile(disk + "/" + name, bytes.data(), bytes.size()),
+                      WriteOutcome::NotWritten);
+            EXPECT_EQ(errno, ENOSPC);
+        }
+        EXPECT_EQ(dir.read("disk/image.bmp"), old);
+        EXPECT_EQ(tbtest::FolderNames(disk), before);
+    });
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
+}
+
+// A full disk is reported by a stream's close, where stdio's buffered rest is written at the
+// latest, and so is a write refused earlier even when the close itself finds room.
+TEST(WriteFile, AFullDiskIsReportedByAStreamWhetherItsCloseFindsRoomOrNot) {
+    tbtest::TempDir dir;
+    dir.write("disk/.keep", "");
+    const std::string disk = dir.file("disk");
+    const std::string skipped = tbtest::RunOnFullFileSystem(disk, [&] {
+        std::FILE* out = openStreamForWriting(disk + "/results.txt", WriteMode::Replace);
         ASSERT_NE(out, nullptr);
         std::fputs("a line\n", out);
         errno = 0;
         EXPECT_FALSE(closeWrittenStream(out));
         EXPECT_EQ(errno, ENOSPC);
+
+        out = openStreamForWriting(disk + "/serial.log", WriteMode::Replace);
+        ASSERT_NE(out, nullptr);
+        const std::string lines(65536, 'l');
+        EXPECT_LT(std::fwrite(lines.data(), 1, lines.size(), out), lines.size());
+        std::filesystem::remove(disk + "/.filler");  // room for what the close still writes
+        EXPECT_FALSE(closeWrittenStream(out)) << "the lines refused before the close are lost";
+    });
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
+}
+
+// A file that grows keeps its first failure: nothing is written after it, even once the disk has
+// room again, so the file holds no gap, and the close says why.
+TEST(WriteFile, AGrowingFileKeepsItsFirstFailureForTheCloseAndWritesOnOnceThereIsRoom) {
+    tbtest::TempDir dir;
+    dir.write("disk/.keep", "");
+    const std::string disk = dir.file("disk");
+    const std::string skipped = tbtest::RunOnFullFileSystem(disk, [&] {
+        platform::GrowingFile report;
+        ASSERT_TRUE(report.open(disk + "/report.txt", WriteMode::Replace));
+        EXPECT_FALSE(report.write(std::string("a line\n")));
+        EXPECT_TRUE(report.failed());
+        std::filesystem::remove(disk + "/.filler");
+        EXPECT_TRUE(report.write(std::string("the next line\n")));
+        EXPECT_TRUE(report.failed()) << "the first failure stays known";
+        errno = 0;
+        EXPECT_FALSE(report.close());
+        EXPECT_EQ(errno, ENOSPC);
+        EXPECT_EQ(dir.read("disk/report.txt"), "the next line\n");
+        ASSERT_TRUE(report.open(disk + "/report.txt", WriteMode::Append)) << "a fresh open starts clean";
+        EXPECT_TRUE(report.write(std::string("kept\n")));
+        EXPECT_TRUE(report.close());
+        EXPECT_EQ(dir.read("disk/report.txt"), "the next line\nkept\n");
     });
     if (!skipped.empty()) GTEST_SKIP() << skipped;
 }

@@ -5,8 +5,14 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -68,6 +74,59 @@ FullFileSystem::~FullFileSystem() {
 
 std::string RefillFileSystem(const std::string& folder) {
     return fill(folder);
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code err;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, err))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+namespace {
+std::vector<std::pair<std::string, std::string>> lettered(const std::vector<std::string>& paths,
+                                                          std::size_t size) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const std::string& path : paths)
+        files.emplace_back(path, std::string(size, 'a' + files.size() % 26));
+    return files;
+}
+}  // namespace
+
+OldFilesOnFullDisk::OldFilesOnFullDisk(const std::string& disk, const std::vector<std::string>& paths,
+                                       std::size_t size)
+    : OldFilesOnFullDisk(disk, lettered(paths, size)) {}
+
+OldFilesOnFullDisk::OldFilesOnFullDisk(const std::string& disk,
+                                       std::vector<std::pair<std::string, std::string>> files) {
+    namespace fs = std::filesystem;
+    fs::remove(disk + "/.filler");
+    for (auto& [path, contents] : files) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
+        paths_.push_back(path);
+        contents_.push_back(std::move(contents));
+    }
+    EXPECT_EQ(RefillFileSystem(disk), "") << disk;
+    for (const std::string& path : paths_) {
+        const std::string folder = fs::path(path).parent_path().string();
+        bool known = false;
+        for (const auto& f : folders_) known = known || f.first == folder;
+        if (!known) folders_.emplace_back(folder, FolderNames(folder));
+    }
+}
+
+void OldFilesOnFullDisk::expectKept(const std::string& what) const {
+    for (std::size_t i = 0; i < paths_.size(); ++i) {
+        std::ifstream in(paths_[i], std::ios::binary);
+        const std::string now{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_TRUE(now == contents_[i]) << what << ": " << paths_[i] << " holds " << now.size()
+                                         << " bytes, not its old " << contents_[i].size();
+    }
+    for (const auto& [folder, names] : folders_)
+        EXPECT_EQ(FolderNames(folder), names) << what << ": a fresh file left in " << folder;
 }
 
 std::string RunOnFullFileSystem(const std::string& folder, const std::function<void()>& body) {

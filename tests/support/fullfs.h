@@ -7,6 +7,8 @@
 // GTEST_SKIP.
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tbtest {
 
@@ -32,6 +34,29 @@ class FullFileSystem {
 // Fills the full file system at folder to its last byte again, after a test made room in it for
 // files of its own (by removing folder/.filler); the error, or empty.
 std::string RefillFileSystem(const std::string& folder);
+
+// The names in folder, sorted: what a write that failed may not have left behind.
+std::vector<std::string> FolderNames(const std::string& folder);
+
+// Files with old contents on a full file system, for a test of files written whole: room is made
+// for them, each is given size bytes of a letter of its own and the disk is filled again, so new
+// contents find no room. Made on the thread that sees the full file system (folders on the way
+// are made).
+class OldFilesOnFullDisk {
+  public:
+    OldFilesOnFullDisk(const std::string& disk, const std::vector<std::string>& paths,
+                       std::size_t size = 8192);
+    // The same with the old contents given: (path, contents) pairs.
+    OldFilesOnFullDisk(const std::string& disk, std::vector<std::pair<std::string, std::string>> files);
+    // Every file holds its old contents, and their folders no name that they did not hold before
+    // (no fresh file was left behind); failures name what.
+    void expectKept(const std::string& what) const;
+
+  private:
+    std::vector<std::string> paths_;
+    std::vector<std::string> contents_;
+    std::vector<std::pair<std::string, std::vector<std::string>>> folders_;
+};
 
 // Runs body on a thread of its own on which folder is a full file system, and waits for it.
 // Empty when the body ran, else why no full file system could be made (the body did not run).

@@ -18,6 +18,7 @@ namespace tbtest {
 namespace {
 constexpr const char* kTargetName = "target.txt";
 constexpr const char* kNowhereName = "nothing.txt";
+constexpr const char* kFifoName = "fifo";
 }  // namespace
 
 const char* describe(Planted kind) {
@@ -28,6 +29,8 @@ const char* describe(Planted kind) {
             return "a dangling link to a place outside";
         case Planted::Fifo:
             return "a FIFO";
+        case Planted::LinkToFifoOutside:
+            return "a link to a FIFO outside";
     }
     return "?";
 }
@@ -50,6 +53,10 @@ PlantedEntry::PlantedEntry(Planted kind, std::string path, std::string outsideCo
         case Planted::Fifo:
             planted = ::mkfifo(path_.c_str(), 0644);
             break;
+        case Planted::LinkToFifoOutside:
+            planted = ::mkfifo(outside_.file(kFifoName).c_str(), 0644);
+            if (planted == 0) planted = ::symlink(outside_.file(kFifoName).c_str(), path_.c_str());
+            break;
     }
     if (planted != 0)
         ADD_FAILURE() << "could not plant " << describe(kind_) << " at " << path_ << ": "
@@ -64,8 +71,10 @@ PlantedEntry::~PlantedEntry() {
 bool PlantedEntry::outsideUntouched() const {
     if (outside_.read(kTargetName) != content_) return false;
     // Nothing beside the target: no file appeared behind the dangling link, nor anywhere else.
-    for (const auto& entry : std::filesystem::directory_iterator(outside_.path()))
-        if (entry.path().filename() != kTargetName) return false;
+    for (const auto& entry : std::filesystem::directory_iterator(outside_.path())) {
+        const bool planted = kind_ == Planted::LinkToFifoOutside && entry.path().filename() == kFifoName;
+        if (entry.path().filename() != kTargetName && !planted) return false;
+    }
     return true;
 }
 
@@ -75,8 +84,10 @@ bool PlantedEntry::stillInPlace() const {
     if (kind_ == Planted::Fifo) return S_ISFIFO(st.st_mode);
     std::error_code err;
     const std::string to = std::filesystem::read_symlink(path_, err).string();
-    return S_ISLNK(st.st_mode) &&
-           to == outside_.file(kind_ == Planted::LinkToFileOutside ? kTargetName : kNowhereName);
+    const char* name = kind_ == Planted::LinkToFileOutside   ? kTargetName
+                       : kind_ == Planted::LinkToFifoOutside ? kFifoName
+                                                             : kNowhereName;
+    return S_ISLNK(st.st_mode) && to == outside_.file(name);
 }
 
 bool PlantedEntry::runsWithoutWaiting(const std::function<void()>& body, double seconds) const {
@@ -91,11 +102,11 @@ bool PlantedEntry::runsWithoutWaiting(const std::function<void()>& body, double 
     while (!done && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const bool inTime = done;
-    if (!inTime && kind_ == Planted::Fifo) {
+    if (!inTime && (kind_ == Planted::Fifo || kind_ == Planted::LinkToFifoOutside)) {
         // A writer freed here may write on after this side has closed again.
         ::signal(SIGPIPE, SIG_IGN);
         while (!done) {
-            // Opened for both sides, it frees an open waiting for either.
+            // Opened for both sides (through the link, too), it frees an open waiting for either.
             const int fd = ::open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             if (fd >= 0) ::close(fd);

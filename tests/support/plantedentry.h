@@ -1,8 +1,8 @@
 #pragma once
 // Entries planted in the place of a file the program opens in its own folders: a symbolic link
-// to a file outside the folder, a dangling link to a place outside it, and a FIFO. A test plants
-// one, makes the program open the file, and checks that the target outside is untouched, that
-// nothing was made outside and that nothing waited.
+// to a file outside the folder, a dangling link to a place outside it, a FIFO, and a link to a
+// FIFO outside. A test plants one, makes the program open the file, and checks that the target
+// outside is untouched, that nothing was made outside and that nothing waited.
 #include <functional>
 #include <string>
 
@@ -10,10 +10,18 @@
 
 namespace tbtest {
 
-enum class Planted { LinkToFileOutside, DanglingLinkOutside, Fifo };
+enum class Planted { LinkToFileOutside, DanglingLinkOutside, Fifo, LinkToFifoOutside };
+// What a file written is tried with: none may be written through.
 inline constexpr Planted kEveryPlanted[] = {Planted::LinkToFileOutside, Planted::DanglingLinkOutside,
                                             Planted::Fifo};
+// What a file read is tried with: only the link to a file outside is read.
+inline constexpr Planted kEveryPlantedForReading[] = {
+    Planted::LinkToFileOutside, Planted::DanglingLinkOutside, Planted::Fifo, Planted::LinkToFifoOutside};
 const char* describe(Planted kind);
+// Whether a read through the door finds a file behind the entry (the link to a file outside).
+inline bool isReadThrough(Planted kind) {
+    return kind == Planted::LinkToFileOutside;
+}
 
 class PlantedEntry {
   public:
@@ -35,8 +43,9 @@ class PlantedEntry {
     bool stillInPlace() const;
 
     // Runs body on a thread of its own and waits for it. False when it did not end within
-    // seconds: it then waits in an open of the FIFO, which is freed (opened from this side as
-    // well) until the body ends, so the test fails instead of hanging.
+    // seconds: it then waits in an open of the FIFO (in the file's place or behind the link),
+    // which is freed (opened from this side as well) until the body ends, so the test fails
+    // instead of hanging.
     bool runsWithoutWaiting(const std::function<void()>& body, double seconds = 10) const;
 
   private:

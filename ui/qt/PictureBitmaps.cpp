@@ -36,8 +36,8 @@ QImage pictureBitmap(int imageId) {
     for (const QString& folder : bitmapFolders()) {
         for (const char* suffix : {".png", ".bmp"}) {
             const QString path = QDir(folder).filePath(QString::number(imageId) + suffix);
-            // Through the program's file door: a link or FIFO in a picture's place beside the
-            // program is no picture, and never holds the window that shows it.
+            // Through the program's file door: a link to a picture is read, and a FIFO in a
+            // picture's place beside the program is no picture and never holds the window.
             std::vector<unsigned char> bytes;
             if (!platform::readWholeFile(path.toStdString(), bytes)) continue;
             const QImage image = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()));

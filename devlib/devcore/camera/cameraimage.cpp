@@ -1,7 +1,8 @@
 // Camera images and firmware: pictures fetched from the camera (the old stream, or XMODEM at
 // the camera's speed), images sent to it, and reprogramming from an Intel HEX file.
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -13,6 +14,7 @@
 #include "devlib/serutil.h"
 #include "devlib/timeutil.h"
 #include "devlib/xmodem.h"
+#include "platform/writefile.h"
 
 namespace {
 
@@ -142,19 +144,19 @@ int currentImage(DeviceRecord* camera, const uint16_t* request, int bufferSize, 
     return result;
 }
 
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-
-// The firmware file read whole into buffer; its length, or 0 with the reason.
+// The firmware file read whole into buffer; its length, or 0 with the reason. The file is the
+// one the user chose, a link followed; a FIFO, a device or a folder is a file that does not open,
+// and nothing waits on it.
 int readFirmware(const char* path, uint8_t* buffer) {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
-    if (!file) {
+    const int fd = platform::openForReading(path);
+    if (fd < 0) {
         devcoreSetError("Failed to open file %s", path);
         return 0;
     }
-    const size_t n = std::fread(buffer, 1, kFirmwareBufferSize, file.get());
-    if (n == 0) {
+    size_t n = 0;
+    const bool read = platform::readAtMost(fd, buffer, kFirmwareBufferSize, n);
+    ::close(fd);
+    if (!read || n == 0) {
         devcoreSetError("Failed to read file %s", path);
         return 0;
     }

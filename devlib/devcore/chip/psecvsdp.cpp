@@ -1,7 +1,8 @@
 // PSEC and VSDP operations: PSEC state, acknowledgements and memory; the chip's unlock,
 // calibration blocks and reprogramming.
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -16,6 +17,7 @@
 #include "devlib/vsdp/vsdp.h"
 #include "devlib/vsdp/vsdpframes.h"
 #include "devlib/vsdp/vsdpimage.h"
+#include "platform/writefile.h"
 
 namespace {
 
@@ -84,11 +86,8 @@ int calRequest(DeviceRecord* record, int block, const uint8_t* six, uint8_t op, 
     return 1;
 }
 
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-
-// The firmware file read whole; 0 with the reason.
+// The firmware file read whole; 0 with the reason. The file is the one the user chose, a link
+// followed; a FIFO, a device or a folder is a file that is not found, and nothing waits on it.
 int readVsdpFirmware(const char* path, std::unique_ptr<uint8_t[]>& buffer, long long* length) {
     const long long size = osutilFileSize(path);
     if (size <= 0) {
@@ -101,13 +100,15 @@ int readVsdpFirmware(const char* path, std::unique_ptr<uint8_t[]>& buffer, long 
         devcoreSetError("Unable to allocate buffer for transfer");
         return 0;
     }
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
-    if (!file) {
+    const int fd = platform::openForReading(path);
+    if (fd < 0) {
         devcoreSetError("Failed to open file %s", path);
         return 0;
     }
-    const size_t n = std::fread(buffer.get(), 1, static_cast<size_t>(capacity), file.get());
-    if (n == 0) {
+    size_t n = 0;
+    const bool read = platform::readAtMost(fd, buffer.get(), static_cast<size_t>(capacity), n);
+    ::close(fd);
+    if (!read || n == 0) {
         devcoreSetError("Failed to read file %s", path);
         return 0;
     }

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <span>
+
 #include "tests/chiptools/firmware/BootloaderFixture.h"
 #include "tests/support/fullfs.h"
 #include "tests/support/plantedentry.h"
@@ -73,20 +75,25 @@ TEST_F(BootloaderTest, MissingImageEndsBeforeTheChipIsTouchedAndKeepsEarlierResu
     EXPECT_EQ(Results(), earlier) << "a test that cannot run leaves the last results as they were";
 }
 
-// A link or FIFO in the place of the results file or of a test image: the file cannot be had, and
-// the test ends before the chip is touched, with nothing written through a link and no wait.
+// A link or FIFO in the place of the results file, or a FIFO or dangling link in the place of a
+// test image: the file cannot be had, and the test ends before the chip is touched, with nothing
+// written through a link and no wait. A link to an image is read.
 TEST_F(BootloaderTest, AnEntryInAFilesPlaceEndsTheTestBeforeTheChipIsTouched) {
     AttachChip();
     struct Case {
         std::string file;
         const char* text;
+        bool read;  // a file read, which a link to a file gives
     } cases[] = {
-        {BootloaderResultsFileName(95757), "ERROR: Could not create the results file... [THREAD CLOSED]"},
-        {kTestImage1, "ERROR: Error opening file... [THREAD CLOSED]"},
-        {kTestImage2, "ERROR: Error opening file... [THREAD CLOSED]"},
+        {BootloaderResultsFileName(95757), "ERROR: Could not create the results file... [THREAD CLOSED]",
+         false},
+        {kTestImage1, "ERROR: Error opening file... [THREAD CLOSED]", true},
+        {kTestImage2, "ERROR: Error opening file... [THREAD CLOSED]", true},
     };
     for (const Case& c : cases) {
-        for (tbtest::Planted kind : tbtest::kEveryPlanted) {
+        for (tbtest::Planted kind : c.read ? std::span<const tbtest::Planted>(tbtest::kEveryPlantedForReading)
+                                           : std::span<const tbtest::Planted>(tbtest::kEveryPlanted)) {
+            if (c.read && tbtest::isReadThrough(kind)) continue;  // the test runs: below
             SCOPED_TRACE(c.file + ", " + tbtest::describe(kind));
             WriteFile(kTestImage1, PatternImage(64));
             WriteFile(kTestImage2, PatternImage(64));
@@ -98,6 +105,22 @@ TEST_F(BootloaderTest, AnEntryInAFilesPlaceEndsTheTestBeforeTheChipIsTouched) {
             EXPECT_TRUE(planted.stillInPlace());
         }
     }
+}
+
+// A test image that is a link to a file is read: the test runs.
+TEST_F(BootloaderTest, ATestImageThatIsALinkToAFileIsRead) {
+    auto& chip = AttachChip();
+    chip.chip().updateFaults([](sim::StrixelFaults& f) { f.silent = true; });
+    g_bootloaderTest.iterations = 1;
+    const std::vector<uint8_t> image = PatternImage(64);
+    WriteFile(kTestImage2, image);
+    const tbtest::PlantedEntry planted(tbtest::Planted::LinkToFileOutside, files_.file(kTestImage1),
+                                       std::string(image.begin(), image.end()));
+    Run();
+    EXPECT_EQ(g_statusLines.get(4), "Iteration: 1");
+    EXPECT_EQ(CountFrames(0x0F, -1, 7), 10u) << "the chip is asked into its bootloader";
+    EXPECT_NE(Results().find("Programming Attempt: 1.\n"), std::string::npos) << Results();
+    EXPECT_TRUE(planted.outsideUntouched());
 }
 
 // A results file that stops taking lines (a full disk) ends the test with the attempt under way.

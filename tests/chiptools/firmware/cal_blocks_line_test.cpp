@@ -1,5 +1,5 @@
-// R-CAL on an in-process line and a test clock: what it writes when the file or the line fails,
-// and how long a silent chip or a late reply holds it.
+// R-CAL on an in-process line and a test clock: what it writes when the file or the line fails
+// (nothing: the last copy stays), and how long a silent chip or a late reply holds it.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,7 +28,7 @@ TEST_F(RCalOnALine, AnEntryInTheFilesPlaceIsAFileThatCannotBeCreated) {
     } cases[] = {
         {tbtest::Planted::LinkToFileOutside, "Too many levels of symbolic links"},
         {tbtest::Planted::DanglingLinkOutside, "Too many levels of symbolic links"},
-        {tbtest::Planted::Fifo, "No such device or address"},  // no reader: the open does not wait for one
+        {tbtest::Planted::Fifo, "Invalid argument"},  // no file: the open does not wait for a reader
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(tbtest::describe(c.kind));
@@ -56,11 +56,15 @@ TEST_F(RCalOnALine, AFolderInTheFilesPlaceIsReported) {
     EXPECT_EQ(host_.updates().back()[4], text) << "shown, not only set";
 }
 
-TEST_F(RCalOnALine, AFullDiskIsReported) {
+// The blocks that cannot be written leave the last copy as it was, with no fresh file beside it.
+TEST_F(RCalOnALine, AFullDiskIsReportedAndKeepsTheLastCopy) {
     attach();
     const std::string skipped = tbtest::RunOnFullFileSystem(files_.path(), [&] {
         ASSERT_EQ(::chdir(files_.path().c_str()), 0);  // into the full file system
+        const tbtest::OldFilesOnFullDisk old(files_.path(), {files_.file(kCalBlockOutputFile)});
         EXPECT_EQ(rcal(), -1);
+        EXPECT_EQ(readRequests(), 256u) << "every block was read first";
+        old.expectKept(kCalBlockOutputFile);
     });
     if (!skipped.empty()) GTEST_SKIP() << skipped;
     const std::string text = "ERROR: Unable to write to file calFileOut.bin... (No space left on device)";
@@ -102,8 +106,12 @@ TEST_F(RCalOnALine, ALateReplyIsWaitedForAndASilentChipEndsInSeconds) {
     }
 }
 
-TEST_F(RCalOnALine, AHungUpLineEndsTheTransferAtOnce) {
+// A line that fails at the first block ends the transfer at once and leaves the last copy of the
+// blocks as it was.
+TEST_F(RCalOnALine, AHungUpLineEndsTheTransferAtOnceAndKeepsTheLastCopy) {
     attach();
+    const std::string lastCopy(1536, '\x5A');
+    files_.write(kCalBlockOutputFile, lastCopy);
     line_->hangUp();
     const double start = now();
     EXPECT_EQ(rcal(), -1);
@@ -111,6 +119,7 @@ TEST_F(RCalOnALine, AHungUpLineEndsTheTransferAtOnce) {
     EXPECT_EQ(g_statusLines.get(4), kPortErrorText);
     line_->catchUp(now() + 1);
     EXPECT_EQ(readRequests(), 0u);
+    EXPECT_EQ(files_.read(kCalBlockOutputFile), lastCopy);
 }
 
 }  // namespace

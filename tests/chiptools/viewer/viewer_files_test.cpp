@@ -115,21 +115,26 @@ TEST_F(AutomationFixture, MissingFileTurnsTheModeOffAndAnEmptyLineIsRetriedThenG
     EXPECT_EQ(poll.command, AutomationCommand::None);
 }
 
-// A link or FIFO in either file's place is a file that cannot be opened: the mode goes off, the
-// file outside is not read and the FIFO is not waited on.
-TEST_F(AutomationFixture, AnEntryInAFilesPlaceTurnsTheModeOff) {
+// A link to a file in either file's place is read; a FIFO or a dangling link there is a file that
+// cannot be opened: the mode goes off and the FIFO is not waited on.
+TEST_F(AutomationFixture, OnlyALinkToAFileInAFilesPlaceIsRead) {
     for (const char* name : {"SX_ENV.txt", "SX_SETUP.txt"}) {
-        for (tbtest::Planted kind : tbtest::kEveryPlanted) {
+        for (tbtest::Planted kind : tbtest::kEveryPlantedForReading) {
             SCOPED_TRACE(std::string(name) + ", " + tbtest::describe(kind));
             writeSetup();
             dir.write("SX_ENV.txt", "1\n2\n3\n4\n5\n1\n");
-            const std::string outside = name == std::string("SX_ENV.txt") ? "1\n2\n3\n4\n5\n1\n" : "";
+            const std::string outside =
+                name == std::string("SX_ENV.txt") ? "1\n2\n3\n4\n5\n1\n" : dir.read(name);
             tbtest::PlantedEntry planted(kind, dir.file(name), outside);
-            state.mode = true;
+            state.mode = !tbtest::isReadThrough(kind);
             AutomationPoll poll;
             EXPECT_TRUE(planted.runsWithoutWaiting([&] { poll = PollAutomationFiles(paths, state); }));
-            EXPECT_FALSE(poll.read);
-            EXPECT_FALSE(state.mode);
+            EXPECT_EQ(poll.read, tbtest::isReadThrough(kind));
+            EXPECT_EQ(state.mode, tbtest::isReadThrough(kind));
+            if (poll.read) {
+                EXPECT_EQ(poll.command, AutomationCommand::Start);
+            }
+            EXPECT_TRUE(planted.outsideUntouched());
             EXPECT_TRUE(planted.stillInPlace());
         }
     }

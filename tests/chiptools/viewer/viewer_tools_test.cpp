@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "chiptools/viewer/DLG_Comments.h"
 #include "chiptools/viewer/DLG_SX_DataLogging.h"
 #include "tests/chiptools/viewer/ViewerFixture.h"
 #include "tests/support/bitmapfiles.h"
+#include "tests/support/fullfs.h"
 #include "tests/support/plantedentry.h"
 
 namespace {
@@ -73,6 +75,31 @@ TEST_F(ViewerFixture, AnEntryInThePlaceOfTheOverwrittenScreenshotIsReportedNotWr
         EXPECT_TRUE(planted.outsideUntouched());
         EXPECT_TRUE(planted.stillInPlace());
     }
+}
+
+// With every number taken on a full disk, the picture overwritten keeps what it held, no fresh
+// file is left beside it, and the failure is reported.
+TEST_F(ViewerFixture, AScreenshotThatCannotBeWrittenKeepsThePictureItWouldReplace) {
+    useLine(3, 10, 0);
+    const std::string folder = program.file("Data/1234");
+    std::filesystem::create_directories(folder);
+    const std::string skipped = tbtest::RunOnFullFileSystem(folder, [&] {
+        for (int n = 0; n <= 9998; ++n) {
+            char name[40];
+            std::snprintf(name, sizeof name, "/ScreenShot_%04d.png", n);
+            ::close(::open((folder + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+        }
+        const tbtest::OldFilesOnFullDisk old(folder, {folder + "/ScreenShot_0001.png"});
+        open();  // the viewer's thread sees the full disk
+        robot().setAutoAnswer(std::nullopt);
+        robot().click(*viewer, IDC_SV_SCREENSHOT);
+        const auto box = robot().answerMessageBox(ui::IDOK);
+        EXPECT_EQ(box.caption, "FILE I/O ERROR");
+        EXPECT_NE(box.text.find("ScreenShot_0001.png"), std::string::npos) << box.text;
+        old.expectKept("ScreenShot_0001.png");
+        TearDown();  // the viewer ends while its disk is there
+    });
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 TEST_F(ViewerFixture, CommandStringControlsStartDisabledWithTheFactoryFrame) {

@@ -12,6 +12,7 @@
 
 #include "devlib/devcore/devcore.h"
 #include "tests/devlib/devcore/detectrig.h"
+#include "tests/support/plantedentry.h"
 
 namespace {
 
@@ -573,6 +574,31 @@ TEST_F(CameraOps_, ReprogramReadsChecksSendsAndPrograms) {
     withCamera(s, [](sim::SimCamera& c) { c.faults().errorFor[81] = 7; });
     EXPECT_EQ(ops.reprogram(cam(), path.c_str()), 97);
     EXPECT_EQ(lastError(), "Failed to reprogram CAM1-0 (error 7)");
+}
+
+// The firmware file is opened as chosen, a link followed; a FIFO, in its place or behind the link,
+// or a dangling link is a file that does not open, and the Reprogram never waits on it.
+TEST_F(CameraOps_, AChosenFirmwareFileIsReadThroughALinkAndAFifoIsNeverWaitedOn) {
+    Station& s = camera(103);
+    const std::string path = files_.path() + "/camera.ldr";
+    const std::string good = hexFile(500);
+    for (tbtest::Planted kind : tbtest::kEveryPlantedForReading) {
+        SCOPED_TRACE(tbtest::describe(kind));
+        const tbtest::PlantedEntry planted(kind, path, good);
+        int result = -1;
+        if (tbtest::isReadThrough(kind)) {
+            result = ops.reprogram(cam(), path.c_str());
+            EXPECT_EQ(result, 1) << lastError();
+            Bytes held;
+            withCamera(s, [&](sim::SimCamera& c) { held = c.received(); });
+            EXPECT_EQ(std::string(held.begin(), held.end()), good);
+        } else {
+            EXPECT_TRUE(planted.runsWithoutWaiting([&] { result = ops.reprogram(cam(), path.c_str()); }));
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(lastError(), "Failed to open file " + path);
+        }
+        EXPECT_TRUE(planted.outsideUntouched());
+    }
 }
 
 TEST_F(CameraOps_, AFileJustBelowTheLimitIsRead) {

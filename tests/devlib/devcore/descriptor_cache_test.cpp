@@ -1,6 +1,6 @@
 // The Bluetooth descriptor cache of a station type: a link planted in the cache file's place is
-// never written through, a FIFO there is not waited on, and the station is set up from the
-// device's own descriptor all the same.
+// never written through, a FIFO there is not waited on, a cache that cannot be written keeps the
+// copy it held, and the station is set up from the device's own descriptor all the same.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +12,7 @@
 
 #include "devlib/devcore/devcore.h"
 #include "tests/devlib/devcore/detectrig.h"
+#include "tests/support/fullfs.h"
 #include "tests/support/plantedentry.h"
 
 namespace {
@@ -62,6 +63,25 @@ TEST_F(DescriptorCache, AFifoInTheCacheFilesPlaceIsNotWaitedOn) {
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(stationStatus[0], STATION_OK) << lastError();
     EXPECT_TRUE(fifo.stillInPlace());
+}
+
+// A cache that cannot be written (a full disk) keeps the copy it held, leaves no fresh file beside
+// it, and the station is set up from the device's own descriptor all the same.
+TEST_F(DescriptorCache, ACacheThatCannotBeWrittenKeepsTheCopyItHeld) {
+    sim::StationBusConfig module;
+    module.bluetoothModule = true;
+    const sim::Bytes descriptor = sim::imuStationDescriptor(0, 50, "IMU Station 2.0", true);
+    const std::string folder = cacheDir_.path() + "/tollbench";
+    std::filesystem::create_directories(folder);
+    const std::string skipped = tbtest::RunOnFullFileSystem(folder, [&] {
+        // Another station's copy: it does not fit this station, so the device's is read and written.
+        const tbtest::OldFilesOnFullDisk old(folder, {folder + "/vtcore50.dsc"});
+        attach(0, {sim::imuDevice(0, descriptor)}, DEVCORE_PORT_BLUETOOTH, true, module);
+        EXPECT_EQ(open(-1, 0), 1);
+        EXPECT_EQ(stationStatus[0], STATION_OK) << lastError();
+        old.expectKept("vtcore50.dsc");
+    });
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 }  // namespace

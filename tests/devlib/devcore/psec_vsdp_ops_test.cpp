@@ -11,6 +11,7 @@
 #include "devlib/devcore/devcore.h"
 #include "devlib/vsdp/vsdp.h"
 #include "tests/devlib/devcore/detectrig.h"
+#include "tests/support/plantedentry.h"
 
 namespace {
 
@@ -322,6 +323,28 @@ TEST_F(VsdpOps_, ReprogramSendsSixteenBytePacketsPaddedWithErasedFlash) {
     c.chip.setCrcRight(false);
     EXPECT_EQ(ops.reprogram(vsdpHandle(), path.c_str()), 0);
     EXPECT_EQ(lastError(), "Error checking FW CRC for SXL1-0");
+}
+
+// The image file is opened as chosen, a link followed; a FIFO, in its place or behind the link,
+// or a dangling link is a file that is not found, and nothing waits on it.
+TEST_F(VsdpOps_, AChosenImageFileIsReadThroughALinkAndAFifoIsNeverWaitedOn) {
+    dctest::Chip& c = chipOf(22);
+    const std::string path = files_.path() + "/chip.vtf";
+    const std::string image(32, '\x3C');
+    for (tbtest::Planted kind : tbtest::kEveryPlantedForReading) {
+        SCOPED_TRACE(tbtest::describe(kind));
+        const tbtest::PlantedEntry planted(kind, path, image);
+        int result = -1;
+        EXPECT_TRUE(planted.runsWithoutWaiting([&] { result = ops.reprogram(vsdpHandle(), path.c_str()); }));
+        if (tbtest::isReadThrough(kind)) {
+            EXPECT_EQ(result, 1) << lastError();
+            EXPECT_EQ(c.chip.programImage(), Bytes(image.begin(), image.end()));
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(lastError(), "Can't find file " + path);
+        }
+        EXPECT_TRUE(planted.outsideUntouched());
+    }
 }
 
 }  // namespace

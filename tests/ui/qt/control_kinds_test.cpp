@@ -242,20 +242,20 @@ TEST_F(ControlKindsTest, APictureShowsItsBitmapAndOneWithoutAnImageShowsNothing)
     });
 }
 
-// A link or FIFO planted in a picture's place beside the program is no picture, and the window
-// that would show it never waits on it.
-TEST_F(ControlKindsTest, AnEntryPlantedInAPicturesPlaceIsNoPicture) {
+// A link to a picture beside the program shows it; a FIFO or a dangling link in a picture's place
+// is no picture, and the window that would show it never waits on it.
+TEST_F(ControlKindsTest, OnlyALinkToAFileInAPicturesPlaceIsAPicture) {
     constexpr int kPlantedImage = 9491;
     const std::string path = bitmaps.file(std::to_string(kPlantedImage) + ".png");
     ASSERT_FALSE(ui::qt::pictureBitmap(kLogoImage).isNull()) << "the fixture's own picture loads";
-    // The file outside is a picture too, so one read through the link would show.
+    // The file outside is a picture too, so a read through the link shows it.
     const std::string picture = bitmaps.read(std::to_string(kLogoImage) + ".png");
-    for (tbtest::Planted kind : tbtest::kEveryPlanted) {
+    for (tbtest::Planted kind : tbtest::kEveryPlantedForReading) {
         const tbtest::PlantedEntry planted(kind, path, picture);
         bool none = false;
         EXPECT_TRUE(planted.runsWithoutWaiting([&] { none = ui::qt::pictureBitmap(kPlantedImage).isNull(); }))
             << tbtest::describe(kind);
-        EXPECT_TRUE(none) << tbtest::describe(kind);
+        EXPECT_EQ(none, !tbtest::isReadThrough(kind)) << tbtest::describe(kind);
         EXPECT_TRUE(planted.outsideUntouched()) << tbtest::describe(kind);
     }
 }
