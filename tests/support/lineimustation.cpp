@@ -64,4 +64,9 @@ double LineImuStation::now() {
     return platform::monotonicSeconds();
 }
 
+void PrintTo(LineImuStation::Pushing pushing, std::ostream* out) {
+    *out << (pushing == LineImuStation::Pushing::ResumesWithItsLine ? "ResumesWithItsLine"
+                                                                    : "StopsWithoutKeepAlives");
+}
+
 }  // namespace tbtest

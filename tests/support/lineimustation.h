@@ -4,6 +4,7 @@
 // can fall silent for so many seconds on that clock. For the tests of what the IMU tests make of
 // a glitch on the cable: every time on the line is exact, so a silence lasts what it says.
 #include <memory>
+#include <ostream>
 
 #include "sim/stations/live_imu_words.h"
 #include "tests/support/simline.h"
@@ -50,5 +51,8 @@ class LineImuStation {
     sim::StationBus* bus_ = nullptr;
     double silenceEnds_ = 0;
 };
+
+// The kind's name, as a test that takes the kind for its parameter prints it.
+void PrintTo(LineImuStation::Pushing pushing, std::ostream* out);
 
 }  // namespace tbtest
