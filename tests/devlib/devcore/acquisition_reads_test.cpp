@@ -26,6 +26,15 @@ class AcquisitionReads : public DevcoreRig {
         EXPECT_EQ(setUpImu(r, scenario.readPeriodUnit), 1) << lastError();
         return r;
     }
+    // Such an IMU on port 0 configured for the asynchronous push at 100 Hz, its time-stamp
+    // counter ticking 0.01 s a sample.
+    DeviceRecord* asyncImu(sim::ImuScenario scenario = {}) {
+        scenario.ticksPerSample = 1000;  // 0.01 s at 10 us a tick
+        DeviceRecord* r = imu(0, scenario);
+        ImuConfig c = imuConfig(2, 100);
+        EXPECT_EQ(devcoreImuSetConfig(nullptr, c), 1) << lastError();
+        return r;
+    }
 };
 
 TEST_F(AcquisitionReads, PolledImusOnTwoPortsDeliverScaledSamples) {
@@ -271,11 +280,7 @@ TEST_F(AcquisitionReads, AButtonBoardOnCtsReadsPressedWhileTheLineIsClear) {
 }
 
 TEST_F(AcquisitionReads, WithoutKeepAlivesTheImuFallsQuietAndTheLinkCheckEndsTheReads) {
-    sim::ImuScenario scenario;
-    scenario.ticksPerSample = 1000;  // 0.01 s at 10 us a tick
-    DeviceRecord* r = imu(0, scenario);
-    ImuConfig c = imuConfig(2, 100);
-    ASSERT_EQ(devcoreImuSetConfig(nullptr, c), 1) << lastError();
+    DeviceRecord* r = asyncImu();
     ASSERT_TRUE(r->acq.acknowledge);
     ASSERT_EQ(devcoreImuStart(nullptr), 1) << lastError();
     Station& s = *stations_.back();
@@ -299,11 +304,7 @@ TEST_F(AcquisitionReads, WithoutKeepAlivesTheImuFallsQuietAndTheLinkCheckEndsThe
 }
 
 TEST_F(AcquisitionReads, AStartToAnImuThatPushesAlreadyIsAnsweredByItsSamples) {
-    sim::ImuScenario scenario;
-    scenario.ticksPerSample = 1000;  // 0.01 s at 10 us a tick
-    DeviceRecord* r = imu(0, scenario);
-    ImuConfig c = imuConfig(2, 100);
-    ASSERT_EQ(devcoreImuSetConfig(nullptr, c), 1) << lastError();
+    DeviceRecord* r = asyncImu();
     // The IMU takes a start whose echo is lost, and pushes; it takes the next start for a
     // keep-alive and does not echo it.
     Station& s = *stations_.back();
@@ -321,11 +322,7 @@ TEST_F(AcquisitionReads, AStartToAnImuThatPushesAlreadyIsAnsweredByItsSamples) {
 }
 
 TEST_F(AcquisitionReads, AStartIsNotAnsweredByWhatTheImuPushedBeforeItFellSilent) {
-    sim::ImuScenario scenario;
-    scenario.ticksPerSample = 1000;
-    DeviceRecord* r = imu(0, scenario);
-    ImuConfig c = imuConfig(2, 100);
-    ASSERT_EQ(devcoreImuSetConfig(nullptr, c), 1) << lastError();
+    DeviceRecord* r = asyncImu();
     ASSERT_EQ(devcoreImuStart(nullptr), 1) << lastError();
     Station& s = *stations_.back();
     wait(0.1);
@@ -339,9 +336,7 @@ TEST_F(AcquisitionReads, AStartIsNotAnsweredByWhatTheImuPushedBeforeItFellSilent
 TEST_F(AcquisitionReads, AStartNothingAnswersGivesUpAtItsTimeOut) {
     sim::ImuScenario scenario;
     scenario.unansweredStarts = -1;
-    DeviceRecord* r = imu(0, scenario);
-    ImuConfig c = imuConfig(2, 100);
-    ASSERT_EQ(devcoreImuSetConfig(nullptr, c), 1) << lastError();
+    DeviceRecord* r = asyncImu(scenario);
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE(start);  // the second on the port the first left in queued mode
         const double sent = now();
@@ -354,12 +349,9 @@ TEST_F(AcquisitionReads, AStartNothingAnswersGivesUpAtItsTimeOut) {
 
 TEST_F(AcquisitionReads, APauseInThePushingHoldsTheReadsAndTheTimeStampsJumpOverIt) {
     sim::ImuScenario scenario;
-    scenario.ticksPerSample = 1000;  // 0.01 s at 10 us a tick
     scenario.pauseAfter = 20;
     scenario.pauseSeconds = 0.3;
-    imu(0, scenario);
-    ImuConfig c = imuConfig(2, 100);
-    ASSERT_EQ(devcoreImuSetConfig(nullptr, c), 1) << lastError();
+    asyncImu(scenario);
     ASSERT_EQ(devcoreImuStart(nullptr), 1) << lastError();
     std::vector<double> stamps, times;
     const double started = now();
