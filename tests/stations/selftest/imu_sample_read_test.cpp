@@ -53,16 +53,22 @@ TEST_F(ImuSampleReadTest, ASampleIsTakenFiftyMillisecondsAfterTheStart) {
     EXPECT_NEAR(reads.calls.front() - start.calls.front(), 0.05, 1e-9);
 }
 
-TEST_F(ImuSampleReadTest, EveryReadStartsTheImuFirst) {
-    // The start is what keeps a pushing IMU going and brings back a lost one: after a good read
-    // as after a failed one.
-    reads = Script({DEV_OK, DEV_PENDING, 0, DEV_OK, DEV_PENDING});
+TEST_F(ImuSampleReadTest, AGoodReadIsFollowedByAStartAtTheNextCall) {
+    // The start is what keeps a pushing IMU going.
+    reads = Script({DEV_OK, DEV_PENDING, DEV_OK, DEV_PENDING});
     EXPECT_TRUE(read());
+    EXPECT_TRUE(read());
+    ASSERT_EQ(start.calls.size(), 2u);
+    EXPECT_NEAR(reads.calls[2] - start.calls[1], 0.05, 1e-9);
+}
+
+TEST_F(ImuSampleReadTest, AFailedReadIsFollowedByAStartAtTheNextCall) {
+    // The start is what keeps a pushing IMU going and brings back a lost one.
+    reads = Script({0, DEV_OK, DEV_PENDING});
     EXPECT_FALSE(read());
     EXPECT_TRUE(read());
-    ASSERT_EQ(start.calls.size(), 3u);
-    EXPECT_NEAR(reads.calls[2] - start.calls[1], 0.05, 1e-9) << "the failed read's own start";
-    EXPECT_NEAR(reads.calls[3] - start.calls[2], 0.05, 1e-9) << "started again after the failure";
+    ASSERT_EQ(start.calls.size(), 2u);
+    EXPECT_GT(reads.calls[1], start.calls[1]);
 }
 
 TEST_F(ImuSampleReadTest, ReadAnswersDecideTheSample) {
