@@ -46,8 +46,6 @@ bool g_imuCalParsed[kMaxDevicesPerClass];
 ImuCalRecord g_imuCalRecords[kMaxDevicesPerClass];
 CameraCalRecord g_cameraCalRecords[kMaxDevicesPerClass];
 
-std::atomic<bool> g_imuStarted[kMaxDevicesPerClass];
-
 namespace {
 int bounded(int count) {
     return std::clamp(count, 0, kMaxDevicesPerClass);
@@ -128,10 +126,6 @@ const CameraInfo* CurrentCameraInfo() {
     return CameraInfoAt(g_currentStation.load());
 }
 
-void ClearImuStarted() {
-    for (auto& started : g_imuStarted) started.store(false);
-}
-
 void InstallStationTypeLookup() {
     SetStationTypeLookup([](int index, int deviceClass) {
         const DeviceInfoHeader* h = nullptr;
@@ -165,5 +159,4 @@ void ResetStationTablesForTests() {
     zeroAll(g_imuCalParsed);
     zeroAll(g_imuCalRecords);
     zeroAll(g_cameraCalRecords);
-    ClearImuStarted();
 }

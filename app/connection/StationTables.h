@@ -70,10 +70,6 @@ extern bool g_imuCalParsed[kMaxDevicesPerClass];
 extern ImuCalRecord g_imuCalRecords[kMaxDevicesPerClass];
 extern CameraCalRecord g_cameraCalRecords[kMaxDevicesPerClass];
 
-// An IMU's acquisition was started; all cleared by every search. Read and written by the
-// self-test worker and the user-interface thread.
-extern std::atomic<bool> g_imuStarted[kMaxDevicesPerClass];
-
 // Device counts of the tables, 0 to kMaxDevicesPerClass.
 int ImuCount();
 int CameraCount();
@@ -96,9 +92,6 @@ const DeviceInfoHeader* CurrentStationHeader();
 // The IMU and camera records at g_currentStation, where that class reaches that far.
 const ImuInfo* CurrentImuInfo();
 const CameraInfo* CurrentCameraInfo();
-
-// Clears the started flag of every IMU.
-void ClearImuStarted();
 
 // Makes DeviceModelName (app/shared/Stations.h) read the station type codes of these records.
 void InstallStationTypeLookup();

@@ -73,7 +73,7 @@ bool CoreStation::readImuSample(ImuSample& sample) {
                                      ImuData* into[1] = {&g_imuData};
                                      return g_imuOps.read(imu, into);
                                  }};
-        delivered = ReadImuSampleWith(steps, g_imuStarted[index]);
+        delivered = ReadImuSampleWith(steps);
     }
     sample = sampleOf(g_imuData);
     return delivered;

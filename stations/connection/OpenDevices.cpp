@@ -17,7 +17,6 @@ void takeHandles(const Ops& ops, DeviceHandle** handles) {
 }  // namespace
 
 void OpenDevices() {
-    ClearImuStarted();
     const bool board = g_embeddedBoardMode.load() == 1;
     const int port = board ? kEmbeddedBoard : kAllPorts;
     const unsigned flags = !board && g_sxSlowMode.load() ? DEVCORE_OPEN_BLUETOOTH_SEARCH : 0u;

@@ -67,14 +67,11 @@ bool RetryUntilOk(const std::function<int()>& op, const std::string& timeoutMess
     return true;
 }
 
-bool ReadImuSampleWith(const ImuReadSteps& steps, std::atomic<bool>& started) {
-    if (!started.load() && !startImu(steps.start)) return false;
-    started = true;
+bool ReadImuSampleWith(const ImuReadSteps& steps) {
+    // Every read starts the IMU first, after a failed read as after a good one: in the pushed
+    // mode the start keeps a pushing IMU alive and gives the device core its turn to bring back
+    // one it lost, so an IMU read without it after a failure would never be read again.
+    if (!startImu(steps.start)) return false;
     timeutilSleep(kStartSettle);
-    const bool delivered = readLatest(steps.read);
-    // Started again at the next call, failed or not: in the pushed mode each start keeps a
-    // pushing IMU alive and gives the device core its turn to bring back one it lost, so an IMU
-    // left unstarted after a failed read would never be read again.
-    started = false;
-    return delivered;
+    return readLatest(steps.read);
 }

@@ -3,7 +3,6 @@
 // does not answer DEV_OK at once is called again, a millisecond apart, until it does; when more
 // than 0.2 s (on the library's time base) have passed since the first call, the step's message
 // goes to the driver error log and the step gives up.
-#include <atomic>
 #include <functional>
 #include <string>
 
@@ -23,9 +22,9 @@ struct ImuReadSteps {
     std::function<int()> read;
 };
 
-// Takes the latest sample: starts the IMU unless started says it runs (a start answering 0
-// again, or no DEV_OK within the time, fails), waits 50 ms, then reads while samples come.
-// True only once a read has delivered a sample; a read that stays pending is polled until the
-// time is up. Every read, delivered or failed, clears started, so the next call starts the IMU
-// again (a keep-alive for a pushing IMU, the device core's recovery turn for a lost one).
-bool ReadImuSampleWith(const ImuReadSteps& steps, std::atomic<bool>& started);
+// Takes the latest sample: starts the IMU (a start answering 0 again, or no DEV_OK within the
+// time, fails), waits 50 ms, then reads while samples come. True only once a read has delivered
+// a sample; a read that stays pending is polled until the time is up. Each call starts the IMU,
+// whatever the call before it gave: a keep-alive for a pushing IMU, the device core's recovery
+// turn for a lost one.
+bool ReadImuSampleWith(const ImuReadSteps& steps);

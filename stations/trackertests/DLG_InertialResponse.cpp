@@ -48,7 +48,7 @@ bool DLG_InertialResponse::ReadSample(InertialWords& words) {
                                  ImuData* out = m_imuData.as<ImuData>();
                                  return ops.read(imu, &out);
                              }};
-    if (!ReadImuSampleWith(steps, m_imuStarted)) return false;
+    if (!ReadImuSampleWith(steps)) return false;
     for (int k = 0; k < kInertialAxes; ++k) words[k] = m_imuData.word(kImuWordsOffset + 2 * k);
     return true;
 }

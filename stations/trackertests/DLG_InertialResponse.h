@@ -4,7 +4,6 @@
 // marker at the reading. Command 2 (RESET DISPLAY, also Escape and the close box) starts the
 // checking over; only DONE closes it.
 #include <array>
-#include <atomic>
 #include <string>
 
 #include "stations/trackertests/InertialResponseModel.h"
@@ -39,5 +38,4 @@ class DLG_InertialResponse : public ui::Dialog {
     InertialResponseModel m_model;
     InertialTestLimits m_limits;  // none until the dialog opens on a connected station
     SampleRecord<kImuDataSize> m_imuData;
-    std::atomic<bool> m_imuStarted{false};
 };

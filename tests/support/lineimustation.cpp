@@ -24,13 +24,15 @@ int readTakingTime(DeviceHandle* imu, ImuData** data) {
 }
 }  // namespace
 
-LineImuStation::LineImuStation()
+LineImuStation::LineImuStation(Pushing pushing)
     : clock_(1000.0), words_(std::make_shared<sim::LiveImuWords>(StationBench::stillWords(kCelsius))) {
     timeutilResetForTests();
     timeutilSelectBase(3);
     sim::ImuScenario samples = StationBench::stillImu(kCelsius);
     samples.live = words_;
-    bus_ = &bench_.addImuOnLine(1, 55, StationBench::imuImage(12, 1234), samples);
+    // The bench's IMUs are of build 50: of type 62, too old to be asked for acknowledgements.
+    const int stationType = pushing == Pushing::ResumesWithItsLine ? 62 : 55;
+    bus_ = &bench_.addImuOnLine(1, stationType, StationBench::imuImage(12, 1234), samples);
     // The search, then what the connection reads of the station it found.
     OpenDevices();
     ReadAllCalibrationImages();
@@ -53,8 +55,18 @@ void LineImuStation::silenceFor(double seconds, const sim::ImuWords& after) {
     silenceEnds_ = until;
 }
 
+sim::ImuWords LineImuStation::likeAnswers(sim::ImuWords words) {
+    for (size_t i = 1; i < words.sensors.size(); ++i) words.sensors[i] = 0x0200;
+    return words;
+}
+
 double LineImuStation::now() {
     return platform::monotonicSeconds();
+}
+
+void PrintTo(LineImuStation::Pushing pushing, std::ostream* out) {
+    *out << (pushing == LineImuStation::Pushing::ResumesWithItsLine ? "ResumesWithItsLine"
+                                                                    : "StopsWithoutKeepAlives");
 }
 
 }  // namespace tbtest

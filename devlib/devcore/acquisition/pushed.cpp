@@ -80,6 +80,9 @@ int startDevice(DeviceRecord* r, ClassList* list, bool* pulse) {
             }
         }
     }
+    // The start's answer comes after the start: what the port held before it is no one's.
+    const int dropped = devcoreDropUnclaimedInput(r);
+    if (dropped != 1) return dropped;
     const uint8_t start = DEVCORE_CMD_START;
     const int sent = devcoreSendCommand(target, &start, 1, 0, kStartTimeout);
     if (sent != 1) {
@@ -88,7 +91,11 @@ int startDevice(DeviceRecord* r, ClassList* list, bool* pulse) {
     }
     // The start itself counts as the first keep-alive.
     r->push.lastResend = timeutilNow();
-    const bool answered = devcoreIsVsdp(*r) || devcoreWaitReply(target, nullptr) == 1;
+    // A device that pushes already takes the start for a keep-alive and does not echo it: its
+    // own sample tells that it runs, unless other devices' frames share the port.
+    const bool bySample = target == r && !devcoreOthersListen(*r);
+    const bool answered = devcoreIsVsdp(*r) ||
+                          (bySample ? devcoreWaitReplyOrSample(r) : devcoreWaitReply(target, nullptr)) == 1;
     ++r->attempts;
     if (!answered) {
         devcoreActiveReply(*r).state = READ_NO_START_ANSWER;

@@ -114,7 +114,8 @@ int runRestoreStep(DeviceRecord* r) {
         case RestoreStep::WRITE: {
             // Sent without waiting: the port service marks the answer or its time-out.
             const uint8_t command[3] = {DEVCORE_CMD_SET_REGISTER, static_cast<uint8_t>(step.reg), step.value};
-            const int result = devcoreSendCommand(r, command, 3, 0, replyTimeout(*r));
+            int result = devcoreDropUnclaimedInput(r);
+            if (result == 1) result = devcoreSendCommand(r, command, 3, 0, replyTimeout(*r));
             if (result != 1) {
                 devcoreSetError("Failed to set memory location at %d for %s", step.reg, r->name);
                 return result;
@@ -181,8 +182,10 @@ bool cycleBluetoothPort(DeviceRecord* r) {
 int sendPing(DeviceRecord* r) {
     const bool registerPing = devcoreIsLinked(*r) && r->modeWord != DEVCORE_MODE_ASYNC_PUSH;
     const uint8_t ping[2] = {registerPing ? DEVCORE_CMD_GET_REGISTER : DEVCORE_CMD_PING, 0};
-    const int sent = registerPing ? devcoreSendCommand(r, ping, 2, 1, replyTimeout(*r))
-                                  : devcoreSendCommand(r, ping, 1, 0, replyTimeout(*r));
+    int sent = devcoreDropUnclaimedInput(r);
+    if (sent == 1)
+        sent = registerPing ? devcoreSendCommand(r, ping, 2, 1, replyTimeout(*r))
+                            : devcoreSendCommand(r, ping, 1, 0, replyTimeout(*r));
     if (sent != 1) {
         devcoreSetError("Failed to send ping to %s", r->name);
         r->recovery.pingOk = 0;

@@ -1,5 +1,6 @@
 // Ports on which devices push their data: taking the pushed frames off the port's buffer in
-// turn, draining a port, stopping a device, and the link quality kept from the attempts.
+// turn, what a port holds when a command's answer is to come, draining a port, stopping a
+// device, and the link quality kept from the attempts.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -16,11 +17,35 @@ constexpr double kDrainSettle = 0.05;
 constexpr double kOverrunAge = 0.025;  // an untaken sample this old is given up for a new one
 constexpr int kStopRepeats = 100;
 constexpr int kBluetoothStopRepeats = 10;
+constexpr double kQueuedWaitSeconds = 0.0001;  // a queued wait waits on the port, never spins
 
 bool takesPart(const DeviceRecord& r, const StationPort* port) {
     if (r.port != port || r.modeWord == 0) return false;
     const int state = r.pushed[r.activeReadState].state;
     return state == READ_WAITING || state == READ_COMPLETE || state == READ_RECOVERY_SENT;
+}
+
+// Whether the record's pushed sample (the frame its arming expects: its read echo with its IMU
+// map) stands whole at the head of its port's buffer with its checks right: 1, 98 while the
+// bytes so far could still be one, 0 when they are not. Reads what the port has; takes nothing.
+int sampleAtHead(DeviceRecord& r) {
+    StationPort& port = *r.port;
+    const uint8_t echo = static_cast<uint8_t>((r.frame.address << 4) | DEVCORE_CMD_READ_IMU);
+    const int d = r.imuMap.totalBytes;
+    if (d <= 0) return 0;  // a device without samples
+    DevcoreFrameTarget layout = r.frame;
+    const int header = devcoreReplyHeaderSize(layout, echo);
+    const int total = devcoreReplyLength(layout, echo, d);
+    if (total > DEVCORE_BUFFER_SIZE) return 0;
+    if (port.held < total) {
+        int got = 0;
+        if (!serutilRead(port.index, port.rx + port.held, total - port.held, &got)) return 0;
+        port.held += got;
+    }
+    if (port.held < header) return DEV_PENDING;
+    if (port.rx[header - 1] != echo) return 0;
+    if (port.held < total) return DEV_PENDING;
+    return devcoreCheckReply(layout, echo, port.rx, total, d, nullptr, nullptr) ? 1 : 0;
 }
 
 // What a frame at the head of the buffer carries for the device whose address it bears: the
@@ -157,6 +182,64 @@ int devcoreServicePort(StationPort* port) {
     }
     if (result == 98) timeOutOverdue(port);
     sw.report = savedReport;
+    return result;
+}
+
+bool devcoreOthersListen(const DeviceRecord& record) {
+    for (int i = 0; i < g_devcore.deviceCount; ++i) {
+        const DeviceRecord& r = g_devcore.records[i];
+        if (&r == &record || r.port != record.port || r.modeWord == 0) continue;
+        switch (r.pushed[r.activeReadState].state) {
+            case READ_WAITING:
+            case READ_TIMED_OUT:
+            case READ_COMPLETE:
+            case READ_ARMED:
+            case READ_DECODE_ERROR:
+            // The synchronous start collects the answers of its starts after sending them all.
+            case READ_START_ALONE:
+            case READ_GLOBAL_START:
+            case READ_RECOVERY_SENT:
+                return true;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
+int devcoreDropUnclaimedInput(DeviceRecord* record) {
+    StationPort* port = record->port;
+    if (!port->queued || devcoreOthersListen(*record)) return 1;
+    return devcoreFlushPort(port);
+}
+
+int devcoreWaitReplyOrSample(DeviceRecord* record) {
+    StationPort& port = *record->port;
+    if (!port.queued) return devcoreWaitReply(record, nullptr);
+    // What is passed over is no failure of the reply: the checks stay quiet.
+    DevcoreSwitches& sw = g_devcore.switches;
+    const int savedReport = sw.report;
+    sw.report = 0;
+    int result = DEV_PENDING;
+    for (;;) {
+        const int sample = sampleAtHead(*record);
+        if (sample == 1) {
+            result = 1;
+            break;
+        }
+        // While the head may still become a sample, its first byte is not taken for the reply.
+        result = sample == DEV_PENDING ? DEV_PENDING : devcoreReceiveReply(record, nullptr);
+        if (result == 1 || result == DEV_TIMEOUT) break;
+        const double elapsed = timeutilNow() - record->sendEnd;
+        if (elapsed > record->replyTimeout) {
+            result = DEV_TIMEOUT;
+            break;
+        }
+        // 0: a byte that began no answer was dropped, and the next is looked at at once.
+        if (result == DEV_PENDING) serutilWaitInput(port.index, kQueuedWaitSeconds);
+    }
+    sw.report = savedReport;
+    if (result == DEV_TIMEOUT) devcoreReportTimeout(*record, timeutilNow() - record->sendEnd);
     return result;
 }
 

@@ -118,14 +118,14 @@ int sendFrame(DeviceRecord* record, const uint8_t* command, int n, int d, double
     return result;
 }
 
-void reportTimeout(const DeviceRecord& r, double elapsed) {
-    if ((g_devcore.switches.report && !r.autoComplete) ||
+}  // namespace
+
+void devcoreReportTimeout(const DeviceRecord& record, double elapsed) {
+    if ((g_devcore.switches.report && !record.autoComplete) ||
         (g_devcore.texts.traceFlags & DEVCORE_TRACE_TIMEOUTS))
-        devcoreSetError("Reply timed out for %s (%d ms)", r.name,
+        devcoreSetError("Reply timed out for %s (%d ms)", record.name,
                         static_cast<int>(std::lround(elapsed * 1000.0)));
 }
-
-}  // namespace
 
 void devcoreSetReplyPending(DeviceRecord* record, uint8_t echo, int d, double timeout, double sendEnd) {
     const DevcoreSwitches& sw = g_devcore.switches;
@@ -195,7 +195,7 @@ int devcoreReadReply(DeviceRecord* record, int d, int* headerSize, int* total) {
                     (got == 0 && elapsed > record->replyTimeout);
                 if (timedOut) {
                     result = 99;
-                    reportTimeout(*record, elapsed);
+                    devcoreReportTimeout(*record, elapsed);
                 }
             }
         }
@@ -259,7 +259,7 @@ int devcoreReceiveReply(DeviceRecord* record, uint8_t* data) {
         const double elapsed = timeutilNow() - record->sendEnd;
         if (elapsed <= record->replyTimeout) return 98;
         result = 99;
-        reportTimeout(*record, elapsed);
+        devcoreReportTimeout(*record, elapsed);
     }
     record->replyPending = 0;
     return result;

@@ -25,6 +25,10 @@ double devcoreSendAllowedAt(const DeviceRecord* record);
 // Marks the reply pending: the port's flag and the record's, echo, d, time-out as stored (0.1 s
 // without the precise time base; below 1 s x20 on Bluetooth, then x the timing multiplier).
 void devcoreSetReplyPending(DeviceRecord* record, uint8_t echo, int d, double timeout, double sendEnd);
+// Reports the record's reply as timed out after elapsed seconds ("Reply timed out for %s (%d
+// ms)") while the report flag is set and the record has no auto-complete flag, or with the trace
+// flag of time-outs.
+void devcoreReportTimeout(const DeviceRecord& record, double elapsed);
 // Gathers the reply of d data bytes into the port's buffer without waiting: 1 complete, 98 not
 // yet, 99 timed out ("Reply timed out for %s (%d ms)"), 0 ("Command too long", "Reply not
 // pending for %s", "Read failed for %s (%s)"). headerSize and total may be null.
@@ -105,11 +109,25 @@ int devcoreOpenPort(int portIndex, int baud);
 // Powers the devices off and closes the port when it is open; the open flag is cleared always.
 void devcoreClosePort(StationPort* port);
 
-// ---- portservice.cpp: pushed frames, stopping devices, link quality ----
+// ---- portservice.cpp: pushed frames, what a port holds, stopping devices, link quality ----
 
 // Takes one pushed frame off the head of the port's buffer for the device it belongs to. 1 a
 // frame was taken, 98 nothing complete yet, 0 an unmatched byte was dropped.
 int devcoreServicePort(StationPort* port);
+// Whether frames on the record's port may be another device's: one runs in a pushed mode (its
+// samples awaited, taken, timed out or refused, or it is armed for them), awaits a recovery's
+// answer, or the answer to a start that the synchronous start collects later.
+bool devcoreOthersListen(const DeviceRecord& record);
+// Discards what a queued port holds when no device but the record listens on it: bytes that came
+// while nobody listened are nobody's answer, and a command's answer is not to be looked for among
+// them, as a port out of queued mode is flushed at every send. 1, or the flush's failure ("Failed
+// to flush %s (%s)").
+int devcoreDropUnclaimedInput(DeviceRecord* record);
+// Waits for the record's pending reply as devcoreWaitReply does; on a queued port the record's
+// own pushed sample (its read echo with its IMU map, checks right) at the head of the buffer
+// ends the wait with 1 as well and is left there for the reads, and bytes that begin neither are
+// passed over without a report until the reply's time-out (99, reported as a time-out).
+int devcoreWaitReplyOrSample(DeviceRecord* record);
 // Flushes the port, waits 0.05 s (reads away what a Bluetooth port holds); 1 when nothing is
 // waiting then ("Failed to get rx count for %s (%s)" and 0 when it cannot tell).
 int devcoreDrainPort(StationPort* port);

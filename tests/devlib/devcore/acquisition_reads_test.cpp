@@ -26,6 +26,15 @@ class AcquisitionReads : public DevcoreRig {
         EXPECT_EQ(setUpImu(r, scenario.readPeriodUnit), 1) << lastError();
         return r;
     }
+    // Such an IMU on port 0 configured for the asynchronous push at 100 Hz, its time-stamp
+    // counter ticking 0.01 s a sample.
+    DeviceRecord* asyncImu(sim::ImuScenario scenario = {}) {
+        scenario.ticksPerSample = 1000;  // 0.01 s at 10 us a tick
+        DeviceRecord* r = imu(0, scenario);
+        ImuConfig c = imuConfig(2, 100);
+        EXPECT_EQ(devcoreImuSetConfig(nullptr, c), 1) << lastError();
+        return r;
+    }
 };
 
 TEST_F(AcquisitionReads, PolledImusOnTwoPortsDeliverScaledSamples) {
@@ -271,11 +280,7 @@ TEST_F(AcquisitionReads, AButtonBoardOnCtsReadsPressedWhileTheLineIsClear) {
 }
 
 TEST_F(AcquisitionReads, WithoutKeepAlivesTheImuFallsQuietAndTheLinkCheckEndsTheReads) {
-    sim::ImuScenario scenario;
-    scenario.ticksPerSample = 1000;  // 0.01 s at 10 us a tick
-    DeviceRecord* r = imu(0, scenario);
-    ImuConfig c = imuConfig(2, 100);
-    ASSERT_EQ(devcoreImuSetConfig(nullptr, c), 1) << lastError();
+    DeviceRecord* r = asyncImu();
     ASSERT_TRUE(r->acq.acknowledge);
     ASSERT_EQ(devcoreImuStart(nullptr), 1) << lastError();
     Station& s = *stations_.back();
@@ -298,14 +303,55 @@ TEST_F(AcquisitionReads, WithoutKeepAlivesTheImuFallsQuietAndTheLinkCheckEndsThe
     EXPECT_FALSE(s.bus.pushing(0));
 }
 
+TEST_F(AcquisitionReads, AStartToAnImuThatPushesAlreadyIsAnsweredByItsSamples) {
+    DeviceRecord* r = asyncImu();
+    // The IMU takes a start whose echo is lost, and pushes; it takes the next start for a
+    // keep-alive and does not echo it.
+    Station& s = *stations_.back();
+    s.bus.updateFaults(0, [](sim::StationFaults& f) { f.dropReply = 1; });
+    devcoreImuStart(nullptr);
+    ASSERT_EQ(r->pushed[0].state, READ_NO_START_ANSWER);
+    ASSERT_TRUE(s.bus.pushing(0));
+    wait(0.1);
+    EXPECT_EQ(devcoreImuStart(nullptr), 1) << lastError();
+    EXPECT_EQ(lastError(), "");
+    EXPECT_EQ(r->pushed[0].state, READ_WAITING) << "armed";
+    ImuData out{};
+    EXPECT_EQ(readImus(&out, 1), 1) << lastError();
+    EXPECT_EQ(out.words[0], 1600);
+}
+
+TEST_F(AcquisitionReads, AStartIsNotAnsweredByWhatTheImuPushedBeforeItFellSilent) {
+    DeviceRecord* r = asyncImu();
+    ASSERT_EQ(devcoreImuStart(nullptr), 1) << lastError();
+    Station& s = *stations_.back();
+    wait(0.1);
+    s.line->catchUp(platform::monotonicSeconds());
+    s.bus.updateFaults(0, [](sim::StationFaults& f) { f.silent = true; });
+    r->pushed[0].state = READ_ARMED;  // as the end of a recovery leaves it
+    devcoreImuStart(nullptr);
+    EXPECT_EQ(r->pushed[0].state, READ_NO_START_ANSWER);
+}
+
+TEST_F(AcquisitionReads, AStartNothingAnswersGivesUpAtItsTimeOut) {
+    sim::ImuScenario scenario;
+    scenario.unansweredStarts = -1;
+    DeviceRecord* r = asyncImu(scenario);
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);  // the second on the port the first left in queued mode
+        const double sent = now();
+        devcoreImuStart(nullptr);
+        EXPECT_LT(now() - sent, 0.05);
+        EXPECT_EQ(r->pushed[0].state, READ_NO_START_ANSWER);
+        EXPECT_EQ(lastError().rfind("Reply timed out for IMU1-0 (4", 0), 0u) << lastError();
+    }
+}
+
 TEST_F(AcquisitionReads, APauseInThePushingHoldsTheReadsAndTheTimeStampsJumpOverIt) {
     sim::ImuScenario scenario;
-    scenario.ticksPerSample = 1000;  // 0.01 s at 10 us a tick
     scenario.pauseAfter = 20;
     scenario.pauseSeconds = 0.3;
-    imu(0, scenario);
-    ImuConfig c = imuConfig(2, 100);
-    ASSERT_EQ(devcoreImuSetConfig(nullptr, c), 1) << lastError();
+    asyncImu(scenario);
     ASSERT_EQ(devcoreImuStart(nullptr), 1) << lastError();
     std::vector<double> stamps, times;
     const double started = now();

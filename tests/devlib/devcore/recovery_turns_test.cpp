@@ -1,6 +1,7 @@
 // Recovery turns of a lost device on the in-process line and the test clock, with its read-state
 // words set by hand: the ping counting of the re-contact phase, the restore steps with their
-// retries, the end of the recovery, and the failures a turn returns.
+// retries, the end of the recovery, the failures a turn returns, and what the port held before a
+// ping or step.
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ class RecoveryTurns : public DevcoreRig {
         return r;
     }
     Station& bus() { return *stations_.back(); }
+    // Plays the line on to now, so that what the devices sent by now is on its way to the host.
+    void playOn() { bus().line->catchUp(platform::monotonicSeconds()); }
     static int& word(DeviceRecord* r) { return devcoreActiveReply(*r).state; }
 
     // Services the port until the ping or step sent is answered (13) or timed out (14).
@@ -276,6 +279,58 @@ TEST_F(RecoveryTurns, ATurnWhileTheAnswerIsAwaitedSendsNothing) {
     EXPECT_EQ(devcoreRecoverStep(r), DEV_PENDING);
     EXPECT_TRUE(arrived().empty());
     EXPECT_EQ(word(r), READ_RECOVERY_SENT);
+}
+
+TEST_F(RecoveryTurns, WhatTheDevicePushedBeforeAPingOrStepIsNotTakenForItsAnswer) {
+    struct Case {
+        const char* what;
+        int step;  // 0 a ping (its answer 0x00), 1 the first register write (0x02)
+    } cases[] = {{"ping", 0}, {"register write", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startAfresh();
+        DeviceRecord* r = lost();
+        r->recovery.step = c.step;
+        // Frames whose bytes count up from 0, both answers' bytes among them, come while the
+        // turn has nothing awaited; then the device falls silent and hears nothing more.
+        sim::StationPush push;
+        push.period = 0.002;
+        bus().bus.startPushing(0, now(), push);
+        wait(0.03);
+        playOn();
+        bus().bus.updateFaults(0, [](sim::StationFaults& f) { f.silent = true; });
+        wait(0.005);
+        ASSERT_EQ(devcoreRecoverStep(r), DEV_PENDING);
+        EXPECT_EQ(settle(r), READ_RECOVERY_TIMED_OUT);
+    }
+}
+
+TEST_F(RecoveryTurns, WhatAnotherDeviceOnThePortMayTakeOutlastsATurn) {
+    struct Case {
+        const char* what;
+        int state;  // the other device's read-state word
+    } cases[] = {
+        {"its samples awaited", READ_WAITING},
+        {"its last sample overdue", READ_TIMED_OUT},
+        {"armed for its next cycle", READ_ARMED},
+        {"a start's answer to be collected", READ_START_ALONE},
+        {"a recovery's answer awaited", READ_RECOVERY_SENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startAfresh();
+        DeviceRecord* r = lost();
+        bus().bus.addDevice(device(1));
+        DeviceRecord* other = record(0, 1, DEVCORE_TYPE_IMU);
+        other->modeWord = DEVCORE_MODE_ASYNC_PUSH;
+        // Something of the other device's on the port, here the answer to a ping.
+        const uint8_t ping = 0;
+        ASSERT_EQ(devcoreSendCommand(other, &ping, 1, 0, 0.05), 1);
+        devcoreActiveReply(*other).state = c.state;
+        wait(0.002);
+        ASSERT_EQ(devcoreRecoverStep(r), DEV_PENDING);
+        EXPECT_EQ(devcoreWaitReply(other, nullptr), 1) << "kept for it";
+    }
 }
 
 }  // namespace

@@ -113,7 +113,6 @@ TEST_F(CoreStationBenchTest, AStartNobodyAnswersGivesUpAfterItsTime) {
     EXPECT_GT(timeutilNow() - before, 0.2);
     EXPECT_LT(timeutilNow() - before, 1.0);
     EXPECT_EQ(errorLogMessages(), std::vector<std::string>{"IMU start error (timeout)"});
-    EXPECT_FALSE(g_imuStarted[0].load());
 }
 
 }  // namespace

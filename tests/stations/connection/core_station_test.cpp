@@ -115,20 +115,25 @@ TEST_F(CoreStationTest, TheCurrentImusLatestSampleIsItsFirstSixWordsAndTemperatu
     EXPECT_EQ(s.counts, (std::array<int, kImuAxisCount>{1000, 2000, 3000, 4000, 5000, 65535}));
     EXPECT_EQ(s.temperature, 31.75);
     EXPECT_EQ(g_fake.calls, (std::vector<std::string>{"start 1", "read 1", "read 1", "read 1"}));
-    EXPECT_FALSE(g_imuStarted[1].load()) << "started again at the next read";
 }
 
 TEST_F(CoreStationTest, AFailedReadKeepsTheOlderSampleAndStartsTheImuAgainNextTime) {
     imus(1);
     g_imuData.words[0] = 777;
     g_imuData.temperature = 12.5;
-    g_fake.readAnswers = {0};
+    g_fake.readAnswers = {0, DEV_OK, DEV_PENDING};
+    g_fake.delivered.words[0] = 888;
+    g_fake.delivered.temperature = 31.0;
     ImuSample s;
     EXPECT_FALSE(station.readImuSample(s));
     EXPECT_EQ(s.counts[0], 777);
     EXPECT_EQ(s.temperature, 12.5);
-    EXPECT_FALSE(g_imuStarted[0].load());
     EXPECT_EQ(errorLogMessages(), std::vector<std::string>{"IMU data read error (driver error)"});
+
+    ASSERT_TRUE(station.readImuSample(s));
+    EXPECT_EQ(s.counts[0], 888);
+    EXPECT_EQ(s.temperature, 31.0);
+    EXPECT_EQ(g_fake.calls, (std::vector<std::string>{"start 0", "read 0", "start 0", "read 0", "read 0"}));
 }
 
 TEST_F(CoreStationTest, WithoutAnImuAtTheCurrentIndexNothingIsCalled) {

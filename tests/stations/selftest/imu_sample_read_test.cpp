@@ -39,35 +39,34 @@ class ImuSampleReadTest : public SelfTestFixture {
         platform::removeTestClock();
     }
     // Reads with the two scripts; steps call them by reference, so their records stay here.
-    bool read(std::atomic<bool>& started) {
-        return ReadImuSampleWith({[this] { return start(); }, [this] { return reads(); }}, started);
+    bool read() {
+        return ReadImuSampleWith({[this] { return start(); }, [this] { return reads(); }});
     }
     Script start{std::vector<int>{DEV_OK}};
     Script reads{std::vector<int>{DEV_OK, DEV_PENDING}};
 };
 
 TEST_F(ImuSampleReadTest, ASampleIsTakenFiftyMillisecondsAfterTheStart) {
-    std::atomic<bool> started{false};
-    EXPECT_TRUE(read(started));
+    EXPECT_TRUE(read());
     ASSERT_EQ(start.calls.size(), 1u);
     ASSERT_FALSE(reads.calls.empty());
     EXPECT_NEAR(reads.calls.front() - start.calls.front(), 0.05, 1e-9);
-    // Every success leaves the IMU to be started again at the next call.
-    EXPECT_FALSE(started.load());
 }
 
-TEST_F(ImuSampleReadTest, AStartedImuIsNotStartedAgain) {
-    std::atomic<bool> started{true};
-    EXPECT_TRUE(read(started));
-    EXPECT_TRUE(start.calls.empty());
+TEST_F(ImuSampleReadTest, AGoodReadIsFollowedByAStartAtTheNextCall) {
+    // The start is what keeps a pushing IMU going.
+    reads = Script({DEV_OK, DEV_PENDING, DEV_OK, DEV_PENDING});
+    EXPECT_TRUE(read());
+    EXPECT_TRUE(read());
+    ASSERT_EQ(start.calls.size(), 2u);
+    EXPECT_NEAR(reads.calls[2] - start.calls[1], 0.05, 1e-9);
 }
 
 TEST_F(ImuSampleReadTest, AFailedReadIsFollowedByAStartAtTheNextCall) {
     // The start is what keeps a pushing IMU going and brings back a lost one.
     reads = Script({0, DEV_OK, DEV_PENDING});
-    std::atomic<bool> started{false};
-    EXPECT_FALSE(read(started));
-    EXPECT_TRUE(read(started));
+    EXPECT_FALSE(read());
+    EXPECT_TRUE(read());
     ASSERT_EQ(start.calls.size(), 2u);
     EXPECT_GT(reads.calls[1], start.calls[1]);
 }
@@ -92,10 +91,7 @@ TEST_F(ImuSampleReadTest, ReadAnswersDecideTheSample) {
     };
     for (const auto& c : cases) {
         reads = Script(c.answers, c.cost);
-        std::atomic<bool> started{false};
-        EXPECT_EQ(read(started), c.ok) << c.name;
-        // Failed or not, the next call starts the IMU again.
-        EXPECT_FALSE(started.load()) << c.name;
+        EXPECT_EQ(read(), c.ok) << c.name;
         const std::vector<std::string> log = errorLogMessages();
         if (*c.logged)
             EXPECT_EQ(log.empty() ? "" : log.back(), c.logged) << c.name;
@@ -107,8 +103,7 @@ TEST_F(ImuSampleReadTest, ReadAnswersDecideTheSample) {
 
 TEST_F(ImuSampleReadTest, APendingReadIsPolledEveryMillisecondForTwoHundred) {
     reads = Script({DEV_PENDING});
-    std::atomic<bool> started{false};
-    EXPECT_FALSE(read(started));
+    EXPECT_FALSE(read());
     const double first = reads.calls.front(), last = reads.calls.back();
     EXPECT_GT(last - first, kImuRetrySeconds);
     EXPECT_LT(last - first, kImuRetrySeconds + 0.0015);
@@ -132,8 +127,7 @@ TEST_F(ImuSampleReadTest, StartAnswersDecideTheStart) {
     for (const auto& c : cases) {
         start = Script(c.answers);
         reads = Script({DEV_OK, DEV_PENDING});
-        std::atomic<bool> started{false};
-        EXPECT_EQ(read(started), c.ok) << c.name;
+        EXPECT_EQ(read(), c.ok) << c.name;
         // Nothing is read from an IMU that did not start.
         EXPECT_EQ(reads.calls.empty(), !c.ok) << c.name;
         const std::vector<std::string> log = errorLogMessages();
