@@ -80,6 +80,7 @@ TEST_F(DialogTest, EnterSendsTheDefaultButtonEscapeAndCloseBoxSendCancel) {
 TEST_F(DialogTest, EnterWithoutDefaultButtonSendsIdOk) {
     open();
     session.onUi([this] { dlg.setDefaultButton(0); });
+    session.robot().focus(dlg, kEdit);
     session.robot().pressEnter(dlg);
     ASSERT_TRUE(ended());
     EXPECT_EQ(result, ui::IDOK);
@@ -202,7 +203,7 @@ TEST_F(DialogTest, DataExchangeMovesValuesAndRefusesANumberOutOfRange) {
 TEST_F(DialogTest, OkWithAValueThatFailsValidationKeepsTheDialogOpen) {
     open();
     session.robot().setAutoAnswer(ui::IDOK);
-    dlg.edit(kNumber).setText("99");
+    session.robot().type(dlg, kNumber, "99");
     session.robot().pressEnter(dlg);  // default button, not OK
     session.onUi([this] { dlg.setDefaultButton(0); });
     session.robot().pressEnter(dlg);

@@ -119,10 +119,21 @@ TEST_P(KeyboardFocusOfABox, TakesTheKeysOverItsDialogAndGivesThemBackWhenAnswere
             press(Qt::Key_Return);
             EXPECT_TRUE(waitUntil([&] { return owner.answer == ui::IDOK; }, std::chrono::seconds(5)));
             EXPECT_TRUE(waitUntil([] { return visibleMessageBox() == nullptr; }, std::chrono::seconds(5)));
-            // Closed, the box leaves the keys to its dialog: Enter reaches the default button.
+            // Closed, the box leaves the keys to its dialog: Enter reaches the button that has
+            // the focus there, the default one or the one the click left it on (which asks again).
             EXPECT_TRUE(keyboardIn(owner));
-            press(Qt::Key_Return);
-            EXPECT_TRUE(waitUntil([&] { return owner.defaults == 1; }, std::chrono::seconds(5)));
+            if (GetParam() == Opened::ByAClick) {
+                // Queued as the display queues it: the handler it runs waits in the box's loop.
+                ui::onUi([&] { qtinput::queueKey(backend->widgetOf(owner), Qt::Key_Return); });
+                EXPECT_TRUE(waitUntil([&] { return owner.buttons == 2; }, std::chrono::seconds(5)));
+                EXPECT_TRUE(keyboardInTheBox());
+                press(Qt::Key_Return);
+                EXPECT_TRUE(waitUntil([] { return visibleMessageBox() == nullptr; }, std::chrono::seconds(5)));
+                EXPECT_EQ(owner.defaults.load(), 0);
+            } else {
+                press(Qt::Key_Return);
+                EXPECT_TRUE(waitUntil([&] { return owner.defaults == 1; }, std::chrono::seconds(5)));
+            }
         });
 }
 
