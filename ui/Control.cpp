@@ -75,7 +75,8 @@ bool Control::takesFocus() const {
 }
 
 bool Control::takesEnter() const {
-    const bool multiLine = kind_ == ControlKind::RichEdit || (kind_ == ControlKind::Edit && (style_ & style::MultiLine));
+    const bool multiLine =
+        kind_ == ControlKind::RichEdit || (kind_ == ControlKind::Edit && (style_ & style::MultiLine));
     return multiLine && (style_ & style::WantReturn) && !(style_ & style::ReadOnly);
 }
 

@@ -203,7 +203,8 @@ class PushButtonWidget : public QPushButton {
         initStyleOption(&option);
         painter.drawControl(QStyle::CE_PushButton, option);
         if (option.state & QStyle::State_HasFocus)
-            drawFocusMark(*this, painter, style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this));
+            drawFocusMark(*this, painter,
+                          style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this));
     }
 };
 
@@ -231,7 +232,8 @@ using ListViewWidget = FramedFocus<QTreeWidget>;
 // dialog's unless the edit starts new lines with it.
 class TextEditWidget : public FramedFocus<QTextEdit> {
   public:
-    TextEditWidget(QWidget* parent, bool takesEnter) : FramedFocus<QTextEdit>(parent), takesEnter_(takesEnter) {
+    TextEditWidget(QWidget* parent, bool takesEnter)
+        : FramedFocus<QTextEdit>(parent), takesEnter_(takesEnter) {
         setTabChangesFocus(true);
     }
 

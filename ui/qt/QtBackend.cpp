@@ -213,7 +213,8 @@ void QtBackend::showFocus(Window& top) {
     if (!widget || !widget->attached()) return;
     QWidget* target = nullptr;
     if (Control* c = top.focusedControl()) {
-        if (auto* owner = static_cast<WindowWidget*>(widgetOf(c->owner()))) target = owner->controlWidget(c->id());
+        if (auto* owner = static_cast<WindowWidget*>(widgetOf(c->owner())))
+            target = owner->controlWidget(c->id());
     }
     widget->showFocus(target);
     std::function<void(Window&)> syncButtons = [&](Window& w) {
