@@ -180,9 +180,9 @@ class PaintColours {
     QPointer<WindowWidget> owner_;
 };
 
-// The style's focus mark over a rectangle of the widget, drawn where the widget's own drawing
-// shows none: a push button whose default look is the look the style gives focus, and the frames
-// of texts and lists. The style shows it once the keyboard has moved the focus, as its own marks.
+// The style's focus mark over a rectangle of the widget, where the widget's own drawing shows
+// none: a push button whose default look is the look the style gives focus. The style shows it
+// once the keyboard has moved the focus, as its own marks.
 void drawFocusMark(QWidget& widget, QPainter& painter, const QRect& r) {
     QStyleOptionFocusRect option;
     option.initFrom(&widget);
@@ -208,7 +208,9 @@ class PushButtonWidget : public QPushButton {
     }
 };
 
-// A text or list in a scrolled frame, with the focus mark on its frame while it has the focus.
+// A text or list in a scrolled frame. The style marks the focus of its text fields on their
+// frame and draws a scrolled frame alike with or without it, so while it has the focus its frame
+// is drawn as the style draws a text field's with the focus.
 template <class Base>
 class FramedFocus : public Base {
   public:
@@ -220,7 +222,11 @@ class FramedFocus : public Base {
         const bool handled = Base::event(e);
         if (e->type() == QEvent::Paint && this->hasFocus()) {
             QPainter painter(this);
-            drawFocusMark(*this, painter, this->rect());
+            QStyleOptionFrame option;
+            option.initFrom(this);
+            option.lineWidth = this->frameWidth();
+            option.state |= QStyle::State_HasFocus | QStyle::State_Sunken;
+            this->style()->drawPrimitive(QStyle::PE_FrameLineEdit, &option, &painter, this);
         }
         return handled;
     }
