@@ -24,7 +24,8 @@ class Bitmap;
 struct MessageBoxRequest;
 struct FileDialogRequest;
 
-enum class WindowChange { Text, Enabled, Visible, Geometry, Painted, Activated };
+// Focus: the keyboard focus of a top-level window and its pages moved (Window::focusedControl).
+enum class WindowChange { Text, Enabled, Visible, Geometry, Painted, Activated, Focus };
 enum class ControlChange {
     Text,
     Enabled,

@@ -31,6 +31,7 @@ Control& Control::enable(bool on) {
         if (enabled_ == on) return;
         enabled_ = on;
         changed(ControlChange::Enabled);
+        if (!on) owner_.dropUnusableFocus();
     });
     return *this;
 }
@@ -44,6 +45,7 @@ Control& Control::show(bool on) {
         if (visible_ == on) return;
         visible_ = on;
         changed(ControlChange::Visible);
+        if (!on) owner_.dropUnusableFocus();
     });
     return *this;
 }
@@ -54,6 +56,37 @@ bool Control::isVisible() const {
 
 bool Control::isUsable() const {
     return onUi([&] { return enabled_ && visible_ && owner_.isUsable(); });
+}
+
+bool Control::takesFocus() const {
+    switch (kind_) {
+        case ControlKind::PushButton:
+        case ControlKind::CheckBox:
+        case ControlKind::RadioButton:
+        case ControlKind::Edit:
+        case ControlKind::RichEdit:
+        case ControlKind::ComboBox:
+        case ControlKind::ListBox:
+        case ControlKind::ListView:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool Control::takesEnter() const {
+    const bool multiLine =
+        kind_ == ControlKind::RichEdit || (kind_ == ControlKind::Edit && (style_ & style::MultiLine));
+    return multiLine && (style_ & style::WantReturn) && !(style_ & style::ReadOnly);
+}
+
+bool Control::showsAsDefault() const {
+    return onUi([&] {
+        if (kind_ != ControlKind::PushButton) return false;
+        const Control* focus = owner_.focusedControl();
+        if (focus && focus->kind() == ControlKind::PushButton) return focus == this;
+        return owner_.defaultButton() == id_;
+    });
 }
 
 Control& Control::setText(const std::string& text) {

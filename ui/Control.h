@@ -49,6 +49,14 @@ class Control {
     Rect rect() const;
     // Whether the user can reach it: enabled and visible, and so are its window and its parents.
     bool isUsable() const;
+    // Whether its kind takes the keyboard focus (a Tab stop): buttons, check boxes, radio
+    // buttons, edits, lists and list views; not texts, frames, pictures, bars or up-down arrows.
+    bool takesFocus() const;
+    // Whether Enter is a key of its own rather than the dialog's: an edit that starts a new line.
+    bool takesEnter() const;
+    // Whether a push button shows as the one Enter presses: while a push button has the focus,
+    // that one; otherwise the window's default button.
+    bool showsAsDefault() const;
 
     // A font of the control's own, in place of the dialog's; nothing when it has none.
     Control& setFont(const Font& f);

@@ -60,6 +60,7 @@ bool Dialog::create(Window* parent) {
         if (isCreated()) return true;
         if (!build(parent)) return false;
         OnInitDialog();
+        if (!parent) focusDefaultButton();
         invalidate();
         return true;
     });
@@ -87,6 +88,7 @@ int Dialog::doModal() {
             }
         } leave{this, c};
         OnInitDialog();
+        focusDefaultButton();
         invalidate();
         modalDepth_ = c->loopDepth() + 1;
         c->runUntil([this] { return result_.has_value(); });

@@ -1,8 +1,9 @@
 #pragma once
 // A dialog built from its template: controls by id, a modal loop, data exchange, and the key
-// routing of Enter (the default button's id, IDOK without one), Escape (id 2) and the close box
-// (a close message whose default is id 2). Handlers without an own binding for ids 1 and 2 go
-// to OnOK and OnCancel.
+// routing of Enter (the push button with the keyboard focus, else the default button's id, IDOK
+// without one), Escape (id 2) and the close box (a close message whose default is id 2). It
+// opens with the focus on its default button. Handlers without an own binding for ids 1 and 2
+// go to OnOK and OnCancel.
 #include <atomic>
 #include <optional>
 

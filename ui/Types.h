@@ -1,5 +1,6 @@
 #pragma once
 // Basic value types of the window layer: geometry, message parameters and the standard ids.
+#include <algorithm>
 #include <cstdint>
 
 namespace ui {
@@ -31,6 +32,11 @@ struct Rect {
     bool empty() const { return right <= left || bottom <= top; }
     bool contains(Point p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
     Rect offset(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
+    // The part both cover; empty() when they do not overlap.
+    Rect intersected(const Rect& o) const {
+        return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right),
+                std::min(bottom, o.bottom)};
+    }
     bool operator==(const Rect&) const = default;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/UserInput.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "ui/Context.h"
 #include "ui/Window.h"
@@ -50,6 +51,18 @@ void checkRadio(Window& w, Control& chosen) {
     }
 }
 
+// A control the user acts on with the pointer takes the keyboard focus, when it takes focus at all.
+void focusOn(Control& c) {
+    if (c.takesFocus()) c.owner().moveFocus(&c);
+}
+
+// The controls in the order Tab goes through them: the window's own, then its child windows'
+// (a page area's pages), each in template order.
+void appendTabOrder(Window& w, std::vector<Control*>& order) {
+    for (Control* c : w.controls()) order.push_back(c);
+    for (Window* child : w.childWindows()) appendTabOrder(*child, order);
+}
+
 // Enter and Escape go to the dialog that owns the window (a page passes them to its dialog
 // when it has no default button of its own).
 Window& keyTarget(Window& w) {
@@ -63,6 +76,7 @@ Window& keyTarget(Window& w) {
 std::string click(Window& w, int id) {
     Control* c = nullptr;
     if (auto why = reach(w, id, c); !why.empty()) return why;
+    focusOn(*c);
     if (c->kind() == ControlKind::CheckBox) c->setCheck(c->check() == 1 ? 0 : 1);
     if (c->kind() == ControlKind::RadioButton) checkRadio(w, *c);
     w.dispatchNotify(id, Notify::Clicked);
@@ -84,6 +98,7 @@ std::string select(Window& w, int id, int index) {
     if (!isList(*c)) return where(w, id) + " is not a list";
     const int n = c->kind() == ControlKind::ListView ? c->itemCount() : c->count();
     if (index < 0 || index >= n) return where(w, id) + " has no item " + std::to_string(index);
+    focusOn(*c);
     c->setCurSel(index);
     w.dispatchNotify(id, Notify::SelChange);
     return {};
@@ -100,6 +115,7 @@ std::string selectString(Window& w, int id, const std::string& item) {
 std::string doubleClick(Window& w, int id) {
     Control* c = nullptr;
     if (auto why = reach(w, id, c); !why.empty()) return why;
+    focusOn(*c);
     w.dispatchNotify(id, Notify::DblClick);
     return {};
 }
@@ -111,6 +127,7 @@ std::string type(Window& w, int id, const std::string& text) {
         c->kind() != ControlKind::ComboBox)
         return where(w, id) + " does not take typing";
     if (c->style() & style::ReadOnly) return where(w, id) + " is read-only";
+    focusOn(*c);
     c->setText(text);
     w.dispatchNotify(id, Notify::Change);
     return {};
@@ -130,9 +147,49 @@ std::string spin(Window& w, int id, int delta) {
     return {};
 }
 
+std::string focus(Window& w, int id) {
+    Control* c = nullptr;
+    if (auto why = reach(w, id, c); !why.empty()) return why;
+    if (!c->takesFocus()) return where(w, id) + " does not take the keyboard focus";
+    w.moveFocus(c);
+    return {};
+}
+
+std::string tab(Window& w, bool backwards) {
+    Window& top = w.topLevel();
+    if (auto why = windowRefusal(top); !why.empty()) return why;
+    std::vector<Control*> order;
+    appendTabOrder(top, order);
+    const int n = static_cast<int>(order.size());
+    // From the control that has the focus (usable or not); from before the first without one.
+    const auto at = std::find(order.begin(), order.end(), top.focusedControl());
+    int from = at == order.end() ? (backwards ? n : -1) : static_cast<int>(at - order.begin());
+    for (int step = 1; step <= n; ++step) {
+        Control* next = order[((from + (backwards ? -step : step)) % n + n) % n];
+        if (next->takesFocus() && next->isUsable()) {
+            top.moveFocus(next);
+            return {};
+        }
+    }
+    return {};
+}
+
 std::string pressEnter(Window& w) {
     Window& t = keyTarget(w);
     if (auto why = windowRefusal(t); !why.empty()) return why;
+    // A push button with the focus is the default while it has it; an edit that starts new
+    // lines keeps Enter for itself.
+    if (Control* f = w.focusedControl(); f && f->isUsable()) {
+        if (f->kind() == ControlKind::PushButton) {
+            f->owner().dispatchNotify(f->id(), Notify::Clicked);
+            return {};
+        }
+        if (f->takesEnter()) {
+            f->setText(f->text() + "\r\n");
+            f->owner().dispatchNotify(f->id(), Notify::Change);
+            return {};
+        }
+    }
     int id = t.defaultButton();
     if (id != 0) {
         Control* c = t.findControl(id);

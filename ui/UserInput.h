@@ -22,7 +22,14 @@ std::string doubleClick(Window& w, int id);
 std::string type(Window& w, int id, const std::string& text);
 // Up-down: one step up (+1) or down (-1), after the before-change notification.
 std::string spin(Window& w, int id, int delta);
-// Keys of a dialog and its close box.
+// The keyboard focus: a click into a control (a control the user clicks, selects in, types into
+// or double-clicks takes it too), and Tab (Shift+Tab backwards) to the next control that takes
+// it, in template order, the pages' controls after their dialog's, round to the first.
+std::string focus(Window& w, int id);
+std::string tab(Window& w, bool backwards = false);
+// Keys of a dialog and its close box. Enter presses the push button that has the focus; in an
+// edit that starts new lines it starts one; elsewhere it sends the default button's id (IDOK
+// without one; a disabled default button ignores it).
 std::string pressEnter(Window& w);
 std::string pressEscape(Window& w);
 std::string closeBox(Window& w);

@@ -44,6 +44,7 @@ void Window::enableWindow(bool on) {
         if (enabled_ == on) return;
         enabled_ = on;
         notifyChanged(WindowChange::Enabled);
+        if (!on) dropUnusableFocus();
     });
 }
 
@@ -56,6 +57,7 @@ void Window::showWindow(bool on) {
         if (visible_ == on) return;
         visible_ = on;
         notifyChanged(WindowChange::Visible);
+        if (!on) dropUnusableFocus();
     });
 }
 
@@ -137,6 +139,38 @@ int Window::defaultButton() const {
 
 void Window::setDefaultButton(int id) {
     onUi([&] { defaultButton_ = id; });
+}
+
+Window& Window::topLevel() {
+    Window* w = this;
+    while (w->parent_) w = w->parent_;
+    return *w;
+}
+
+Control* Window::focusedControl() const {
+    return onUi([&] { return const_cast<Window*>(this)->topLevel().focus_; });
+}
+
+void Window::moveFocus(Control* c) {
+    onUi([&] {
+        Window& top = topLevel();
+        if (top.focus_ == c) return;
+        top.focus_ = c;
+        top.notifyChanged(WindowChange::Focus);
+    });
+}
+
+void Window::dropUnusableFocus() {
+    Control* c = focusedControl();
+    if (c && !c->isUsable()) moveFocus(nullptr);
+}
+
+void Window::focusDefaultButton() {
+    Control* c = findControl(defaultButton_);
+    Window& top = topLevel();
+    top.focus_ = c && c->takesFocus() && c->isUsable() ? c : nullptr;
+    // Told even when the window itself keeps the keys: the backend puts them there.
+    top.notifyChanged(WindowChange::Focus);
 }
 
 LResult Window::sendMessage(unsigned msg, WParam wParam, LParam lParam) {
@@ -311,6 +345,11 @@ void Window::destroyWindow() {
     }
     created_.store(false);
     paintPending_ = false;
+    // Its controls go: the focus of its top-level window, when one of them has it, goes too.
+    if (Window& top = topLevel(); top.focus_ && &top.focus_->owner() == this) {
+        top.focus_ = nullptr;
+        if (&top != this) top.notifyChanged(WindowChange::Focus);
+    }
     if (parent_) {
         auto& siblings = parent_->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());

@@ -84,6 +84,13 @@ class Window {
     int defaultButton() const;
     void setDefaultButton(int id);
 
+    // The keyboard focus, one for a top-level window and its pages: the control that takes the
+    // keys, or nullptr while the window itself has them. A control loses it when it, or a window
+    // it lies in, is disabled, hidden or destroyed, as on the platform.
+    Control* focusedControl() const;
+    // The top-level window this one lies in (itself when it has no parent).
+    Window& topLevel();
+
     // Messages: a send waits until the handler has returned (from a worker too); a post returns
     // at once and the handler runs in a later round of the UI loop.
     LResult sendMessage(unsigned msg, WParam wParam = 0, LParam lParam = 0);
@@ -129,6 +136,11 @@ class Window {
     void dispatchSize(int cx, int cy);
     // The Escape key; OnEscape decides what it does.
     void dispatchEscape() { OnEscape(); }
+    // Moves the keyboard focus of this window's top-level window to c (one of its controls or its
+    // pages', nullptr for none) and tells the backend when it moved.
+    void moveFocus(Control* c);
+    // Drops the focus when the control that has it can no longer take the keys.
+    void dropUnusableFocus();
     void paint();
 
   protected:
@@ -191,6 +203,8 @@ class Window {
     void destroyWindow();
     void joinWorkers();
     void markGoingAway();
+    // A dialog opens with the keys on its default button, else on the dialog itself.
+    void focusDefaultButton();
 
     int id_ = 0;
 
@@ -214,6 +228,7 @@ class Window {
     Bitmap surface_;
     bool paintPending_ = false;
     int defaultButton_ = 0;
+    Control* focus_ = nullptr;  // kept by the top-level window
     std::vector<std::unique_ptr<Control>> controls_;
     std::vector<Window*> children_;
     std::map<int, std::function<void()>> commands_;

@@ -6,8 +6,7 @@ namespace {
 
 // Fills the area but for the hole: the bands above and below it, and beside it.
 void fillAround(ui::Dc& dc, const ui::Rect& area, const ui::Rect& hole, ui::Color c) {
-    const ui::Rect h{std::max(area.left, hole.left), std::max(area.top, hole.top),
-                     std::min(area.right, hole.right), std::min(area.bottom, hole.bottom)};
+    const ui::Rect h = area.intersected(hole);
     if (h.empty()) {
         dc.fillSolidRect(area, c);
         return;

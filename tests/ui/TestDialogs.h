@@ -28,6 +28,7 @@ inline constexpr int kList = 108;
 inline constexpr int kRadio1 = 109;
 inline constexpr int kRadio2 = 110;
 inline constexpr int kNumber = 111;
+inline constexpr int kNotes = 112;
 
 inline void registerTestTemplates() {
     using ui::ControlKind;
@@ -50,6 +51,7 @@ inline void registerTestTemplates() {
         {kRadio1, ControlKind::RadioButton, "One", {5, 125, 40, 10}, st::Group, 0},
         {kRadio2, ControlKind::RadioButton, "Two", {50, 125, 40, 10}, 0, 0},
         {kNumber, ControlKind::Edit, "", {100, 125, 40, 12}, 0, 0},
+        {kNotes, ControlKind::Edit, "", {145, 125, 50, 20}, st::MultiLine | st::WantReturn, 0},
     };
     ui::registerTemplate(d);
     ui::DialogTemplate sizable;

@@ -2,6 +2,7 @@
 // data exchange as the scripted user sees them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -80,10 +81,116 @@ TEST_F(DialogTest, EnterSendsTheDefaultButtonEscapeAndCloseBoxSendCancel) {
 TEST_F(DialogTest, EnterWithoutDefaultButtonSendsIdOk) {
     open();
     session.onUi([this] { dlg.setDefaultButton(0); });
+    session.robot().focus(dlg, kEdit);
     session.robot().pressEnter(dlg);
     ASSERT_TRUE(ended());
     EXPECT_EQ(result, ui::IDOK);
     EXPECT_EQ(log().back(), "OnOK");
+}
+
+TEST_F(DialogTest, EnterPressesThePushButtonThatHasTheKeyboardFocusElseTheDefaultButton) {
+    open();
+    auto& robot = session.robot();
+    struct Case {
+        const char* focus;  // how the focus got where it is
+        std::function<void()> move;
+        std::string pressed;
+    };
+    const Case cases[] = {
+        {"at the opening", [] {}, "default"},
+        {"a button clicked", [&] { robot.click(dlg, kButton); }, "button"},
+        {"a check box clicked", [&] { robot.click(dlg, kCheck); }, "default"},
+        {"an edit typed into", [&] { robot.type(dlg, kEdit, "1"); }, "default"},
+        {"a button reached with Shift+Tab",
+         [&] {
+             robot.focus(dlg, kDefault);
+             robot.pressTab(dlg, true);
+         },
+         "button"},
+        {"a multi-line edit", [&] { robot.focus(dlg, kRich); }, "default"},
+        {"a list chosen in", [&] { robot.select(dlg, kCombo, 1); }, "default"},
+        {"a button disabled with it and enabled again",
+         [&] {
+             robot.focus(dlg, kButton);
+             dlg.control(kButton).enable(false).enable(true);
+         },
+         "default"},
+        {"a button hidden with it and shown again",
+         [&] {
+             robot.focus(dlg, kButton);
+             dlg.control(kButton).show(false).show(true);
+         },
+         "default"},
+    };
+    for (const Case& c : cases) {
+        c.move();
+        const size_t before = log().size();
+        robot.pressEnter(dlg);
+        ASSERT_EQ(log().size(), before + 1) << c.focus;
+        EXPECT_EQ(log().back(), c.pressed) << c.focus;
+    }
+    EXPECT_TRUE(dlg.isCreated());
+}
+
+TEST_F(DialogTest, ThePushButtonWithTheFocusShowsAsTheDefaultWhileItHasIt) {
+    open();
+    auto shown = [this] {
+        return std::pair{dlg.control(kButton).showsAsDefault(), dlg.control(kDefault).showsAsDefault()};
+    };
+    EXPECT_EQ(shown(), std::pair(false, true));
+    session.robot().focus(dlg, kButton);
+    EXPECT_EQ(shown(), std::pair(true, false));
+    session.robot().focus(dlg, kEdit);
+    EXPECT_EQ(shown(), std::pair(false, true));
+}
+
+TEST_F(DialogTest, TabGoesThroughTheControlsThatTakeTheFocusInTheirOrderAndRound) {
+    open();
+    auto& robot = session.robot();
+    auto focusedId = [this] {
+        ui::Control* c = dlg.focusedControl();
+        return c ? c->id() : 0;
+    };
+    // From the default button; the progress bar and the up-down control are no stops.
+    std::vector<int> forward;
+    for (int i = 0; i < 11; ++i) {
+        robot.pressTab(dlg);
+        forward.push_back(focusedId());
+    }
+    EXPECT_EQ(forward, (std::vector<int>{kCheck, kCombo, kEdit, kRich, kList, kRadio1, kRadio2, kNumber,
+                                         kNotes, kButton, kDefault}));
+    // Disabled and hidden controls are passed over, backwards too.
+    dlg.control(kCombo).enable(false);
+    dlg.control(kEdit).show(false);
+    std::vector<int> backward;
+    for (int i = 0; i < 9; ++i) {
+        robot.pressTab(dlg, true);
+        backward.push_back(focusedId());
+    }
+    EXPECT_EQ(backward,
+              (std::vector<int>{kButton, kNotes, kNumber, kRadio2, kRadio1, kList, kRich, kCheck, kDefault}));
+    EXPECT_THROW(robot.focus(dlg, kProgress), RobotError);
+    EXPECT_THROW(robot.focus(dlg, kCombo), RobotError);
+    EXPECT_EQ(focusedId(), kDefault);
+}
+
+TEST_F(DialogTest, EnterInAnEditThatStartsNewLinesStartsOneThereAndPressesNothing) {
+    open();
+    session.robot().type(dlg, kNotes, "first");
+    session.robot().pressEnter(dlg);
+    EXPECT_EQ(dlg.edit(kNotes).text(), "first\r\n");
+    EXPECT_TRUE(log().empty());
+    EXPECT_TRUE(dlg.isCreated());
+}
+
+TEST_F(DialogTest, ADialogWithoutADefaultButtonOpensWithTheKeysOnItselfAndEnterIsOk) {
+    SizingDialog plain;  // one push button, none of them the default
+    session.start([&] { result = plain.doModal(); });
+    ASSERT_TRUE(session.robot().waitUntil([&] { return plain.isCreated(); }));
+    EXPECT_EQ(plain.focusedControl(), nullptr);
+    session.robot().pressEnter(plain);
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(result, ui::IDOK);
 }
 
 TEST_F(DialogTest, UserActionsReachTheHandlersByIdButCodeChangesNotify) {
@@ -202,7 +309,7 @@ TEST_F(DialogTest, DataExchangeMovesValuesAndRefusesANumberOutOfRange) {
 TEST_F(DialogTest, OkWithAValueThatFailsValidationKeepsTheDialogOpen) {
     open();
     session.robot().setAutoAnswer(ui::IDOK);
-    dlg.edit(kNumber).setText("99");
+    session.robot().type(dlg, kNumber, "99");
     session.robot().pressEnter(dlg);  // default button, not OK
     session.onUi([this] { dlg.setDefaultButton(0); });
     session.robot().pressEnter(dlg);

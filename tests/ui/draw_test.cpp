@@ -31,6 +31,32 @@ std::filesystem::path tempFile(const std::string& name) {
 }
 }  // namespace
 
+TEST(DrawTest, TwoRectanglesIntersectInWhatBothCoverRightAndBottomLeftOut) {
+    struct Case {
+        const char* name;
+        ui::Rect a, b;
+        ui::Rect both;  // meaningful where not empty
+        bool empty;
+    };
+    const Case cases[] = {
+        {"overlapping corners", {0, 0, 10, 10}, {5, 6, 20, 20}, {5, 6, 10, 10}, false},
+        {"one inside the other", {0, 0, 100, 50}, {10, 20, 30, 40}, {10, 20, 30, 40}, false},
+        {"one column in common", {0, 0, 10, 10}, {9, -5, 30, 5}, {9, 0, 10, 5}, false},
+        {"edge to edge", {0, 0, 10, 10}, {10, 0, 20, 10}, {}, true},
+        {"apart", {0, 0, 10, 10}, {20, 20, 30, 30}, {}, true},
+        {"with an empty one", {0, 0, 10, 10}, {3, 3, 3, 8}, {}, true},
+    };
+    for (const Case& c : cases) {
+        for (bool swapped : {false, true}) {
+            const ui::Rect r = swapped ? c.b.intersected(c.a) : c.a.intersected(c.b);
+            EXPECT_EQ(r.empty(), c.empty) << c.name;
+            if (!c.empty) {
+                EXPECT_EQ(r, c.both) << c.name;
+            }
+        }
+    }
+}
+
 TEST(DrawTest, RectangleLeavesOutItsRightAndBottomEdges) {
     MemoryDc dc(20, 20);
     dc.selectPen({Pen::Solid, 1, kRed});

@@ -97,3 +97,30 @@ TEST(PropertyPageTest, PageObjectsCanBeBuiltOnAnyThreadWithoutAWindow) {
     EXPECT_FALSE(page->isCreated());
     EXPECT_EQ(page->findControl(kButton), nullptr);
 }
+
+TEST_F(PropertySheetTest, TabGoesOnFromTheDialogsControlsToThePagesAndEnterPressesThePagesButton) {
+    auto& robot = session.robot();
+    robot.focus(dlg, kNotes);  // the dialog's last control
+    robot.pressTab(dlg);
+    EXPECT_EQ(dlg.focusedControl(), a.findControl(kButton));
+    robot.pressEnter(dlg);
+    EXPECT_EQ(session.onUi([this] { return a.clicks; }), 1);
+    EXPECT_TRUE(session.onUi([this] { return dlg.log.empty(); }));
+    robot.pressTab(dlg);
+    EXPECT_EQ(dlg.focusedControl(), dlg.findControl(kButton));
+}
+
+TEST_F(PropertySheetTest, APageThatGoesTakesTheFocusWithIt) {
+    auto& robot = session.robot();
+    for (bool removed : {false, true}) {
+        if (removed) {
+            ASSERT_TRUE(sheet.setActivePage(0));
+        }
+        robot.click(a, kButton);
+        ASSERT_EQ(dlg.focusedControl(), a.findControl(kButton));
+        session.onUi([&] { removed ? sheet.removePage(0) : (void)sheet.setActivePage(1); });
+        EXPECT_EQ(dlg.focusedControl(), nullptr) << removed;
+        robot.pressEnter(dlg);
+        EXPECT_EQ(session.onUi([this] { return dlg.log.back(); }), "default") << removed;
+    }
+}

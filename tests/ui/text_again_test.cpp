@@ -107,23 +107,27 @@ const Case kCases[] = {
 }  // namespace
 
 TEST(TextAgainTest, ShowsThePixelsOfAFreshDrawingWithoutDrawingAGlyph) {
-    for (const Case& c : kCases) {
-        ui::Bitmap fresh = pattern();
-        onFreshThread([&] { draw(fresh, c.again); });
-        // Its second drawing takes what the glyphs cover; the third has no glyph drawn.
-        ui::Bitmap second = pattern(), third = pattern();
-        long glyphDraws = -1;
-        onFreshThread([&] {
-            ui::Bitmap scratch = pattern();
-            draw(scratch, c.first);
-            draw(second, c.again);
-            const long before = tbtest::cairoCalls().glyphDraws;
-            draw(third, c.again);
-            glyphDraws = tbtest::cairoCalls().glyphDraws - before;
-        });
-        EXPECT_TRUE(second.samePixels(fresh)) << c.name;
-        EXPECT_TRUE(third.samePixels(fresh)) << c.name;
-        EXPECT_EQ(glyphDraws, 0) << c.name;
+    // The first drawing once (the next one takes what the glyphs cover), or twice (what they
+    // cover was laid over already, in the first drawing's colour).
+    for (int firstDrawings : {1, 2}) {
+        for (const Case& c : kCases) {
+            ui::Bitmap fresh = pattern();
+            onFreshThread([&] { draw(fresh, c.again); });
+            // The text again, from what its glyphs cover; and once more, with no glyph drawn.
+            ui::Bitmap second = pattern(), third = pattern();
+            long glyphDraws = -1;
+            onFreshThread([&] {
+                ui::Bitmap scratch = pattern();
+                for (int i = 0; i < firstDrawings; ++i) draw(scratch, c.first);
+                draw(second, c.again);
+                const long before = tbtest::cairoCalls().glyphDraws;
+                draw(third, c.again);
+                glyphDraws = tbtest::cairoCalls().glyphDraws - before;
+            });
+            EXPECT_TRUE(second.samePixels(fresh)) << c.name << ", first drawn " << firstDrawings;
+            EXPECT_TRUE(third.samePixels(fresh)) << c.name << ", first drawn " << firstDrawings;
+            EXPECT_EQ(glyphDraws, 0) << c.name << ", first drawn " << firstDrawings;
+        }
     }
 }
 

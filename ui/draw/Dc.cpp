@@ -18,11 +18,6 @@ void setSource(cairo_t* cr, Color c) {
 // A dotted pen draws three pixels and leaves out three.
 constexpr int kDotOn = 3;
 constexpr int kDotPeriod = 6;
-
-Rect intersected(const Rect& a, const Rect& b) {
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-            std::min(a.bottom, b.bottom)};
-}
 }  // namespace
 
 Dc::Dc() = default;
@@ -70,12 +65,7 @@ Point Dc::setWindowOrg(int x, int y) {
 }
 
 Rect Dc::deviceClip() const {
-    Rect r = clip_;
-    r.left = std::max(r.left, 0);
-    r.top = std::max(r.top, 0);
-    r.right = std::min(r.right, target_ ? target_->width() : 0);
-    r.bottom = std::min(r.bottom, target_ ? target_->height() : 0);
-    return r;
+    return clip_.intersected({0, 0, target_ ? target_->width() : 0, target_ ? target_->height() : 0});
 }
 
 Rect Dc::clipBox() const {
@@ -220,7 +210,7 @@ void Dc::lines(const Point* points, std::size_t count) {
         bottom = std::max({bottom, y0, y1});
     }
     const Rect dirty =
-        drawable && left <= right ? intersected({left, top, right + 1, bottom + 1}, pen.clip) : Rect{};
+        drawable && left <= right ? Rect{left, top, right + 1, bottom + 1}.intersected(pen.clip) : Rect{};
     if (!dirty.empty()) target_->markDirty(dirty.left, dirty.top, dirty.width(), dirty.height());
 }
 
@@ -247,7 +237,7 @@ void Dc::wideLine(Point from, Point to) {
 void Dc::fillRect(const Rect& r, const Brush& b) {
     if (!target_ || b.hollow) return;
     // A solid fill of whole pixels: set them, as Cairo would, without its path machinery.
-    const Rect d = intersected(r.offset(-origin_.x, -origin_.y), deviceClip());
+    const Rect d = r.offset(-origin_.x, -origin_.y).intersected(deviceClip());
     if (d.empty()) return;
     target_->fillRect(d.left, d.top, d.width(), d.height(), b.color);
 }
@@ -293,8 +283,8 @@ void Dc::bitBlt(int x, int y, int width, int height, Dc& source, int sx, int sy)
     // What lands inside the clip, inside the block, and has source pixels behind it (outside the
     // source there is nothing to copy: the target keeps what it has there).
     const Bitmap& from = *source.target_;
-    Rect d = intersected(deviceClip(), {dx0, dy0, dx0 + width, dy0 + height});
-    d = intersected(d, Rect{0, 0, from.width(), from.height()}.offset(dx0 - sx0, dy0 - sy0));
+    Rect d = deviceClip().intersected({dx0, dy0, dx0 + width, dy0 + height});
+    d = d.intersected(Rect{0, 0, from.width(), from.height()}.offset(dx0 - sx0, dy0 - sy0));
     if (d.empty()) return;
     if (source.target_ == target_) {
         // Within one bitmap the block is read whole before any of it is written.

@@ -11,11 +11,6 @@ namespace {
 // on its border may have lost some, and is not kept.
 constexpr int kMargin = 2;
 
-Rect intersected(const Rect& a, const Rect& b) {
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-            std::min(a.bottom, b.bottom)};
-}
-
 // Cairo composites through pixman; this is its multiplication of four 8-bit channels by one
 // 8-bit value (two channels in each half of a word), rounded alike: x * a / 255.
 constexpr std::uint32_t kRedBlue = 0x00FF00FF;
@@ -99,8 +94,8 @@ void TextCoverage::tint(Color c) {
 }
 
 void TextCoverage::paint(Bitmap& target, int x, int y, Color c, const Rect& clip) {
-    const Rect bounds = intersected(clip, {0, 0, target.width(), target.height()});
-    const Rect shown = intersected(box_.offset(x, y), bounds);
+    const Rect bounds = clip.intersected({0, 0, target.width(), target.height()});
+    const Rect shown = box_.offset(x, y).intersected(bounds);
     if (runs_.empty() || shown.empty()) return;
     if (tint_ != c) tint(c);
     target.flush();

@@ -72,6 +72,14 @@ void Robot::spin(Window& w, int id, int delta) {
     act("spin " + std::to_string(id), [&w, id, delta] { return input::spin(w, id, delta); });
 }
 
+void Robot::focus(Window& w, int id) {
+    act("focus " + std::to_string(id), [&w, id] { return input::focus(w, id); });
+}
+
+void Robot::pressTab(Window& w, bool backwards) {
+    act(backwards ? "Shift+Tab" : "Tab", [&w, backwards] { return input::tab(w, backwards); });
+}
+
 void Robot::pressEnter(Window& w) {
     act("Enter", [&w] { return input::pressEnter(w); });
 }

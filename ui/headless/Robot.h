@@ -39,6 +39,9 @@ class Robot {
     void doubleClick(Window& w, int id);
     void type(Window& w, int id, const std::string& text);
     void spin(Window& w, int id, int delta);
+    // The keyboard focus: put into a control as a click puts it, or moved on with Tab.
+    void focus(Window& w, int id);
+    void pressTab(Window& w, bool backwards = false);
     void pressEnter(Window& w);
     void pressEscape(Window& w);
     void closeBox(Window& w);

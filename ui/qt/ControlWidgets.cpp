@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -67,6 +68,8 @@ class UpDownWidget : public QWidget {
         layout->setSpacing(0);
         for (int delta : {+1, -1}) {
             auto* b = new QToolButton(this);
+            // The arrows take clicks, not the keyboard: an up-down control is no Tab stop.
+            b->setFocusPolicy(Qt::NoFocus);
             b->setArrowType(delta > 0 ? Qt::UpArrow : Qt::DownArrow);
             b->setAutoRepeat(true);
             b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -86,6 +89,7 @@ class TabStripWidget : public QFrame {
         tabs_->setDrawBase(false);
         tabs_->setExpanding(false);
         tabs_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        tabs_->setFocusPolicy(Qt::NoFocus);
     }
     void sync(const PropertySheet* sheet) {
         QStringList texts;
@@ -174,6 +178,82 @@ class PaintColours {
     Control* control_;
     // The control lives while its window is attached.
     QPointer<WindowWidget> owner_;
+};
+
+// The style's focus mark over a rectangle of the widget, where the widget's own drawing shows
+// none: a push button whose default look is the look the style gives focus. The style shows it
+// once the keyboard has moved the focus, as its own marks.
+void drawFocusMark(QWidget& widget, QPainter& painter, const QRect& r) {
+    QStyleOptionFocusRect option;
+    option.initFrom(&widget);
+    option.rect = r;
+    option.backgroundColor = widget.palette().color(widget.backgroundRole());
+    widget.style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, &widget);
+}
+
+// A push button, drawn by the style, with the focus mark inside its frame while it has the focus.
+class PushButtonWidget : public QPushButton {
+  public:
+    explicit PushButtonWidget(QWidget* parent) : QPushButton(parent) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        painter.drawControl(QStyle::CE_PushButton, option);
+        if (option.state & QStyle::State_HasFocus)
+            drawFocusMark(*this, painter,
+                          style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this));
+    }
+};
+
+// A text or list in a scrolled frame. The style marks the focus of its text fields on their
+// frame and draws a scrolled frame alike with or without it, so while it has the focus its frame
+// is drawn as the style draws a text field's with the focus.
+template <class Base>
+class FramedFocus : public Base {
+  public:
+    using Base::Base;
+
+  protected:
+    bool event(QEvent* e) override {
+        // The frame is painted on the widget itself; its view is a child within it.
+        const bool handled = Base::event(e);
+        if (e->type() == QEvent::Paint && this->hasFocus()) {
+            QPainter painter(this);
+            QStyleOptionFrame option;
+            option.initFrom(this);
+            option.lineWidth = this->frameWidth();
+            option.state |= QStyle::State_HasFocus | QStyle::State_Sunken;
+            this->style()->drawPrimitive(QStyle::PE_FrameLineEdit, &option, &painter, this);
+        }
+        return handled;
+    }
+};
+using ListBoxWidget = FramedFocus<QListWidget>;
+using ListViewWidget = FramedFocus<QTreeWidget>;
+
+// A multi-line edit or rich edit. Tab moves on to the next control, as in a dialog; Enter is the
+// dialog's unless the edit starts new lines with it.
+class TextEditWidget : public FramedFocus<QTextEdit> {
+  public:
+    TextEditWidget(QWidget* parent, bool takesEnter)
+        : FramedFocus<QTextEdit>(parent), takesEnter_(takesEnter) {
+        setTabChangesFocus(true);
+    }
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (!takesEnter_ && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+            e->ignore();  // on to the dialog
+            return;
+        }
+        QTextEdit::keyPressEvent(e);
+    }
+
+  private:
+    bool takesEnter_;
 };
 
 // A static text, drawn as a plain label in the colours of the paint.
@@ -271,7 +351,7 @@ QWidget* createControlWidget(Control& c, WindowWidget& owner) {
     QWidget* widget = nullptr;
     switch (c.kind()) {
         case ControlKind::PushButton: {
-            auto* b = new QPushButton(&owner);
+            auto* b = new PushButtonWidget(&owner);
             QObject::connect(b, &QPushButton::clicked, b,
                              [guard, ctl, id] { act(guard, ctl, [id](Window& w) { input::click(w, id); }); });
             widget = b;
@@ -293,7 +373,7 @@ QWidget* createControlWidget(Control& c, WindowWidget& owner) {
         case ControlKind::RichEdit: {
             const bool multi = (c.style() & style::MultiLine) || c.kind() == ControlKind::RichEdit;
             if (multi) {
-                auto* e = new QTextEdit(&owner);
+                auto* e = new TextEditWidget(&owner, c.takesEnter());
                 e->setAcceptRichText(false);
                 QObject::connect(e, &QTextEdit::textChanged, e, [guard, ctl, id, e] {
                     std::string text = e->toPlainText().replace("\n", "\r\n").toStdString();
@@ -330,7 +410,7 @@ QWidget* createControlWidget(Control& c, WindowWidget& owner) {
             break;
         }
         case ControlKind::ListBox: {
-            auto* list = new QListWidget(&owner);
+            auto* list = new ListBoxWidget(&owner);
             QObject::connect(list, &QListWidget::currentRowChanged, list, [guard, ctl, id](int row) {
                 if (row >= 0) act(guard, ctl, [id, row](Window& w) { input::select(w, id, row); });
             });
@@ -341,7 +421,7 @@ QWidget* createControlWidget(Control& c, WindowWidget& owner) {
             break;
         }
         case ControlKind::ListView: {
-            auto* tree = new QTreeWidget(&owner);
+            auto* tree = new ListViewWidget(&owner);
             tree->setRootIsDecorated(false);
             tree->setUniformRowHeights(true);
             tree->header()->setStretchLastSection(false);
@@ -383,6 +463,8 @@ QWidget* createControlWidget(Control& c, WindowWidget& owner) {
             return nullptr;
     }
     widget->setObjectName(QString("control_%1").arg(id));
+    // Only the kinds that take the keyboard focus are Tab stops or take it with a click.
+    if (!c.takesFocus()) widget->setFocusPolicy(Qt::NoFocus);
     if (c.kind() == ControlKind::GroupBox || c.kind() == ControlKind::TabStrip) widget->lower();
     syncControlWidget(c, *widget);
     return widget;
@@ -406,7 +488,7 @@ void syncControlWidget(Control& c, QWidget& widget) {
             b->setCheckable(true);
             b->setChecked(c.check() != 0);
         }
-        if (auto* push = qobject_cast<QPushButton*>(b)) push->setDefault(c.owner().defaultButton() == c.id());
+        if (auto* push = qobject_cast<QPushButton*>(b)) push->setDefault(c.showsAsDefault());
     } else if (c.kind() == ControlKind::Picture) {
         // A picture has no text; it shows a new bitmap when code has given one.
         if (auto* picture = qobject_cast<QLabel*>(&widget);

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "ui/MessageBox.h"
 #include "ui/PropertySheet.h"
 #include "ui/Template.h"
+#include "ui/UserInput.h"
 #include "ui/Window.h"
 #include "ui/draw/Bitmap.h"
 #include "ui/qt/WindowWidget.h"
@@ -136,6 +138,8 @@ QtBackend::QtBackend() : waitTimer_(std::make_unique<QTimer>()) {
         Context* c = currentContext();
         if (widget.attached() && c && !c->acceptsInput(widget.window())) giveKeyboard();
     });
+    QObject::connect(qApp, &QApplication::focusChanged, activationWatch_.get(),
+                     [this](QWidget*, QWidget* now) { focusMoved(now); });
     waitTimer_->setSingleShot(true);
     QObject::connect(waitTimer_.get(), &QTimer::timeout, [] {
         if (auto* d = QAbstractEventDispatcher::instance()) d->wakeUp();
@@ -204,6 +208,47 @@ void QtBackend::showPrompt(QWidget* prompt) {
     prompt->activateWindow();
 }
 
+void QtBackend::showFocus(Window& top) {
+    auto* widget = static_cast<WindowWidget*>(widgetOf(top));
+    if (!widget || !widget->attached()) return;
+    QWidget* target = nullptr;
+    if (Control* c = top.focusedControl()) {
+        if (auto* owner = static_cast<WindowWidget*>(widgetOf(c->owner())))
+            target = owner->controlWidget(c->id());
+    }
+    widget->showFocus(target);
+    std::function<void(Window&)> syncButtons = [&](Window& w) {
+        if (auto* ww = static_cast<WindowWidget*>(widgetOf(w))) {
+            for (Control* c : w.controls())
+                if (c->kind() == ControlKind::PushButton) ww->syncControl(*c);
+        }
+        for (Window* child : w.childWindows()) syncButtons(*child);
+    };
+    syncButtons(top);
+}
+
+void QtBackend::focusMoved(QWidget* now) {
+    // The control whose widget holds the focus (a widget inside a control's widget counts).
+    for (QWidget* w = now; w && !w->isWindow(); w = w->parentWidget()) {
+        auto it = std::find_if(windows_.begin(), windows_.end(),
+                               [&](const auto& entry) { return entry.second == w->parentWidget(); });
+        if (it == windows_.end()) continue;
+        WindowWidget* owner = it->second;
+        Control* c = owner->attached() ? owner->controlOf(w) : nullptr;
+        if (!c) return;
+        if (!input::focus(owner->window(), c->id()).empty()) {
+            QPointer<WindowWidget> top = static_cast<WindowWidget*>(widgetOf(owner->window().topLevel()));
+            QMetaObject::invokeMethod(
+                activationWatch_.get(),
+                [this, top] {
+                    if (top && top->attached()) showFocus(top->window());
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+}
+
 QWidget* QtBackend::widgetOf(const Window& w) const {
     auto it = windows_.find(&w);
     return it == windows_.end() ? nullptr : it->second;
@@ -226,12 +271,8 @@ void QtBackend::windowCreated(Window& w) {
     windows_[&w] = widget;
     widget->buildControls();
     widget->syncWindow();
-    if (!parentWidget) {
-        widget->installEventFilter(activationWatch_.get());
-        // The keyboard starts on the default button, as in the platform's own boxes.
-        if (QWidget* button = w.defaultButton() ? widget->controlWidget(w.defaultButton()) : nullptr)
-            button->setFocus();
-    }
+    // The keys go to the control the layer puts the focus on once the dialog's init has run.
+    if (!parentWidget) widget->installEventFilter(activationWatch_.get());
     if (!parentWidget && w.isWindowVisible()) {
         widget->show();
         widget->raise();
@@ -279,6 +320,9 @@ void QtBackend::windowChanged(Window& w, WindowChange what) {
         case WindowChange::Activated:
             widget->raise();
             if (widget->isWindow()) widget->activateWindow();
+            break;
+        case WindowChange::Focus:
+            showFocus(w);
             break;
         default:
             widget->syncWindow();

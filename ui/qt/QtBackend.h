@@ -47,6 +47,12 @@ class QtBackend : public Backend {
     void giveKeyboard();
     // Shows a box or file dialog above its owner with the keyboard in it.
     void showPrompt(QWidget* prompt);
+    // Puts Qt's focus where the layer's focus of a top-level window is, and shows the push
+    // button that Enter presses as the default one.
+    void showFocus(Window& top);
+    // Qt moved its focus (a click into a control): the layer's focus follows, or, where the
+    // layer refuses it (a window under a box), Qt's goes back.
+    void focusMoved(QWidget* now);
 
     std::map<const Window*, WindowWidget*> windows_;
     std::vector<QPointer<QWidget>> prompts_;  // boxes and file dialogs shown, newest last

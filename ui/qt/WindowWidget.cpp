@@ -36,7 +36,9 @@ WindowWidget::WindowWidget(Window& w, QWidget* parent, QWidget* owner)
       window_(w) {
     setObjectName(QString("window_%1").arg(w.id()));
     setFont(dialogFont(w));
-    setFocusPolicy(Qt::StrongFocus);
+    // A click on the window's own ground leaves the focus where it is, as on the platform; the
+    // window has the keys only while no control has the focus.
+    setFocusPolicy(Qt::NoFocus);
     if (isWindow()) {
         setWindowFlag(Qt::WindowMinimizeButtonHint, (w.frameStyle() & frame::MinimizeBox) != 0);
         setWindowFlag(Qt::WindowMaximizeButtonHint, (w.frameStyle() & frame::MaximizeBox) != 0);
@@ -63,6 +65,40 @@ QWidget* WindowWidget::controlWidget(int id) const {
         if (c->id() == id) return widget;
     }
     return nullptr;
+}
+
+Control* WindowWidget::controlOf(const QWidget* widget) const {
+    for (auto& [c, w] : controls_) {
+        if (w == widget) return const_cast<Control*>(c);
+    }
+    return nullptr;
+}
+
+void WindowWidget::showFocus(QWidget* target) {
+    if (!attached_ || !isWindow()) return;
+    if (!target) target = this;
+    if (focusWidget() == target && (!isActiveWindow() || target->hasFocus())) return;
+    target->setFocus(tabbing_ ? Qt::TabFocusReason : Qt::OtherFocusReason);
+}
+
+bool WindowWidget::focusNextPrevChild(bool next) {
+    if (!attached_ || !isWindow()) return QWidget::focusNextPrevChild(next);
+    // Qt moves the focus on from a widget it disables or hides; the platform leaves it with the
+    // window, and so does the layer.
+    if (QWidget* f = focusWidget(); f && f != this && (!f->isEnabled() || !f->isVisible())) {
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    const Control* before = window_.focusedControl();
+    tabbing_ = true;
+    input::tab(window_, !next);
+    tabbing_ = false;
+    // The keyboard is in use: the focus mark shows from now on, on a lone Tab stop too.
+    if (!testAttribute(Qt::WA_KeyboardFocusChange)) {
+        setAttribute(Qt::WA_KeyboardFocusChange);
+        if (QWidget* f = focusWidget()) f->update();
+    }
+    return window_.focusedControl() != before;
 }
 
 void WindowWidget::syncWindow() {

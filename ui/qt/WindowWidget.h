@@ -24,6 +24,11 @@ class WindowWidget : public QWidget {
     void syncControl(Control& c);
     void syncWindow();
     QWidget* controlWidget(int id) const;
+    // The control whose widget is widget, or nullptr.
+    Control* controlOf(const QWidget* widget) const;
+    // A window of its own: puts Qt's keyboard focus on the widget the layer's focus is on
+    // (nullptr: the window itself), with Tab's reason while a Tab moves it.
+    void showFocus(QWidget* target);
     // Called when the layer destroys the window: from then on input is dropped.
     void detach();
     bool attached() const { return attached_; }
@@ -33,6 +38,9 @@ class WindowWidget : public QWidget {
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    // Tab and Shift+Tab, and Qt's move away from a focused widget it disables or hides: the
+    // layer decides where the focus goes.
+    bool focusNextPrevChild(bool next) override;
 
   private:
     // The first place of a window of its own: centred over its owner, inside the owner's
@@ -42,6 +50,7 @@ class WindowWidget : public QWidget {
     Window& window_;
     bool attached_ = true;
     bool placed_ = false;
+    bool tabbing_ = false;  // inside a Tab's move of the focus
     // Where the layer last placed a top-level window: a window the user moved stays put until
     // the layer moves it itself.
     QPoint placedAt_{-1, -1};

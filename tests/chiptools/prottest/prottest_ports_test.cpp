@@ -56,6 +56,18 @@ TEST_F(ProtTestOpening, EnterAndEscapeCloseIt) {
     }
 }
 
+TEST_F(ProtTestOpening, EnterInTheCommandTextClosesItAndTabGoesOnToSend) {
+    addLine(1);
+    open();
+    robot().type(*dlg, IDC_PT_COMMAND, "a5005b");
+    robot().pressTab(*dlg);
+    EXPECT_EQ(dlg->focusedControl(), dlg->findControl(IDC_PT_SEND_COMMAND));
+    robot().pressTab(*dlg, true);
+    robot().pressEnter(*dlg);
+    EXPECT_TRUE(robot().waitUntil([this] { return session->finished(); }));
+    EXPECT_EQ(session->onUi([this] { return dlg->m_commandText; }), "a5005b");
+}
+
 class PortList : public ProtTestTest {
   protected:
     void SetUp() override {

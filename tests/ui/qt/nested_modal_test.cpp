@@ -119,8 +119,10 @@ TEST_F(NestedModalTest, ThreeLevelsAndABoxWithEveryTimerFiring) {
             ui::onUi([&] { box->button(QMessageBox::Yes)->click(); });
             ASSERT_TRUE(waitUntil([&] { return inner.answer.load() == ui::IDYES; }));
 
-            // Enter on the innermost dialog ends it with its default button; the result goes to
-            // the handler that opened it, and the middle dialog takes the input again.
+            // Tab from the button clicked last to OK and Enter on the innermost dialog ends it
+            // with OK; the result goes to the handler that opened it, and the middle dialog takes
+            // the input again.
+            pressKey(inner, Qt::Key_Tab);
             pressKey(inner, Qt::Key_Return);
             ASSERT_TRUE(waitUntil([&] { return !inner.isCreated(); }));
             EXPECT_EQ(middle.nextResult.load(), ui::IDOK);
@@ -141,6 +143,8 @@ TEST_F(NestedModalTest, ThreeLevelsAndABoxWithEveryTimerFiring) {
             EXPECT_TRUE(allTick({&outer, &middle}));
             pressKey(middle, Qt::Key_Escape);
             ASSERT_TRUE(waitUntil([&] { return !middle.isCreated(); }));
+            pressKey(outer, Qt::Key_Tab);  // from Open, over Ask, to OK
+            pressKey(outer, Qt::Key_Tab);
             pressKey(outer, Qt::Key_Return);
             EXPECT_TRUE(waitUntil([&] { return !outer.isCreated(); }));
         });
