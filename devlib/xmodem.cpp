@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "devlib/xmodem_line.h"
+#include "platform/clock.h"
 
 using namespace xmodem;
 
@@ -66,9 +67,21 @@ struct Receiver {
     long long dropped = 0;
     int budget = kRepeatBudget;
     int rejects = 0;
+    // The sender's last byte, or the last of ours it may be answering: an abandoned transfer's
+    // quiet counts from there, not from the start of each wait.
+    double lastHeard = platform::monotonicSeconds();
 
     bool abandoned() const { return abandonRequest && *abandonRequest; }
-    int wait(int milliseconds) const { return waitByte(port, milliseconds, abandonRequest); }
+    int wait(int milliseconds) {
+        const int b = waitByte(port, milliseconds, abandonRequest, lastHeard);
+        if (b >= 0) lastHeard = platform::monotonicSeconds();
+        return b;
+    }
+    // A byte the sender answers: a request, an acknowledgement or a refusal.
+    void tell(uint8_t byte) {
+        sendByte(port, byte);
+        lastHeard = platform::monotonicSeconds();
+    }
 
     Start classify(int byte) const {
         if (byte == SOH) return Start::Block128;
@@ -89,7 +102,7 @@ struct Receiver {
             if (!started) {
                 if (abandoned()) break;
                 const uint8_t request = attempt < kStartTries ? CRC_REQUEST : NAK;
-                sendByte(port, request);
+                tell(request);
                 crcMode = request == CRC_REQUEST;
             }
             start = classify(wait(1000));
@@ -99,14 +112,14 @@ struct Receiver {
     }
 
     // Reads the rest of a block after its start byte; 1 accepted and stored, 0 rejected,
-    // XMODEM_TOO_MANY when the transfer must stop, XMODEM_ABANDONED when the sender went
-    // silent in it while the transfer was abandoned.
+    // XMODEM_TOO_MANY when the transfer must stop, XMODEM_ABANDONED when the block could not be
+    // taken while the transfer was abandoned.
     int takeBlock(int blockSize) {
         uint8_t raw[2 + kLongBlock + 2];
         const int rest = 2 + blockSize + (crcMode ? 2 : 1);
         for (int i = 0; i < rest; ++i) {
             int b = wait(1000);
-            if (b < 0) return abandoned() ? abandon(XMODEM_ABANDONED) : reject();
+            if (b < 0) return reject();
             raw[i] = static_cast<uint8_t>(b);
         }
         const uint8_t number = raw[0];
@@ -134,14 +147,21 @@ struct Receiver {
             if (budget <= 1) return abandon(XMODEM_TOO_MANY);
             --budget;
         }
-        sendByte(port, ACK);
+        tell(ACK);
         return 1;
     }
 
+    // A block not taken is asked for again, unless the transfer is abandoned (abandoned during
+    // the flush too): an abandoned transfer asks for nothing, and a sender waiting for an
+    // answer is silent.
     int reject() {
         flush(port);
+        if (abandoned()) {
+            cancel(port);
+            return XMODEM_ABANDONED;
+        }
         if (++rejects >= kMaxRejects) return abandon(XMODEM_TOO_MANY);
-        sendByte(port, NAK);
+        tell(NAK);
         return 0;
     }
 

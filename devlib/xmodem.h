@@ -13,15 +13,20 @@ inline constexpr int XMODEM_TOO_MANY = -3;    // receive: a block repeated or re
 inline constexpr int XMODEM_REFUSED = -4;     // send: a block refused 25 times
 inline constexpr int XMODEM_NO_END_ACK = -5;  // send: the end of the transfer was not acknowledged
 inline constexpr int XMODEM_OVERRUN = -6;     // receive: the sender went on far past the buffer
-inline constexpr int XMODEM_ABANDONED = -7;   // receive: abandoned while the sender was silent
+inline constexpr int XMODEM_ABANDONED = -7;   // receive: abandoned, and no sound block came
+
+// A sender that sends nothing for this long while its receive is abandoned has stopped: one
+// that is sending answers within a few character times.
+inline constexpr int XMODEM_ABANDONED_QUIET_MS = 100;
 
 // Receives a transfer from the port into buffer (room for size bytes); data beyond size is
 // acknowledged and dropped, up to 64 KiB past it. expectedLength only drives the progress.
 // Returns the number of bytes stored, or XMODEM_CANCELLED, XMODEM_NO_START, XMODEM_TOO_MANY (25
 // repeats of the last block, or 10 rejected blocks in a row), XMODEM_OVERRUN (the sender went on
 // more than 64 KiB past the buffer; the transfer is cancelled). While abandon (when given) is set,
-// by any thread, no request is sent and a sender silent for 100 ms is given up (the transfer
-// cancelled, XMODEM_ABANDONED); a sender that keeps sending is received to the end.
+// by any thread, no request is sent (no 'C' or NAK, not even for a damaged block), and a sender
+// silent for 100 ms, or a block that cannot be taken, is given up (the transfer cancelled,
+// XMODEM_ABANDONED); a sender that keeps sending sound blocks is received to the end.
 int xmodemReceive(int port, uint8_t* buffer, int size, int expectedLength,
                   const std::atomic<int>* abandon = nullptr);
 

@@ -7,9 +7,10 @@ namespace xmodem {
 
 // Waits are measured on the monotonic clock, so a transfer also ends before the library's time
 // base is chosen.
-int waitByte(int port, int milliseconds, const std::atomic<int>* abandon) {
+int waitByte(int port, int milliseconds, const std::atomic<int>* abandon, double quietSince) {
     const double start = platform::monotonicSeconds();
     const double deadline = start + milliseconds / 1000.0;
+    if (quietSince < 0) quietSince = start;
     while (true) {
         unsigned char byte = 0;
         int got = 0;
@@ -17,7 +18,7 @@ int waitByte(int port, int milliseconds, const std::atomic<int>* abandon) {
         if (got) return byte;
         const double now = platform::monotonicSeconds();
         if (now >= deadline) return -1;
-        if (abandon && *abandon && now - start >= kAbandonedQuietMs / 1000.0) return -1;
+        if (abandon && *abandon && now - quietSince >= XMODEM_ABANDONED_QUIET_MS / 1000.0) return -1;
         platform::sleepSeconds(0.001);
     }
 }

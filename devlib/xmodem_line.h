@@ -4,18 +4,17 @@
 #include <atomic>
 #include <cstdint>
 
+#include "devlib/xmodem.h"
+
 namespace xmodem {
 
 constexpr uint8_t SOH = 0x01, STX = 0x02, EOT = 0x04, ACK = 0x06, NAK = 0x15, CAN = 0x18, CRC_REQUEST = 'C';
 constexpr uint8_t FILL = 0x1A;
 
-// A sender that sends nothing for this long, while its transfer is abandoned, has stopped: one
-// between blocks answers within a few character times.
-constexpr int kAbandonedQuietMs = 100;
-
 // The next byte within the time limit, or -1; while abandon (when given) is set, -1 also once
-// the wait has lasted kAbandonedQuietMs.
-int waitByte(int port, int milliseconds, const std::atomic<int>* abandon = nullptr);
+// nothing has come for XMODEM_ABANDONED_QUIET_MS since quietSince (on the monotonic clock; the
+// wait's start when not given).
+int waitByte(int port, int milliseconds, const std::atomic<int>* abandon = nullptr, double quietSince = -1);
 // Drops input until the line is quiet for 250 ms, and never longer than 3 s, so a peer that keeps
 // sending cannot hold the transfer.
 void flush(int port);

@@ -205,7 +205,7 @@ void DLG_ImageViewer::OnCloseButton() {
     m_stop = true;
     // The stop's pause and re-read are for a dialog that stays open: without its timer the close
     // waits only for the frame in flight, which is still shown and stored while the camera sends
-    // it; one the camera is silent about is given up at once.
+    // it; one the camera is silent about (100 ms without a byte) is given up.
     killTimer(1);
     if (g_cameraOps.abandonImage) g_cameraOps.abandonImage(1);
     joinWorkers();

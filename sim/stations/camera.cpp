@@ -135,6 +135,10 @@ bool SimCamera::operation(const std::vector<uint8_t>& p, double now, int hostBau
     operations_.push_back({w, now, hostBaud});
     operations_.back().wordCount = wordCount;
     const int op = w[0];
+    if (op == 92 || op == kOldImageWord) {
+        silenceAfter_ = faults_.silentAfterPictureBytes;
+        faults_.silentAfterPictureBytes = -1;
+    }
     if (faults_.silentOp.count(op) && faults_.silentOp[op]) return false;
     *values = {0, 0, 0, 0, 0};
     auto error = faults_.errorFor.find(op);
@@ -215,6 +219,12 @@ bool SimCamera::operation(const std::vector<uint8_t>& p, double now, int hostBau
             break;
     }
     return true;
+}
+
+int SimCamera::takeSilenceAfter() {
+    const int n = silenceAfter_;
+    silenceAfter_ = -1;
+    return n;
 }
 
 void SimCamera::queueMeasurement(std::vector<CameraReplyValues> replies) {

@@ -22,6 +22,9 @@ struct CameraFaults {
     int refuseHostBlocks = 0;              // the next n blocks the host sends are refused (NAK)
     bool cancel = false;                   // CAN CAN in place of the first block, or its answer
     int newBuild = 0;                      // > 0: a successful programming changes the build to this
+    // >= 0: the camera goes dead once it has sent this many bytes in answer to its next picture
+    // request (the reply and the XMODEM blocks, or the old stream): silent for good from then.
+    int silentAfterPictureBytes = -1;
 };
 
 // One operation as the camera heard it.
@@ -59,6 +62,10 @@ class SimCamera {
     // follow the reply on the line (the old picture stream), or the camera's first XMODEM byte.
     bool operation(const std::vector<uint8_t>& payload, double now, int hostBaud, std::array<int, 5>* values,
                    std::vector<OutgoingFrame>* after);
+
+    // The bytes after which the device is to go dead, armed by the last picture request (-1:
+    // none); taken once.
+    int takeSilenceAfter();
 
     // The XMODEM session: whether one runs, and the host's bytes while it does.
     bool rawActive() const { return session_ != Session::None; }
@@ -110,6 +117,7 @@ class SimCamera {
     int saves_[2] = {};
     int restores_[2] = {};
     uint32_t seed_ = 1;
+    int silenceAfter_ = -1;
 
     Session session_ = Session::None;
     std::vector<uint8_t> sending_;  // the picture on its way out

@@ -88,7 +88,9 @@ void StationBus::hostBytes(const uint8_t* data, size_t n, double now, int hostBa
             ++data;
             --n;
         }
-        for (auto& f : out) schedule(now + f.delay, f.baud ? f.baud : d->baud(), std::move(f));
+        // A silent camera hears its transfer go on but sends nothing of it.
+        if (d->silentAt(now)) out.clear();
+        for (auto& f : out) schedule(now + f.delay, f.baud ? f.baud : d->baud(), std::move(f), d.get());
         if (n == 0) return;
         break;
     }
@@ -184,8 +186,9 @@ void StationBus::dispatch(const std::vector<uint8_t>& frame, bool linked, double
         OutgoingFrame reply;
         d->noteTime(now);
         if (d->handle(frame, linked, &reply, now, parserBaud_))
-            schedule(now + reply.delay, reply.baud ? reply.baud : speed, std::move(reply));
-        for (auto& f : d->takeFollowUps()) schedule(now + f.delay, f.baud ? f.baud : speed, std::move(f));
+            schedule(now + reply.delay, reply.baud ? reply.baud : speed, std::move(reply), d.get());
+        for (auto& f : d->takeFollowUps())
+            schedule(now + f.delay, f.baud ? f.baud : speed, std::move(f), d.get());
     }
 }
 
@@ -215,8 +218,8 @@ void StationBus::hostClosed(double) {
 
 // ---- the devices' side ----
 
-void StationBus::schedule(double due, int baud, OutgoingFrame frame) {
-    Pending p{due, baud, std::move(frame)};
+void StationBus::schedule(double due, int baud, OutgoingFrame frame, StationDevice* from) {
+    Pending p{due, baud, std::move(frame), from};
     auto at = std::upper_bound(pending_.begin(), pending_.end(), due,
                                [](double t, const Pending& q) { return t < q.due; });
     pending_.insert(at, std::move(p));
@@ -228,7 +231,7 @@ void StationBus::putOnWire(const Pending& p) {
     for (size_t k = 0; k < p.frame.bytes.size(); ++k) {
         if (p.frame.splitAt > 0 && k == p.frame.splitAt) t += p.frame.splitGap;
         t += charTime;
-        wire_.push_back({t, p.frame.bytes[k], p.baud});
+        wire_.push_back({t, p.frame.bytes[k], p.baud, p.from});
     }
     wireFree_ = t;
 }
@@ -257,7 +260,7 @@ void StationBus::advance(double now, std::vector<uint8_t>& out) {
             OutgoingFrame frame;
             // A linked device is heard through the receiver, at its speed, while its radio reaches it.
             if (pusher->takePushFrame(&frame) && (!pusher->linked() || radioReaches(devices_, *pusher)))
-                schedule(pushDue, radioSpeed(devices_, *pusher), std::move(frame));
+                schedule(pushDue, radioSpeed(devices_, *pusher), std::move(frame), pusher);
             continue;
         }
         putOnWire(pending_.front());
@@ -265,7 +268,8 @@ void StationBus::advance(double now, std::vector<uint8_t>& out) {
     }
     while (!wire_.empty() && wire_.front().time <= now) {
         const WireByte& b = wire_.front();
-        out.push_back(b.baud == hostBaud_ ? b.value : garbage(b.value));
+        if (!b.from || b.from->heardAt(b.time))
+            out.push_back(b.baud == hostBaud_ ? b.value : garbage(b.value));
         wire_.pop_front();
     }
 }

@@ -92,18 +92,20 @@ class StationBus : public SerialPeer {
         double due;
         int baud;
         OutgoingFrame frame;
+        StationDevice* from;  // nullptr: the port's own (a Bluetooth module, a relay)
     };
     struct WireByte {
         double time;  // when the host has it whole
         uint8_t value;
         int baud;
+        StationDevice* from;
     };
 
     bool listening(double now) const;
     void scan(double now);
     void moduleHeard(const uint8_t* data, size_t n, double now);
     void dispatch(const std::vector<uint8_t>& frame, bool linked, double now);
-    void schedule(double due, int baud, OutgoingFrame frame);
+    void schedule(double due, int baud, OutgoingFrame frame, StationDevice* from = nullptr);
     void putOnWire(const Pending& p);
     void powerOff();
     uint8_t garbage(uint8_t value);

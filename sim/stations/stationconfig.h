@@ -13,6 +13,11 @@ namespace sim {
 struct StationFaults {
     bool silent = false;      // hears everything, answers and pushes nothing
     double silentUntil = -1;  // silent as above until this time on the line's clock, then itself
+    // Silent as above from this time on the line's clock, and what it was sending then stops
+    // there too (a device that went dead in the middle of a reply or a camera's transfer).
+    double silentFrom = 1e300;
+    // >= 0: silentFrom becomes the time of the device's byte after this many more of them.
+    int silentAfterBytes = -1;
     int silentRegister = -1;  // >= 0: reads and writes of this register go unanswered
     int dropReply = 0;        // n > 0: the n-th reply from now is not sent
     int badChecksum = 0;      // the next n replies carry a wrong last byte (check, or the echo)

@@ -1,5 +1,6 @@
 #include "sim/stations/stationdevice.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "devlib/devcore/frames.h"
@@ -95,6 +96,12 @@ int StationDevice::requestLength(const uint8_t* frame, size_t have) const {
     return standardRequestLength(frame, have, type() == kHubType2);
 }
 
+bool StationDevice::heardAt(double time) {
+    if (faults_.silentAfterBytes == 0) faults_.silentFrom = std::min(faults_.silentFrom, time);
+    if (faults_.silentAfterBytes >= 0) --faults_.silentAfterBytes;
+    return time < faults_.silentFrom;
+}
+
 void StationDevice::rawHostBytes(const uint8_t* data, size_t n, double now, std::vector<OutgoingFrame>* out) {
     if (camera_) camera_->rawHostBytes(data, n, now, out);
 }
@@ -110,7 +117,10 @@ bool StationDevice::handleOperation(const std::vector<uint8_t>& p, uint8_t echo,
     if (camera_) {
         const int speed = baud_;
         std::array<int, 5> v{};
-        if (!camera_->operation(p, now, hostBaud, &v, &followUps_)) {
+        const bool answered = camera_->operation(p, now, hostBaud, &v, &followUps_);
+        const int silentAfter = camera_->takeSilenceAfter();
+        if (silentAfter >= 0) faults_.silentAfterBytes = silentAfter;
+        if (!answered) {
             // A camera that does not answer its programming is busy with it: it hears nothing more.
             if (!p.empty() && p[0] == 81) faults_.silent = true;
             return false;

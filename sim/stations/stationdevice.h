@@ -121,9 +121,15 @@ class StationDevice {
     static constexpr int kRadioReceiver = 14;
     static constexpr int kRadioTransmitter = 16;
 
-  private:
     // Whether the device is silent at the time (the faults' silence).
-    bool silentAt(double time) const { return faults_.silent || time < faults_.silentUntil; }
+    bool silentAt(double time) const {
+        return faults_.silent || time < faults_.silentUntil || time >= faults_.silentFrom;
+    }
+    // Whether a byte it sends that reaches the wire's far end at the time is heard: not once it
+    // went dead (silentFrom, or the byte silentAfterBytes counts down to).
+    bool heardAt(double time);
+
+  private:
     // A reply with echo and data in the layout the frame asks for; the faults applied.
     bool reply(uint8_t echo, const std::vector<uint8_t>& data, bool shortHeader, OutgoingFrame* out);
     std::vector<uint8_t> frameBytes(uint8_t echo, const std::vector<uint8_t>& data, bool shortHeader,

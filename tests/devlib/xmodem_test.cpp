@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <string>
 #include <vector>
@@ -36,6 +37,12 @@ class Xmodem : public ::testing::Test {
             return xmodemReceive(kPort, buffer.data(), static_cast<int>(buffer.size()), expected);
         });
     }
+    // A receive that the test may abandon (by setting abandon) while it runs.
+    std::future<int> abandonableReceive(std::vector<uint8_t>& buffer) {
+        return std::async(std::launch::async, [this, &buffer] {
+            return xmodemReceive(kPort, buffer.data(), static_cast<int>(buffer.size()), 0, &abandon);
+        });
+    }
     std::future<int> sendData(const std::vector<uint8_t>& data) {
         return std::async(std::launch::async,
                           [&data] { return xmodemSend(kPort, data.data(), static_cast<int>(data.size())); });
@@ -47,6 +54,7 @@ class Xmodem : public ::testing::Test {
     tbtest::PtyPair line;
     Peer peer{line};
     std::atomic<bool> stopNoise{false};
+    std::atomic<int> abandon{0};
 };
 
 Block block(int number, size_t size, unsigned seed = 1) {
@@ -247,6 +255,42 @@ TEST_F(Xmodem, ReceiveGivesUpWhenTheSenderNeverStarts) {
     EXPECT_EQ(std::count(heard.begin(), heard.end(), 'C'), 8);
     EXPECT_EQ(std::count(heard.begin(), heard.end(), NAK), 8);
     EXPECT_EQ(heard.substr(heard.size() - 3), std::string(3, CAN));
+}
+
+TEST_F(Xmodem, AnAbandonedReceiveAsksForNothing) {
+    // Each row plays the sender up to the abandonment and past it; the receiver then sends only
+    // the cancel: no 'C' and no NAK, since a sender waiting for a request is silent. (Whether the
+    // sender's bytes reach the receiver before or after it has given up, the outcome is the same.)
+    Block damaged = block(2, 128, 2);
+    damaged.badCheck = true;
+    const std::string halfBlock = encode(block(2, 1024, 2)).substr(0, 503);
+    struct Case {
+        const char* name;
+        bool abandonedFirst;
+        std::string afterFirstBlock;  // sent once the first block is taken and the receive abandoned
+    };
+    const Case cases[] = {
+        {"abandoned before it starts", true, ""},
+        {"a damaged block", false, encode(damaged)},
+        {"the sender stops in a block", false, halfBlock},
+        {"the sender says nothing more", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        abandon = c.abandonedFirst ? 1 : 0;
+        std::vector<uint8_t> buffer(1024);
+        auto result = abandonableReceive(buffer);
+        if (!c.abandonedFirst) {
+            ASSERT_EQ(peer.nextOf("C"), 'C');
+            peer.send(block(1, 128, 1));
+            ASSERT_EQ(peer.next(), ACK);
+            abandon = 1;
+            peer.send(c.afterFirstBlock);
+        }
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(result.get(), XMODEM_ABANDONED);
+        EXPECT_EQ(line.readUntilQuiet(0.3, 5.0), std::string(3, CAN));
+    }
 }
 
 TEST_F(Xmodem, SendsEveryLengthWithPaddingAndTheExtraBlock) {

@@ -183,11 +183,20 @@ int devcoreCameraOp(DeviceRecord* camera, const uint16_t* words, int count, int*
         return 0;
     }
     int result;
+    StationPort* port = camera->port;
+    int held = port->held;
+    double lastByte = timeutilNow();
     // Long operations are polled each millisecond; short ones as fast as the clock allows.
     while ((result = devcoreCameraOpReply(camera, out)) == DEV_PENDING) {
-        if (abandon && *abandon && camera->port->held == 0) {
-            // Nothing of the reply yet: a late one is dropped by the next command's flush.
-            camera->port->replyPending = 0;
+        const double now = timeutilNow();
+        if (port->held != held) {
+            held = port->held;
+            lastByte = now;
+        }
+        if (abandon && *abandon && (held == 0 || now - lastByte >= kDevcoreAbandonedQuiet)) {
+            // Nothing of the reply yet, or a camera that fell silent in it: what comes late is
+            // dropped by the next command's flush.
+            port->replyPending = 0;
             camera->replyPending = 0;
             devcoreSetError(kDevcoreImageAbandoned, camera->name);
             result = 0;

@@ -5,9 +5,13 @@
 #include <cstdint>
 
 #include "devlib/devcore/core/core.h"
+#include "devlib/xmodem.h"
 
 // The reason of a picture given up while the camera was silent (with the camera's name).
 inline constexpr char kDevcoreImageAbandoned[] = "Image from %s abandoned while the camera was silent";
+// A camera that sends nothing for this long while its picture is abandoned is silent, in the
+// reply and the old stream as in the transfer.
+inline constexpr double kDevcoreAbandonedQuiet = XMODEM_ABANDONED_QUIET_MS / 1000.0;
 
 // ---- camera.cpp: camera operations and the camera slots ----
 
@@ -22,8 +26,8 @@ int devcoreCameraOpReply(DeviceRecord* camera, int* out);
 // Sends the operation and waits for its reply. With reports off the reply's result as it came;
 // else 1 or 0 ("Failed to send command to %s", "Error waiting for reply from %s", "Camera
 // operation failed for %s (error %d)" for a non-zero error code of builds 102 and later). While
-// abandon (when given) is set, a reply that has not begun is waited for no longer
-// (kDevcoreImageAbandoned).
+// abandon (when given) is set, a reply that has not begun, or whose bytes stopped coming for
+// kDevcoreAbandonedQuiet, is waited for no longer (kDevcoreImageAbandoned).
 int devcoreCameraOp(DeviceRecord* camera, const uint16_t* words, int count, int* out, double timeout,
                     const std::atomic<int>* abandon = nullptr);
 // Operation 80 with the mode, then the data by XMODEM (at 230400 with mode bit 0, the earlier

@@ -23,7 +23,7 @@ constexpr int kImageHighSpeedBaud = 460800;
 constexpr double kShortTimeout = 0.05;
 constexpr double kImageTimeout = 6.0;
 constexpr double kProgramTimeout = 30.0;
-constexpr double kAbandonPoll = 0.01;         // how soon a silent old camera's abandoned fetch ends
+constexpr double kAbandonPoll = 0.01;         // how often an old camera's abandoned fetch looks
 constexpr double kLastByteOut = 0.005;        // the last byte through the UART and the wire, with margin
 constexpr int kFirmwareBufferSize = 1000000;  // firmware files must be smaller
 
@@ -48,16 +48,27 @@ int notSupported(const DeviceRecord* camera) {
 }
 
 // The old picture's opening mark, within the image time-out: 1 found, 0 not, -1 abandoned (the
-// fetch abandoned before the camera sent anything; once it does, the mark is waited for).
+// fetch abandoned before the camera sent anything, or with the camera silent in its mark for
+// kDevcoreAbandonedQuiet; a mark that keeps coming is waited for).
 int waitOldImageStart(int portIndex) {
     const double end = timeutilNow() + kImageTimeout;
-    while (!serutilWaitInput(portIndex, 0)) {
-        if (g_devcore.abandonImage) return -1;
-        const double left = end - timeutilNow();
-        if (left <= 0) return 0;
-        serutilWaitInput(portIndex, std::min(left, kAbandonPoll));
+    bool heard = false;
+    double lastByte = 0;
+    int matched = 0;
+    for (;;) {
+        const double now = timeutilNow();
+        if (g_devcore.abandonImage &&
+            (heard ? now - lastByte >= kDevcoreAbandonedQuiet : !serutilWaitInput(portIndex, 0)))
+            return -1;
+        if (now >= end) return 0;
+        unsigned char byte = 0;
+        if (!serutilWaitByte(portIndex, &byte, std::min(end - now, kAbandonPoll))) continue;
+        heard = true;
+        lastByte = timeutilNow();
+        // A byte that breaks the match starts it again, as serutilWaitString matches.
+        matched = byte == static_cast<unsigned char>(kOldImageMark[matched]) ? matched + 1 : 0;
+        if (matched == kOldImageMarkLength) return 1;
     }
-    return serutilWaitString(portIndex, kOldImageMark, std::max(end - timeutilNow(), 0.0));
 }
 
 int oldImage(DeviceRecord* camera, int columnStart, int rowStart, int width, int height, int quality,

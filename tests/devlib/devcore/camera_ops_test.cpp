@@ -295,15 +295,30 @@ TEST_F(CameraOps_, XmodemWaitsForTheCameraAfterTheImageRequest) {
     }
 }
 
-// A line that shows the test each of the host's writes as it goes out, so that a fetch can be
-// abandoned at a chosen step of it (as another thread would, in the middle of the fetch).
+// A line that shows the test each of the host's writes as it goes out, and each look of the host
+// at its input, so that a fetch can be abandoned at a chosen step or time of it (as another
+// thread would, in the middle of the fetch). A wait of the host wakes at wakeAt.
 class WatchedLine : public tbtest::SimLine {
   public:
     using SimLine::SimLine;
     std::function<void(const uint8_t* data, size_t n, double now)> onHostBytes;
+    std::function<void(double now)> onLook;
+    double wakeAt = 1e300;
     bool hostBytes(const uint8_t* data, size_t n, double now, int baud) override {
         if (onHostBytes) onHostBytes(data, n, now);
         return SimLine::hostBytes(data, n, now, baud);
+    }
+    size_t takeDue(double now, uint8_t* out, size_t max) override {
+        if (onLook) onLook(now);
+        return SimLine::takeDue(now, out, max);
+    }
+    int inputCount(double now) override {
+        if (onLook) onLook(now);
+        return SimLine::inputCount(now);
+    }
+    double nextByteTime(double now) override {
+        const double next = SimLine::nextByteTime(now);
+        return wakeAt > now ? std::min(next, wakeAt) : next;
     }
 };
 
@@ -332,6 +347,32 @@ class AbandonedImages : public CameraOps_ {
             sent.emplace_back(data, data + n);
         };
     }
+    // The camera goes dead once it has sent bytes of its answer to the picture request; the
+    // fetch is abandoned seconds after its last byte. The host's writes are noted.
+    void abandonAfterSilence(Station& s, int bytes, double seconds) {
+        withCamera(s, [bytes](sim::SimCamera& cam) { cam.faults().silentAfterPictureBytes = bytes; });
+        line->onHostBytes = [this](const uint8_t* data, size_t n, double now) {
+            sent.emplace_back(data, data + n);
+            sentAt.push_back(now);
+        };
+        line->onLook = [this, &s, seconds](double now) {
+            if (abandonedAt >= 0) return;
+            double silentFrom = 0;
+            s.bus.updateFaults(0, [&](sim::StationFaults& f) { silentFrom = f.silentFrom; });
+            if (silentFrom > 1e299) return;
+            line->wakeAt = silentFrom + seconds;
+            if (now < line->wakeAt) return;
+            ops.abandonImage(1);
+            abandonedAt = now;
+        };
+    }
+    // What the host wrote from the abandonment on.
+    Bytes sentSinceAbandoned() const {
+        Bytes out;
+        for (size_t i = 0; i < sent.size(); ++i)
+            if (sentAt[i] >= abandonedAt) out.insert(out.end(), sent[i].begin(), sent[i].end());
+        return out;
+    }
     static bool imageRequest(const uint8_t* d, size_t n) { return n > 3 && d[1] == kOp && d[2] == 92; }
     static bool oldImageRequest(const uint8_t* d, size_t n) { return n > 3 && d[1] == kOp && d[2] == 0x24; }
     static bool ack(const uint8_t* d, size_t n) { return n == 1 && d[0] == 0x06; }
@@ -343,6 +384,7 @@ class AbandonedImages : public CameraOps_ {
     std::shared_ptr<WatchedLine> line;
     double abandonedAt = -1;
     std::vector<Bytes> sent;  // the host's writes
+    std::vector<double> sentAt;
 };
 
 TEST_F(AbandonedImages, ASilentCameraIsNotWaitedForOnceTheFetchIsAbandoned) {
@@ -398,6 +440,49 @@ TEST_F(AbandonedImages, APictureTheCameraIsSendingIsReceivedWhole) {
     int blocks = 0;
     withCamera(s, [&](sim::SimCamera& cam) { blocks = cam.blocksSent(); });
     EXPECT_EQ(blocks, 33);
+}
+
+TEST_F(AbandonedImages, ACameraGoneDeadAnywhereInItsAnswerIsGivenUpSoonAfterAndAskedForNothing) {
+    // Wherever the camera stops and however long before the abandonment, the fetch ends within
+    // 0.45 s of it: at most 100 ms of quiet after the camera's last byte or a request it may
+    // answer, the 250 ms quiet flush before the cancel, and the speed put back (50 ms). The 1.1 s
+    // falls into the flush after a block's byte did not come in its second. Only the cancel
+    // goes to the camera after the abandonment.
+    constexpr int kReply = 14, kBlock = 1029;
+    struct Case {
+        const char* name;
+        int build;
+        int bytes;  // of the answer, before the camera goes dead
+    };
+    const Case cases[] = {
+        {"no reply", 103, 0},
+        {"in the middle of the reply", 103, kReply / 2},
+        {"after the reply", 103, kReply},
+        {"between blocks", 103, kReply + 2 * kBlock},
+        {"in the middle of a block", 103, kReply + 2 * kBlock + 500},
+        {"in the old stream's mark", 99, 5},
+    };
+    for (const Case& c : cases) {
+        for (double seconds : {0.3, 1.0, 1.1, 2.0}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", abandoned " << seconds << " s later");
+            Station& s = watchedCamera(c.build);
+            abandonedAt = -1;
+            sent.clear();
+            sentAt.clear();
+            abandonAfterSilence(s, c.bytes, seconds);
+            Bytes buffer(40000);
+            int length = -7;
+            EXPECT_EQ(fetch(buffer, length), 0);
+            EXPECT_NE(lastError().find("abandoned while the camera was silent"), std::string::npos)
+                << lastError();
+            ASSERT_GE(abandonedAt, 0);
+            EXPECT_LE(now() - abandonedAt, 0.45);
+            const Bytes after = sentSinceAbandoned();
+            EXPECT_TRUE(after.empty() || after == Bytes(3, 0x18)) << after.size() << " bytes";
+            EXPECT_EQ(port(0)->baud, 115200);
+            ops.abandonImage(0);
+        }
+    }
 }
 
 TEST_F(AbandonedImages, AFetchAfterTheAbandonmentIsOverWaitsAsEver) {

@@ -8,6 +8,8 @@
 
 #include "devlib/devcore/frames.h"
 #include "devlib/devutil.h"
+#include "sim/stations/camera.h"
+#include "sim/stations/personalities.h"
 #include "sim/stations/stationbus.h"
 
 namespace {
@@ -454,6 +456,46 @@ TEST(StationBusModule, ACameraSavesItsNvramOnCommand14) {
     toImu.push_back(devcoreFrameChecksum(toImu.data(), 2));
     EXPECT_EQ(b.sendBytes(toImu), Bytes{}) << "only a camera knows it";
     EXPECT_EQ(b.bus.nvramSaves(other), 0u);
+}
+
+// A picture request (operation 92) of a camera of build 102 or later: the operation word with
+// the word count minus 1, then seven words.
+Bytes pictureRequest() {
+    Bytes body = {0x0F, 92, 7};
+    for (int w = 0; w < 7; ++w) body.insert(body.end(), {static_cast<uint8_t>(w), 0});
+    return direct(body);
+}
+
+TEST(StationBusModule, ASilentCameraSendsNothingOfItsTransfer) {
+    for (bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent" : "itself");
+        BusBench b;
+        b.bus.addDevice(sim::cameraDevice(0, 103));
+        b.bus.withCamera(0, [](sim::SimCamera& c) { c.queuePicture(Bytes(2000, 0x55)); });
+        ASSERT_EQ(b.sendBytes(pictureRequest()).size(), 14u) << "the reply's five values";
+        b.bus.updateFaults(0, [silent](sim::StationFaults& f) { f.silent = silent; });
+        EXPECT_EQ(b.sendBytes({'C'}, 0.2).size(), silent ? 0u : 1029u) << "the first block";
+    }
+}
+
+TEST(StationBusModule, ACameraGoneDeadInItsAnswerSendsOnlyTheBytesBefore) {
+    // Dead after 20 bytes: the reply and six bytes of the first block, the last one at its time.
+    BusBench b;
+    b.bus.addDevice(sim::cameraDevice(0, 103));
+    b.bus.withCamera(0, [](sim::SimCamera& c) {
+        c.queuePicture(Bytes(2000, 0x55));
+        c.faults().silentAfterPictureBytes = 20;
+    });
+    ASSERT_EQ(b.sendBytes(pictureRequest()).size(), 14u);
+    const auto block = b.send({'C'}, 0.2);
+    ASSERT_EQ(block.size(), 6u);
+    EXPECT_EQ(block[0].value, 0x02) << "STX";
+    double silentFrom = 0;
+    b.bus.updateFaults(0, [&](sim::StationFaults& f) { silentFrom = f.silentFrom; });
+    EXPECT_NEAR(silentFrom - block.back().time, kChar, 1e-9) << "the first byte not heard";
+    EXPECT_EQ(b.sendBytes({0x06}), Bytes{}) << "nothing more of the transfer";
+    EXPECT_EQ(b.sendBytes({0x18}), Bytes{});
+    EXPECT_EQ(b.sendBytes(direct({0x00})), Bytes{}) << "nor a reply";
 }
 
 }  // namespace
