@@ -33,9 +33,14 @@ class ButtonBoardFromThePage : public StationPageFixture {
     void stopTimer() {
         onUi([&] { tool()->killTimer(1); });
     }
-    void tick() {
-        onUi([&] { tool<DLG_ExtButtonBoard>()->OnTimer(1); });
+    // Ticks until the board shows its next sample: the wait for it may span several ticks.
+    void nextSample() {
+        const auto kind = [&] { return onUi([&] { return tool<DLG_ExtButtonBoard>()->model().lastKind(); }); };
+        const int before = kind();
+        for (int n = 0; n < 40 && kind() == before && boxes().empty(); ++n)
+            onUi([&] { tool<DLG_ExtButtonBoard>()->OnTimer(1); });
         session.robot().settle();
+        ASSERT_NE(kind(), before) << "no sample of the other kind";
     }
     std::vector<int> pressedButtons() {
         std::vector<int> pressed;
@@ -55,23 +60,23 @@ TEST_F(ButtonBoardFromThePage, TheSampleSequenceFillsTheBoxesUntilAllButtonsAreT
     stopTimer();
     for (int c = 0; c < 4; ++c) EXPECT_EQ(toolText(IDC_BB_ANALOG0 + c), "") << c;
 
-    tick();  // a button sample: button 5 pressed, button 0 with it
+    nextSample();  // a button sample: button 5 pressed, button 0 with it
     EXPECT_EQ(pressedButtons(), (std::vector<int>{0, 5}));
     EXPECT_EQ(toolText(IDC_BB_ANALOG0), "Analog 0: 10");
     EXPECT_EQ(toolText(IDC_BB_ANALOG0 + 1), "Analog 1: 20");
     EXPECT_EQ(toolText(IDC_BB_ANALOG0 + 2), "");
 
-    tick();  // an analog sample clears box 0 only
+    nextSample();  // an analog sample clears box 0 only
     EXPECT_EQ(pressedButtons(), (std::vector<int>{5}));
     EXPECT_EQ(toolText(IDC_BB_ANALOG0 + 2), "Analog 2: 30");
     EXPECT_EQ(toolText(IDC_BB_ANALOG0 + 3), "Analog 3: 40");
     EXPECT_FALSE(checked(IDC_BB_ALL_BUTTONS_TESTED));
 
-    tick();
+    nextSample();
     EXPECT_EQ(pressedButtons(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
-    tick();
+    nextSample();
     EXPECT_FALSE(checked(IDC_BB_ALL_BUTTONS_TESTED)) << "buttons 9 to 15 not seen yet";
-    tick();
+    nextSample();
     EXPECT_EQ(pressedButtons(), (std::vector<int>{0, 9, 10, 11, 12, 13, 14, 15}));
     EXPECT_TRUE(checked(IDC_BB_ALL_BUTTONS_TESTED));
     EXPECT_FALSE(checked(IDC_BB_ANALOG_LIMITS_HIT)) << "no limits are given";
