@@ -75,7 +75,8 @@ DLG_ExtButtonBoard::BoardRead DLG_ExtButtonBoard::ReadBoard() {
             m_waitSince = timeutilNow();
         }
         if (timeutilNow() - *m_waitSince >= kOtherKindSeconds) return BoardRead::Failed;
-        if (!(m_readSeconds ? budget.allows(*m_readSeconds) : budget.allowsUntried())) return BoardRead::Waiting;
+        if (!(m_readSeconds ? budget.allows(*m_readSeconds) : budget.allowsUntried()))
+            return BoardRead::Waiting;
         std::optional<int> r;
         m_readSeconds = budget.run([&] { r = ReadWhilePending(read, kReadBoundSeconds); });
         if (!r || *r != DEV_OK) return BoardRead::Failed;

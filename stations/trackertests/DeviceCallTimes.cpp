@@ -39,7 +39,8 @@ bool DeviceCallTimes::fits(const TickBudget& budget, const DeviceInfoHeader& dev
 void DeviceCallTimes::note(const DeviceInfoHeader& device, int call, double seconds, bool timedOut) {
     Device* d = find(device);
     if (!d) d = &m_devices.emplace_back(Device{PlaceOf(device), {}, false});
-    const auto it = std::find_if(d->calls.begin(), d->calls.end(), [&](const Call& c) { return c.kind == call; });
+    const auto it =
+        std::find_if(d->calls.begin(), d->calls.end(), [&](const Call& c) { return c.kind == call; });
     d->fellSilent = timedOut && it != d->calls.end() && !it->timedOut;
     if (it == d->calls.end())
         d->calls.push_back({call, seconds, timedOut});

@@ -1,7 +1,7 @@
 // A button board whose kind of sample never changes, on a simulated IMU station on a
-// pseudo-terminal: ReadBoard, called tick after tick, waits out its 1.5 s reading the board. The CPU of the waiting
-// thread and of the whole process (simulated station and the library's timer thread included)
-// against the wall time of the wait (the aim: at most 0.1).
+// pseudo-terminal: ReadBoard, called tick after tick, waits out its 1.5 s reading the board. The
+// CPU of the waiting thread and of the whole process (simulated station and the library's timer
+// thread included) against the wall time of the wait (the aim: at most 0.1).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>

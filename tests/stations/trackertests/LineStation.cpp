@@ -13,8 +13,8 @@
 namespace trktest {
 
 namespace {
-constexpr int kComPort = 0;  // COM1
-constexpr int kDevice = 0;   // the bus's one device
+constexpr int kComPort = 0;                        // COM1
+constexpr int kDevice = 0;                         // the bus's one device
 constexpr int kPlainPort = 0, kBluetoothPort = 2;  // the serial layer's port kinds
 constexpr size_t kImageBytes = 512;                // where the calibration image lies in the NVRAM
 }  // namespace

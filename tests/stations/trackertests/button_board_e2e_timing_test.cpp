@@ -1,6 +1,7 @@
 // The extended button board run from the IMU page over a simulated station whose IMU reports the
-// board's samples among its reply items: the sample sequence in the boxes, and a board stuck on
-// one kind of sample. Each read hangs on the station answering in time, hence the timing label.
+// board's samples among its reply items: the sample sequence in the boxes, a station silent for a
+// moment as the board opens, and a board stuck on one kind of sample. Each read hangs on the
+// station answering in time, hence the timing label.
 #include <chrono>
 #include <memory>
 
@@ -22,9 +23,14 @@ int boxOf(int button) {
 
 class ButtonBoardFromThePage : public StationPageFixture {
   protected:
-    void openBoard() {
-        bench.addImuDevice(1, sim::handheldImuDevice(0, 55, inputs), tbtest::StationBench::imuImage(12, 88));
+    void openBoard(double silentFor = 0) {
+        sim::PtyStation& station = bench.addImuDevice(1, sim::handheldImuDevice(0, 55, inputs),
+                                                      tbtest::StationBench::imuImage(12, 88));
         connectToStation();
+        if (silentFor > 0) {
+            const double until = sim::PtyHost::now() + silentFor;
+            station.bus().updateFaults(0, [until](sim::StationFaults& f) { f.silentUntil = until; });
+        }
         ASSERT_EQ(activePage(), &dlg->m_imuPage);
         clickOnPage(IDC_IMU_EXT_BUTTON_BOARD);
         ASSERT_NE(tool<DLG_ExtButtonBoard>(), nullptr);
@@ -35,7 +41,9 @@ class ButtonBoardFromThePage : public StationPageFixture {
     }
     // Ticks until the board shows its next sample: the wait for it may span several ticks.
     void nextSample() {
-        const auto kind = [&] { return onUi([&] { return tool<DLG_ExtButtonBoard>()->model().lastKind(); }); };
+        const auto kind = [&] {
+            return onUi([&] { return tool<DLG_ExtButtonBoard>()->model().lastKind(); });
+        };
         const int before = kind();
         for (int n = 0; n < 40 && kind() == before && boxes().empty(); ++n)
             onUi([&] { tool<DLG_ExtButtonBoard>()->OnTimer(1); });
@@ -89,6 +97,17 @@ TEST_F(ButtonBoardFromThePage, TheSampleSequenceFillsTheBoxesUntilAllButtonsAreT
     session.robot().click(*tool(), IDC_BB_CLOSE);
     EXPECT_TRUE(waitFor([&] { return tool() == nullptr; }));
     EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(ButtonBoardFromThePage, AStationSilentForAMomentAsTheBoardOpensShowsItsButtons) {
+    inputs->setBoardButtons(bit(1) | bit(2));
+    openBoard(0.3);
+    ASSERT_TRUE(waitFor([&] { return checked(boxOf(1)) || !boxes().empty(); }));
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(checked(boxOf(2)));
+    EXPECT_FALSE(checked(boxOf(3)));
+    session.robot().click(*tool(), IDC_BB_CLOSE);
+    EXPECT_TRUE(waitFor([&] { return tool() == nullptr; }));
 }
 
 TEST_F(ButtonBoardFromThePage, AStuckKindStopsTheTestAfterOneAndAHalfSecondsForGood) {

@@ -61,7 +61,8 @@ class SlowTracker : public DialogFixture<DLG_MIC_LIFE> {
         std::vector<std::string> lines;
         std::istringstream log(work.read(kDriverErrorLogPath));
         for (std::string line; std::getline(log, line);)
-            if (const size_t at = line.find(" -  "); at != std::string::npos) lines.push_back(line.substr(at + 4));
+            if (const size_t at = line.find(" -  "); at != std::string::npos)
+                lines.push_back(line.substr(at + 4));
         return lines;
     }
 
