@@ -81,7 +81,8 @@ bool MicrophonePoll::stepStart(TickBudget& budget, int& result) {
     DeviceHandle* urm = m_devices.urmHandles[m_urm];
     const DeviceInfoHeader& device = m_urms[m_urm].header;
     const bool connected = g_connectionState == kConnected;
-    if (connected ? !m_times.fits(budget, device, kStart) : !budget.allows(0)) return false;
+    const bool fits = connected ? m_times.fits(budget, device, kStart) : budget.allows(0);
+    if (!fits) return false;
     int r = DEV_OK;
     const double took = budget.run([&] {
         if (ops.setChannel(urm, static_cast<uint8_t>(m_entry)) != DEV_OK) {

@@ -57,6 +57,11 @@ class MicrophoneDialog : public DialogFixture<DLG_MIC_LIFE> {
         g_connectionState = 2;
         std::filesystem::create_directories(work.file("Data"));
     }
+    // Lines still waiting when the dialog goes are written then, into the test's folder.
+    ~MicrophoneDialog() override {
+        session.reset();
+        dlg.reset();
+    }
     void urms(std::vector<UrmInfo> infos) {
         std::lock_guard g(fake().lock);
         fake().urmInfo = std::move(infos);
