@@ -32,10 +32,18 @@ uint8_t UrmMicrophones::lastChannels() const {
     return lastChannels_;
 }
 
+uint64_t UrmMicrophones::startsChoosing(int subUnit, int channel) const {
+    std::lock_guard<std::mutex> lock(m_);
+    if (subUnit < 1 || subUnit > 2 || channel < 0 || channel >= kChannels) return 0;
+    return chosen_[subUnit - 1][channel];
+}
+
 void UrmMicrophones::noteStart(uint8_t channels) {
     std::lock_guard<std::mutex> lock(m_);
     ++starts_;
     lastChannels_ = channels;
+    ++chosen_[0][channels >> 4];
+    ++chosen_[1][channels & 0x0F];
 }
 
 StationDeviceConfig corrinTrackerDevice(uint8_t address, std::shared_ptr<UrmMicrophones> microphones,

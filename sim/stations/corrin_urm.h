@@ -22,11 +22,14 @@ class UrmMicrophones {
     // The URM starts heard, with their channel byte.
     uint64_t starts() const;
     uint8_t lastChannels() const;
+    // The starts heard that chose the channel for the sub-unit (1 or 2).
+    uint64_t startsChoosing(int subUnit, int channel) const;
     void noteStart(uint8_t channels);
 
   private:
     mutable std::mutex m_;
     std::array<std::array<uint8_t, kChannels>, 2> heard_{};
+    std::array<std::array<uint64_t, kChannels>, 2> chosen_{};
     uint64_t starts_ = 0;
     uint8_t lastChannels_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "devlib/timeutil.h"
 #include "res/ResourceIds.h"
+#include "stations/trackertests/TickBudget.h"
 #include "ui/MessageBox.h"
 
 namespace {
@@ -26,6 +27,8 @@ void DLG_ExtButtonBoard::DoDataExchange(ui::DataExchange& dx) {
 bool DLG_ExtButtonBoard::OnInitDialog() {
     ui::Dialog::OnInitDialog();
     m_imuStarted = false;
+    m_failedStarts = 0;
+    m_waitSince.reset();
     m_model.start();
     for (int c = 0; c < kBoardAnalogChannels; ++c) m_analogText[c] = m_model.analogText(c);
     ClearResults();
@@ -43,37 +46,60 @@ ButtonBoardSample DLG_ExtButtonBoard::currentSample() const {
     return ButtonBoardSampleFromRecord(m_joystickData.bytes);
 }
 
-bool DLG_ExtButtonBoard::ReadBoard() {
-    const double t0 = timeutilNow();
-    if (m_model.isOtherKind(currentSample())) return true;
+DLG_ExtButtonBoard::BoardRead DLG_ExtButtonBoard::ReadBoard() {
+    TickBudget budget;
+    if (!m_waitSince) {
+        if (m_model.isOtherKind(currentSample())) return BoardRead::Ready;
+        m_waitSince = timeutilNow();
+    }
     DeviceHandle* imu = m_devices.stationImu();
-    if (!imu || m_devices.joystickCount() < 1) return false;
+    if (!imu || m_devices.joystickCount() < 1) return BoardRead::Failed;
     DeviceHandle* board = m_devices.joystickHandles[0];
     const JoystickOps& ops = *m_devices.joystickOps;
     const auto read = [&] {
         JoystickData* out = m_joystickData.as<JoystickData>();
         return ops.read(board, &out);
     };
-    while (timeutilNow() - t0 < kOtherKindSeconds) {
+    for (;;) {
         if (!m_imuStarted) {
-            if (!StartWithinTries([&] { return m_devices.imuOps->start(imu); })) return false;
+            if (!(m_startSeconds ? budget.allows(*m_startSeconds) : budget.allowsUntried()))
+                return BoardRead::Waiting;
+            int r = 0;
+            m_startSeconds = budget.run([&] { r = m_devices.imuOps->start(imu); });
+            if (r != DEV_OK) {
+                if (++m_failedStarts >= kStartTries) return BoardRead::Failed;
+                continue;
+            }
+            // The samples come once the IMU runs: the wait for one counts from there.
             m_imuStarted = true;
+            m_waitSince = timeutilNow();
         }
-        const std::optional<int> r = ReadWhilePending(read, kReadBoundSeconds);
-        if (!r || *r != DEV_OK) return false;
-        if (m_model.isOtherKind(currentSample())) return true;
+        if (timeutilNow() - *m_waitSince >= kOtherKindSeconds) return BoardRead::Failed;
+        if (!(m_readSeconds ? budget.allows(*m_readSeconds) : budget.allowsUntried()))
+            return BoardRead::Waiting;
+        std::optional<int> r;
+        m_readSeconds = budget.run([&] { r = ReadWhilePending(read, kReadBoundSeconds); });
+        if (!r || *r != DEV_OK) return BoardRead::Failed;
+        if (m_model.isOtherKind(currentSample())) {
+            m_waitSince.reset();
+            return BoardRead::Ready;
+        }
         timeutilSleep(kRoundPause);
     }
-    return false;
 }
 
 void DLG_ExtButtonBoard::OnTimer(int) {
-    if (ReadBoard()) {
-        ShowSample();
-        return;
+    switch (ReadBoard()) {
+        case BoardRead::Ready:
+            ShowSample();
+            return;
+        case BoardRead::Waiting:
+            return;
+        case BoardRead::Failed:
+            killTimer(1);
+            ui::messageBox("Failed to Get Data", "ERROR", ui::MB_OK, this);
+            return;
     }
-    killTimer(1);
-    ui::messageBox("Failed to Get Data", "ERROR", ui::MB_OK, this);
 }
 
 void DLG_ExtButtonBoard::ShowSample() {

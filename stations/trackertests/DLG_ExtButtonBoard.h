@@ -1,10 +1,13 @@
 #pragma once
 // The extended button board (dialog 227): its 16 buttons and 4 analog channels as the board
 // reports them, with "ALL BUTTONS TESTED" once every button was seen. The board alternates a
-// button sample and an analog sample; when the other kind does not come within 1.5 s the test
-// stops for good with "Failed to Get Data". Command 2 (RESET, also Escape and the close box)
-// clears the results; CLOSE ends it.
+// button sample and an analog sample; when the other kind does not come within 1.5 s of the
+// station's IMU having started, or the IMU does not start in 20 tries, the test stops for good
+// with "Failed to Get Data". The tries and the wait go on from tick to tick (TickBudget), so a
+// station that is silent for a moment is ridden out without holding the window. Command 2
+// (RESET, also Escape and the close box) clears the results; CLOSE ends it.
 #include <array>
+#include <optional>
 #include <string>
 
 #include "stations/trackertests/ButtonBoardModel.h"
@@ -16,6 +19,8 @@ class DLG_ExtButtonBoard : public ui::Dialog {
     static constexpr int kTimerMs = 100;
     // How long a read waits for the other kind of sample.
     static constexpr double kOtherKindSeconds = 1.5;
+    // Starts of the IMU before the test gives up.
+    static constexpr int kStartTries = 20;
 
     explicit DLG_ExtButtonBoard(const TrackerTestDevices& devices, ui::Window* parent = nullptr);
 
@@ -24,9 +29,10 @@ class DLG_ExtButtonBoard : public ui::Dialog {
 
     void OnTimer(int id);
     void ClearResults();
-    // Waits for a sample of the other kind than the last one shown; false when none came in time
-    // or the board could not be started or read.
-    bool ReadBoard();
+    // The tick's share of the wait for a sample of the other kind than the last one shown:
+    // Failed when none came in time, or the board could not be started or read.
+    enum class BoardRead { Ready, Waiting, Failed };
+    BoardRead ReadBoard();
     void ShowSample();
 
     const ButtonBoardModel& model() const { return m_model; }
@@ -43,4 +49,8 @@ class DLG_ExtButtonBoard : public ui::Dialog {
     ButtonBoardModel m_model;
     SampleRecord<kJoystickDataSize> m_joystickData;
     bool m_imuStarted = false;
+    int m_failedStarts = 0;
+    std::optional<double> m_waitSince;  // the wait under way began then (library time)
+    // What the last start and read took, for the tick to tell whether another fits.
+    std::optional<double> m_startSeconds, m_readSeconds;
 };

@@ -1,20 +1,11 @@
 #include "stations/trackertests/DLG_MIC_LIFE.h"
 
-#include "app/shared/AppGlobals.h"
 #include "app/shared/DriverErrorLog.h"
 #include "res/ResourceIds.h"
 #include "stations/trackertests/TestColors.h"
 
-namespace {
-constexpr double kWindowStart = 0.0, kWindowLength = 0.5;
-constexpr int kBeaconId = 0;
-// A URM read answers within its own time-outs; the bound only keeps a silent one from holding the
-// UI thread.
-constexpr double kReadBoundSeconds = 1.0;
-}  // namespace
-
 DLG_MIC_LIFE::DLG_MIC_LIFE(const TrackerTestDevices& devices, ui::Window* parent)
-    : ui::Dialog(IDD_MIC_LIFE, parent), m_devices(devices) {
+    : ui::Dialog(IDD_MIC_LIFE, parent), m_devices(devices), m_poll(devices) {
     onCommand(IDC_MIC_RESTART, &DLG_MIC_LIFE::OnRestartTest);
     onCommand(IDC_MIC_DONE, &DLG_MIC_LIFE::OnDone);
     onTimer(&DLG_MIC_LIFE::OnTimer);
@@ -35,18 +26,19 @@ bool DLG_MIC_LIFE::OnInitDialog() {
     m_microphonesInUse = 0;
     m_inUse.fill(0);
     const int urms = m_devices.urmCount();
-    m_urmInfo.assign(urms, UrmInfo{});
+    std::vector<UrmInfo> info(urms, UrmInfo{});
     for (int i = 0; i < urms; ++i) {
-        if (m_devices.urmOps->getInfo(m_devices.urmHandles[i], m_urmInfo[i]) != DEV_OK) {
+        if (m_devices.urmOps->getInfo(m_devices.urmHandles[i], info[i]) != DEV_OK) {
             LogDriverError(m_devices.urmOps->lastError());
             return true;
         }
         for (int k = 0; k < DSC_URM_MICROPHONES; ++k) {
-            if (!m_urmInfo[i].microphone[k].present) continue;
+            if (!info[i].microphone[k].present) continue;
             m_inUse[k] = 1;
             ++m_microphonesInUse;
         }
     }
+    m_poll.begin(std::move(info), MicrophoneEntriesToPoll(m_microphonesInUse));
     m_lamps.setInitial(m_microphonesInUse);
     showLamps();
     setTimer(1, kTimerMs);
@@ -54,52 +46,7 @@ bool DLG_MIC_LIFE::OnInitDialog() {
 }
 
 int DLG_MIC_LIFE::PollMicrophones() {
-    std::array<uint8_t, kMicrophones> heard{};
-    TickTimeouts timeouts;
-    const int entries = MicrophoneEntriesToPoll(m_microphonesInUse);
-    for (int i = 0; i < static_cast<int>(m_urmInfo.size()); ++i) {
-        for (int j = 0; j < entries && !timeouts.timedOut(m_urmInfo[i].header); ++j)
-            if (!PollEntry(i, j, heard, timeouts)) return 0;
-        m_changed = m_lamps.applyHeard(heard);
-    }
-    return 1;
-}
-
-bool DLG_MIC_LIFE::PollEntry(int i, int j, std::array<uint8_t, kMicrophones>& heard, TickTimeouts& timeouts) {
-    const UrmOps& ops = *m_devices.urmOps;
-    DeviceHandle* urm = m_devices.urmHandles[i];
-    const UrmInfo& info = m_urmInfo[i];
-    if (ops.setChannel(urm, static_cast<uint8_t>(j)) != DEV_OK) {
-        LogDriverError(ops.lastError());
-        return false;
-    }
-    if (ops.setWindow(nullptr, kWindowStart, kWindowLength) != DEV_OK) return false;
-    if (g_connectionState == kConnected) {
-        // A start that timed out leaves nothing to read.
-        if (timeouts.note(info.header, ops.start(urm, kBeaconId))) {
-            LogDriverError(ops.lastError());
-            return true;
-        }
-        const auto read = [&] {
-            UrmData* out = m_urmData.as<UrmData>();
-            return ops.read(urm, &out);
-        };
-        const std::optional<int> r = ReadWhilePending(read, kReadBoundSeconds);
-        if (r != DEV_OK) LogDriverError(ops.lastError());
-        if (timeouts.note(info.header, r)) return true;
-    }
-    if (!info.microphone[j].present) return true;
-    const std::optional<int> address = HeardRegisterOf(info.subUnit);
-    if (!address) {
-        LogDriverError("ERROR POLLING TRACKER SURM ID");
-        return false;
-    }
-    const int flag = HeardFlagIndex(i, j);
-    if (flag < 0) return true;
-    const int result = ops.getMemory(urm, *address, 1, &heard[flag]);
-    if (result != DEV_OK) LogDriverError(ops.lastError());
-    timeouts.note(info.header, result);
-    return true;
+    return m_poll.run(m_lamps, m_changed);
 }
 
 void DLG_MIC_LIFE::OnTimer(int) {
@@ -114,6 +61,8 @@ void DLG_MIC_LIFE::OnCtlColor(ui::CtlColor& colors) {
 
 void DLG_MIC_LIFE::OnRestartTest() {
     m_lamps.restart();
+    // A clap heard before the restart, in a round still under way, does not count after it.
+    m_poll.forgetHeard();
     showLamps();
 }
 

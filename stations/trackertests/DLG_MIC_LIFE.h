@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "stations/trackertests/MicrophoneLamps.h"
-#include "stations/trackertests/TickTimeouts.h"
+#include "stations/trackertests/MicrophonePoll.h"
 #include "stations/trackertests/TrackerTestDevices.h"
 #include "ui/Dialog.h"
 
@@ -25,9 +25,9 @@ class DLG_MIC_LIFE : public ui::Dialog {
     void OnRestartTest();
     void OnDone();
 
-    // One round over every URM's microphone entries: channel, window, a start and read, then the
-    // heard flag from the URM's memory. 0 when a channel, window or sub-unit fault ended it. A URM
-    // that timed out gets no further calls in the round.
+    // The tick's share of the poll over every URM's microphone entries (MicrophonePoll): channel,
+    // window, a start and read, then the heard flag from the URM's memory. 0 when a channel,
+    // window or sub-unit fault ended the round.
     int PollMicrophones();
 
     const MicrophoneLamps& lamps() const { return m_lamps; }
@@ -37,14 +37,11 @@ class DLG_MIC_LIFE : public ui::Dialog {
 
   private:
     void showLamps();
-    // Entry j of URM i; false when a fault ends the round.
-    bool PollEntry(int i, int j, std::array<uint8_t, kMicrophones>& heard, TickTimeouts& timeouts);
 
     TrackerTestDevices m_devices;
     MicrophoneLamps m_lamps;
-    std::vector<UrmInfo> m_urmInfo;
+    MicrophonePoll m_poll;
     std::array<int, kMicrophones> m_inUse{};
     int m_microphonesInUse = 0;
     bool m_changed = false;
-    SampleRecord<kUrmDataSize> m_urmData;
 };

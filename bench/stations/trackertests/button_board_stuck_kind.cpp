@@ -1,7 +1,7 @@
 // A button board whose kind of sample never changes, on a simulated IMU station on a
-// pseudo-terminal: ReadBoard waits out its 1.5 s reading the board. The CPU of the waiting
-// thread and of the whole process (simulated station and the library's timer thread included)
-// against the wall time of the wait (the aim: at most 0.1).
+// pseudo-terminal: ReadBoard, called tick after tick, waits out its 1.5 s reading the board. The
+// CPU of the waiting thread and of the whole process (simulated station and the library's timer
+// thread included) against the wall time of the wait (the aim: at most 0.1).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -46,13 +46,16 @@ void BM_ButtonBoardWaitingForAKindThatNeverComes(benchmark::State& state) {
             DLG_ExtButtonBoard board(devices);
             const auto t0 = std::chrono::steady_clock::now();
             const double c0 = threadCpu(), p0 = processCpu();
-            const bool read = board.ReadBoard();
+            DLG_ExtButtonBoard::BoardRead read;
+            while ((read = board.ReadBoard()) == DLG_ExtButtonBoard::BoardRead::Waiting) {
+            }
             thread += threadCpu() - c0;
             process += processCpu() - p0;
             const double waited =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             wall += waited;
-            failedInTime = failedInTime && !read && waited >= DLG_ExtButtonBoard::kOtherKindSeconds;
+            failedInTime = failedInTime && read == DLG_ExtButtonBoard::BoardRead::Failed &&
+                           waited >= DLG_ExtButtonBoard::kOtherKindSeconds;
         }
     }
     if (!failedInTime) return state.SkipWithError("the wait ended early: a read failed or the kind changed");

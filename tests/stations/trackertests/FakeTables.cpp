@@ -67,6 +67,13 @@ std::string call(const char* what, DeviceHandle* h) {
     return std::string(what) + " " + std::to_string(fakeIndex(h));
 }
 
+// Notes the URM call and what it answers (the lock held).
+int answer(const std::string& what, int result) {
+    g_fake.urmCalls.push_back(what);
+    if (result != DEV_OK) g_fake.lastError = what + " answered " + std::to_string(result);
+    return result;
+}
+
 int urmSetChannel(DeviceHandle* h, uint8_t channel) {
     std::lock_guard g(g_fake.lock);
     g_fake.channel[fakeIndex(h)] = channel;
@@ -82,30 +89,34 @@ int urmSetWindow(DeviceHandle*, double, double) {
 }
 
 int urmStart(DeviceHandle* h, int) {
+    std::chrono::milliseconds takes;
+    {
+        std::lock_guard g(g_fake.lock);
+        takes = g_fake.urmAnswers[fakeIndex(h)].startTakes;
+    }
+    if (takes.count() > 0) std::this_thread::sleep_for(takes);
     std::lock_guard g(g_fake.lock);
-    g_fake.urmCalls.push_back(call("start", h));
-    return g_fake.urmAnswers[fakeIndex(h)].start;
+    return answer(call("start", h), g_fake.urmAnswers[fakeIndex(h)].start);
 }
 
 int urmRead(DeviceHandle* h, UrmData**) {
     answerLate();
     std::lock_guard g(g_fake.lock);
-    g_fake.urmCalls.push_back(call("read", h));
-    return g_fake.urmAnswers[fakeIndex(h)].read;
+    return answer(call("read", h), g_fake.urmAnswers[fakeIndex(h)].read);
 }
 
 int urmGetMemory(DeviceHandle* h, int address, int count, uint8_t* buffer) {
     std::lock_guard g(g_fake.lock);
     const int urm = fakeIndex(h);
     g_fake.memoryReads.push_back({urm, address});
-    g_fake.urmCalls.push_back(call("memory", h) + ":" + std::to_string(address));
-    if (count != 1) return 0;
+    if (count != 1) return answer(call("memory", h) + ":" + std::to_string(address), 0);
     *buffer = g_fake.heard[urm][g_fake.channel[urm]];
-    return g_fake.urmAnswers[urm].memory;
+    return answer(call("memory", h) + ":" + std::to_string(address), g_fake.urmAnswers[urm].memory);
 }
 
 const char* fakeLastError() {
-    return "fake failure";
+    std::lock_guard g(g_fake.lock);
+    return g_fake.lastError.c_str();
 }
 
 }  // namespace
@@ -129,6 +140,7 @@ void FakeStation::reset() {
     memoryReads.clear();
     urmAnswers.clear();
     urmCalls.clear();
+    lastError = "fake failure";
 }
 
 FakeStation& fake() {

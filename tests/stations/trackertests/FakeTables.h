@@ -37,14 +37,18 @@ struct FakeStation {
     std::vector<std::array<uint8_t, 8>> heard;
     std::vector<std::pair<int, int>> channelsSet;  // (URM, channel)
     std::vector<std::pair<int, int>> memoryReads;  // (URM, address)
-    // What each URM's start, read and heard-flag read answer.
+    // What each URM's start, read and heard-flag read answer, and how long its start takes.
     struct UrmAnswers {
         int start = DEV_OK, read = DEV_OK, memory = DEV_OK;
+        std::chrono::milliseconds startTakes{0};
     };
     std::vector<UrmAnswers> urmAnswers;
     // Every URM call in order: "channel 0:1" (URM 0, channel 1), "window" (all URMs), "start 0",
     // "read 0", "memory 0:18" (URM 0, register 18).
     std::vector<std::string> urmCalls;
+    // The tables' last-error text: the last URM call that did not answer DEV_OK and what it
+    // answered ("start 0 answered 99"), else "fake failure".
+    std::string lastError;
 
     void reset();
 };

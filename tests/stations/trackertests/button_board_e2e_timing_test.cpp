@@ -1,6 +1,7 @@
 // The extended button board run from the IMU page over a simulated station whose IMU reports the
-// board's samples among its reply items: the sample sequence in the boxes, and a board stuck on
-// one kind of sample. Each read hangs on the station answering in time, hence the timing label.
+// board's samples among its reply items: the sample sequence in the boxes, a station silent for a
+// moment as the board opens, and a board stuck on one kind of sample. Each read hangs on the
+// station answering in time, hence the timing label.
 #include <chrono>
 #include <memory>
 
@@ -22,9 +23,14 @@ int boxOf(int button) {
 
 class ButtonBoardFromThePage : public StationPageFixture {
   protected:
-    void openBoard() {
-        bench.addImuDevice(1, sim::handheldImuDevice(0, 55, inputs), tbtest::StationBench::imuImage(12, 88));
+    void openBoard(double silentFor = 0) {
+        sim::PtyStation& station = bench.addImuDevice(1, sim::handheldImuDevice(0, 55, inputs),
+                                                      tbtest::StationBench::imuImage(12, 88));
         connectToStation();
+        if (silentFor > 0) {
+            const double until = sim::PtyHost::now() + silentFor;
+            station.bus().updateFaults(0, [until](sim::StationFaults& f) { f.silentUntil = until; });
+        }
         ASSERT_EQ(activePage(), &dlg->m_imuPage);
         clickOnPage(IDC_IMU_EXT_BUTTON_BOARD);
         ASSERT_NE(tool<DLG_ExtButtonBoard>(), nullptr);
@@ -33,9 +39,16 @@ class ButtonBoardFromThePage : public StationPageFixture {
     void stopTimer() {
         onUi([&] { tool()->killTimer(1); });
     }
-    void tick() {
-        onUi([&] { tool<DLG_ExtButtonBoard>()->OnTimer(1); });
+    // Ticks until the board shows its next sample: the wait for it may span several ticks.
+    void nextSample() {
+        const auto kind = [&] {
+            return onUi([&] { return tool<DLG_ExtButtonBoard>()->model().lastKind(); });
+        };
+        const int before = kind();
+        for (int n = 0; n < 40 && kind() == before && boxes().empty(); ++n)
+            onUi([&] { tool<DLG_ExtButtonBoard>()->OnTimer(1); });
         session.robot().settle();
+        ASSERT_NE(kind(), before) << "no sample of the other kind";
     }
     std::vector<int> pressedButtons() {
         std::vector<int> pressed;
@@ -55,23 +68,23 @@ TEST_F(ButtonBoardFromThePage, TheSampleSequenceFillsTheBoxesUntilAllButtonsAreT
     stopTimer();
     for (int c = 0; c < 4; ++c) EXPECT_EQ(toolText(IDC_BB_ANALOG0 + c), "") << c;
 
-    tick();  // a button sample: button 5 pressed, button 0 with it
+    nextSample();  // a button sample: button 5 pressed, button 0 with it
     EXPECT_EQ(pressedButtons(), (std::vector<int>{0, 5}));
     EXPECT_EQ(toolText(IDC_BB_ANALOG0), "Analog 0: 10");
     EXPECT_EQ(toolText(IDC_BB_ANALOG0 + 1), "Analog 1: 20");
     EXPECT_EQ(toolText(IDC_BB_ANALOG0 + 2), "");
 
-    tick();  // an analog sample clears box 0 only
+    nextSample();  // an analog sample clears box 0 only
     EXPECT_EQ(pressedButtons(), (std::vector<int>{5}));
     EXPECT_EQ(toolText(IDC_BB_ANALOG0 + 2), "Analog 2: 30");
     EXPECT_EQ(toolText(IDC_BB_ANALOG0 + 3), "Analog 3: 40");
     EXPECT_FALSE(checked(IDC_BB_ALL_BUTTONS_TESTED));
 
-    tick();
+    nextSample();
     EXPECT_EQ(pressedButtons(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
-    tick();
+    nextSample();
     EXPECT_FALSE(checked(IDC_BB_ALL_BUTTONS_TESTED)) << "buttons 9 to 15 not seen yet";
-    tick();
+    nextSample();
     EXPECT_EQ(pressedButtons(), (std::vector<int>{0, 9, 10, 11, 12, 13, 14, 15}));
     EXPECT_TRUE(checked(IDC_BB_ALL_BUTTONS_TESTED));
     EXPECT_FALSE(checked(IDC_BB_ANALOG_LIMITS_HIT)) << "no limits are given";
@@ -84,6 +97,17 @@ TEST_F(ButtonBoardFromThePage, TheSampleSequenceFillsTheBoxesUntilAllButtonsAreT
     session.robot().click(*tool(), IDC_BB_CLOSE);
     EXPECT_TRUE(waitFor([&] { return tool() == nullptr; }));
     EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(ButtonBoardFromThePage, AStationSilentForAMomentAsTheBoardOpensShowsItsButtons) {
+    inputs->setBoardButtons(bit(1) | bit(2));
+    openBoard(0.3);
+    ASSERT_TRUE(waitFor([&] { return checked(boxOf(1)) || !boxes().empty(); }));
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(checked(boxOf(2)));
+    EXPECT_FALSE(checked(boxOf(3)));
+    session.robot().click(*tool(), IDC_BB_CLOSE);
+    EXPECT_TRUE(waitFor([&] { return tool() == nullptr; }));
 }
 
 TEST_F(ButtonBoardFromThePage, AStuckKindStopsTheTestAfterOneAndAHalfSecondsForGood) {

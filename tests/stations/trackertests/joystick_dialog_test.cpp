@@ -184,7 +184,7 @@ TEST_F(ButtonBoardDialog, AStuckKindStopsTheTestForGood) {
     EXPECT_EQ(session->record().messageBoxes.size(), 1u);
 }
 
-TEST_F(ButtonBoardDialog, AnImuStartThatTimesOutEndsTheTestAfterOneStart) {
+TEST_F(ButtonBoardDialog, AnImuThatNeverStartsEndsTheTestAfterTwentyStarts) {
     feed(boardRecord(kButtonSample, 1, 2));
     {
         std::lock_guard g(fake().lock);
@@ -194,7 +194,7 @@ TEST_F(ButtonBoardDialog, AnImuStartThatTimesOutEndsTheTestAfterOneStart) {
     ASSERT_TRUE(robot().waitUntil([&] { return !session->record().messageBoxes.empty(); }));
     EXPECT_EQ(session->record().messageBoxes[0].text, "Failed to Get Data");
     std::lock_guard g(fake().lock);
-    EXPECT_EQ(fake().imuStarts, 1);
+    EXPECT_EQ(fake().imuStarts, 20);
     EXPECT_TRUE(fake().joystickReadsOf.empty());
 }
 

@@ -1,7 +1,8 @@
 // The microphone test as a window over stand-in URM tables: its first texts, a clap, a failing
-// set-up, the restart, and a URM that times out in a tick.
+// set-up, the restart, what a time-out leaves out of a round, and a round longer than a tick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -35,13 +36,14 @@ UrmInfo urmAt(int microphones, int subUnit, int slot, int address) {
     return info;
 }
 
-// The calls of one microphone entry of a URM, in order, up to and with the step named.
-enum class Step { Start, Read, Memory };
-std::vector<std::string> entryCalls(int urm, int entry, int address, Step upTo = Step::Memory) {
+// The calls of one microphone entry of a URM, in order: its channel, the window, the start, then
+// the read and the heard flag's register when they are made.
+enum Made { kStartOnly = 0, kRead = 1, kHeardFlag = 2, kAll = kRead | kHeardFlag };
+std::vector<std::string> entryCalls(int urm, int entry, int address, int made = kAll) {
     const std::string u = std::to_string(urm);
     std::vector<std::string> calls = {"channel " + u + ":" + std::to_string(entry), "window", "start " + u};
-    if (upTo >= Step::Read) calls.push_back("read " + u);
-    if (upTo >= Step::Memory) calls.push_back("memory " + u + ":" + std::to_string(address));
+    if (made & kRead) calls.push_back("read " + u);
+    if (made & kHeardFlag) calls.push_back("memory " + u + ":" + std::to_string(address));
     return calls;
 }
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -54,6 +56,11 @@ class MicrophoneDialog : public DialogFixture<DLG_MIC_LIFE> {
     MicrophoneDialog() {
         g_connectionState = 2;
         std::filesystem::create_directories(work.file("Data"));
+    }
+    // Lines still waiting when the dialog goes are written then, into the test's folder.
+    ~MicrophoneDialog() override {
+        session.reset();
+        dlg.reset();
     }
     void urms(std::vector<UrmInfo> infos) {
         std::lock_guard g(fake().lock);
@@ -68,17 +75,28 @@ class MicrophoneDialog : public DialogFixture<DLG_MIC_LIFE> {
         std::lock_guard g(fake().lock);
         fake().urmAnswers[urm] = a;
     }
-    // The URM calls of one tick, with a read polled again while pending counted once.
-    std::vector<std::string> tickCalls() {
-        {
+    // The URM calls of one round, however many ticks it takes, with a read polled again while
+    // pending counted once. A round begins with the first URM's first channel.
+    std::vector<std::string> roundCalls() {
+        const std::string first = "channel 0:0";
+        std::vector<std::string> calls = std::move(nextRound);
+        for (int n = 0; n < 40; ++n) {
+            {
+                std::lock_guard g(fake().lock);
+                fake().urmCalls.clear();
+            }
+            tick();
             std::lock_guard g(fake().lock);
-            fake().urmCalls.clear();
+            for (const std::string& c : fake().urmCalls)
+                if (calls.empty() || c != calls.back() || c.rfind("read", 0) != 0) calls.push_back(c);
+            const auto again = std::find(calls.begin() + 1, calls.end(), first);
+            if (again != calls.end()) {
+                nextRound.assign(again, calls.end());
+                calls.erase(again, calls.end());
+                return calls;
+            }
         }
-        tick();
-        std::lock_guard g(fake().lock);
-        std::vector<std::string> calls;
-        for (const std::string& c : fake().urmCalls)
-            if (calls.empty() || c != calls.back() || c.rfind("read", 0) != 0) calls.push_back(c);
+        ADD_FAILURE() << "the round does not end";
         return calls;
     }
     // The messages of the driver error log's lines, each after its time.
@@ -91,6 +109,7 @@ class MicrophoneDialog : public DialogFixture<DLG_MIC_LIFE> {
 
     // The driver error log goes to a working folder of the test's own.
     tbtest::TempDir work;
+    std::vector<std::string> nextRound;  // calls of the round the last tick began
     tbtest::CwdGuard cwd{work.path()};
 };
 
@@ -192,14 +211,15 @@ TEST_F(MicrophoneDialog, RestartAndEscapeShowNotAvailableAndKeepItOpen) {
     EXPECT_TRUE(ended());
 }
 
-TEST_F(MicrophoneDialog, AUrmThatTimesOutGetsNoFurtherCallsInThatTick) {
+TEST_F(MicrophoneDialog, WhatATimeOutLeavesOutOfTheRound) {
     constexpr int kDone = DEV_OK, kTimeOut = DEV_TIMEOUT;
     // Two URMs of two microphones each: four entries a URM, the heard flag read for the two in use.
-    const auto allOf = [](int urm, int address) {
-        return entryCalls(urm, 0, address) + entryCalls(urm, 1, address) +
-               entryCalls(urm, 2, address, Step::Read) + entryCalls(urm, 3, address, Step::Read);
+    const auto allOf = [](int urm, int address, int made = kAll) {
+        return entryCalls(urm, 0, address, made) + entryCalls(urm, 1, address, made) +
+               entryCalls(urm, 2, address, made & kRead) + entryCalls(urm, 3, address, made & kRead);
     };
     const auto first = allOf(0, 18), second = allOf(1, 19);
+    using std::chrono::milliseconds;
     struct Case {
         const char* what;
         FakeStation::UrmAnswers first;
@@ -207,50 +227,113 @@ TEST_F(MicrophoneDialog, AUrmThatTimesOutGetsNoFurtherCallsInThatTick) {
         std::vector<std::string> expected;
     } cases[] = {
         {"every call answers", {}, urmAt(2, 2, 0, 1), first + second},
+        // A URM that answers later than its start waits still has its heard flags read.
         {"its start times out",
          {kTimeOut, kDone, kDone},
          urmAt(2, 2, 0, 1),
-         entryCalls(0, 0, 18, Step::Start) + second},
-        {"its read times out",
-         {kDone, kTimeOut, kDone},
-         urmAt(2, 2, 0, 1),
-         entryCalls(0, 0, 18, Step::Read) + second},
+         allOf(0, 18, kHeardFlag) + second},
+        {"its read times out", {kDone, kTimeOut, kDone}, urmAt(2, 2, 0, 1), first + second},
         {"its read stays pending past its bound",
          {kDone, DEV_PENDING, kDone},
          urmAt(2, 2, 0, 1),
-         entryCalls(0, 0, 18, Step::Read) + second},
+         first + second},
         {"its heard flag times out",
          {kDone, kDone, kTimeOut},
          urmAt(2, 2, 0, 1),
          entryCalls(0, 0, 18) + second},
         {"a failure is no time-out", {0, 0, 0}, urmAt(2, 2, 0, 1), first + second},
+        {"its start times out after longer than a tick may take",
+         {kTimeOut, kDone, kDone, milliseconds(300)},
+         urmAt(2, 2, 0, 1),
+         entryCalls(0, 0, 18, kStartOnly) + second},
         {"the other handle is the same tracker's second sub-unit",
-         {kTimeOut, kDone, kDone},
+         {kDone, kDone, kTimeOut},
          urmAt(2, 2, 0, 0),
-         entryCalls(0, 0, 18, Step::Start)},
+         entryCalls(0, 0, 18)},
         {"the same address on another port is another device",
-         {kTimeOut, kDone, kDone},
+         {kDone, kDone, kTimeOut},
          urmAt(2, 2, 1, 0),
-         entryCalls(0, 0, 18, Step::Start) + second},
+         entryCalls(0, 0, 18) + second},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         urms({urmAt(2, 1, 0, 0), c.secondUrm});
         open(tables.devices(0, 0, 2));
         answers(0, c.first);
-        EXPECT_EQ(tickCalls(), c.expected);
-        EXPECT_EQ(tickCalls(), c.expected) << "the next tick tries it again";
+        nextRound.clear();
+        EXPECT_EQ(roundCalls(), c.expected);
+        EXPECT_EQ(roundCalls(), c.expected) << "the next round tries it again";
         session.reset();
         dlg.reset();
     }
 }
 
-TEST_F(MicrophoneDialog, ATimeOutGoesToTheDriverErrorLogOnceATick) {
-    urms({urmAt(4, 1, 0, 0)});
-    open(tables.devices(0, 0, 1));
+TEST_F(MicrophoneDialog, FailuresGoToTheDriverErrorLogInTheirOrder) {
+    urms({urmAt(2, 1, 0, 0), urmAt(2, 2, 0, 1)});
+    open(tables.devices(0, 0, 2));
     answers(0, {DEV_TIMEOUT, DEV_OK, DEV_OK});
-    tick(2);
-    EXPECT_EQ(driverErrors(), (std::vector<std::string>{"fake failure", "fake failure"}));
+    answers(1, {DEV_OK, DEV_OK, 0});
+    roundCalls();
+    const std::string start = "start 0 answered 99", flag = "memory 1:19 answered 0";
+    const std::vector<std::string> round = {start, start, start, start, flag, flag};
+    std::vector<std::string> lines = driverErrors();
+    ASSERT_GE(lines.size(), round.size());
+    lines.resize(round.size());  // the next round has begun
+    EXPECT_EQ(lines, round);
+}
+
+// Reads that answer late make a round longer than a tick: each tick makes the reads that fit in
+// its share and the next one goes on with the read after them.
+TEST_F(MicrophoneDialog, ARoundLongerThanATickGoesOnWhereTheLastTickStopped) {
+    urms({urmAt(2, 1, 0, 0), urmAt(2, 2, 0, 1)});
+    open(tables.devices(0, 0, 2));
+    const std::vector<std::string> round = roundCalls();
+    {
+        std::lock_guard g(fake().lock);
+        fake().readDelay = std::chrono::milliseconds(60);
+    }
+    std::vector<std::string> calls;
+    while (std::count(calls.begin(), calls.end(), "channel 0:0") < 2) {
+        {
+            std::lock_guard g(fake().lock);
+            fake().urmCalls.clear();
+        }
+        tick();
+        std::lock_guard g(fake().lock);
+        const auto reads = std::count_if(fake().urmCalls.begin(), fake().urmCalls.end(),
+                                         [](const std::string& c) { return c.rfind("read", 0) == 0; });
+        EXPECT_LE(reads, 3) << "reads of 60 ms in a tick's share of 0.2 s";
+        calls.insert(calls.end(), fake().urmCalls.begin(), fake().urmCalls.end());
+    }
+    calls.erase(std::find(calls.begin() + 1, calls.end(), "channel 0:0"), calls.end());
+    calls.erase(calls.begin(), std::find(calls.begin(), calls.end(), "channel 0:0"));
+    EXPECT_EQ(calls, round) << "the same calls in the same order, none twice";
+}
+
+// RESTART in the middle of a round: what the round heard before it lights nothing after it.
+TEST_F(MicrophoneDialog, RestartForgetsWhatTheRoundHeardBeforeIt) {
+    urms({urmAt(2, 1, 0, 0), urmAt(2, 2, 0, 1)});
+    open(tables.devices(0, 0, 2));
+    {
+        std::lock_guard g(fake().lock);
+        fake().readDelay = std::chrono::milliseconds(60);
+        fake().heard[0][1] = 1;  // microphone #1
+    }
+    for (int n = 0; n < 10 && text(IDC_MIC_TEXT1) != "OK"; ++n) tick();
+    ASSERT_EQ(text(IDC_MIC_TEXT1), "OK");
+    {
+        std::lock_guard g(fake().lock);
+        fake().heard[0][1] = 0;
+        fake().urmCalls.clear();
+    }
+    robot().click(*dlg, IDC_MIC_RESTART);
+    // The rest of that round, in which the other URM's heard flags are read.
+    for (int n = 0; n < 10; ++n) {
+        tick();
+        std::lock_guard g(fake().lock);
+        if (std::count(fake().urmCalls.begin(), fake().urmCalls.end(), "memory 1:19") == 2) break;
+    }
+    EXPECT_EQ(texts(), (Texts{"N/A", "N/A", "N/A", "N/A"}));
 }
 
 }  // namespace

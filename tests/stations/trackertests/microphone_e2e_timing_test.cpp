@@ -1,6 +1,8 @@
 // The microphone test run from the Corrin page over a simulated Corrin tracker with URM sub-units
-// 1 and 2, two microphones each: a clap heard by one microphone lights its own lamp. Each poll
-// hangs on the tracker answering its starts and reads in time, hence the timing label.
+// 1 and 2, two microphones each: a clap heard by one microphone lights its own lamp, also when
+// the tracker answers late. Each poll hangs on the tracker answering its starts and reads in
+// time, hence the timing label.
+#include <chrono>
 #include <fstream>
 #include <memory>
 
@@ -78,6 +80,30 @@ TEST_F(MicrophonesFromThePage, AClapAtSubUnit1Entry1LightsMicrophone1) {
     session.robot().click(*tool(), IDC_MIC_DONE);
     EXPECT_TRUE(waitFor([&] { return tool() == nullptr; }));
     EXPECT_EQ(driverErrors(), "") << "every channel, window, start, read and heard byte answered";
+}
+
+// The search's doubled reply time-outs (the fixture's slow timing) make 90 and 120 ms late what
+// 45 and 60 ms are at the plain timing: later than a URM start waits, within what the register
+// read of the heard flag waits with its tries.
+TEST_F(MicrophonesFromThePage, ATrackerAnsweringLateHasEveryClapShownWithinTwoSeconds) {
+    sim::PtyStation& station = bench.addImuDevice(1, sim::corrinTrackerDevice(0, microphones),
+                                                  tbtest::StationBench::imuImage(12, 99));
+    connectToStation();
+    for (double late : {0.09, 0.12}) {
+        SCOPED_TRACE(::testing::Message() << late << " s late");
+        station.bus().updateFaults(0, [late](sim::StationFaults& f) { f.replyDelayUs = late * 1e6; });
+        clickOnPage(IDC_TRACKER_MIC_LIFE);
+        ASSERT_NE(tool<DLG_MIC_LIFE>(), nullptr);
+        for (int subUnit : {1, 2})
+            for (int channel : {0, 1}) microphones->setHeard(subUnit, channel, 1);
+        EXPECT_TRUE(
+            waitFor([&] { return texts() == std::vector<std::string>(4, "OK"); }, std::chrono::seconds(2)))
+            << texts()[0] << ", " << texts()[1] << ", " << texts()[2] << ", " << texts()[3];
+        for (int subUnit : {1, 2})
+            for (int channel : {0, 1}) microphones->setHeard(subUnit, channel, 0);
+        session.robot().click(*tool(), IDC_MIC_DONE);
+        ASSERT_TRUE(waitFor([&] { return tool() == nullptr; }));
+    }
 }
 
 }  // namespace
