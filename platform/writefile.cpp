@@ -107,6 +107,21 @@ WriteOutcome dropFresh(const std::string& fresh, WriteOutcome outcome) {
     errno = err;
     return outcome;
 }
+
+// Reads from fd into buffer until the end of the file or until capacity bytes are there; n is the
+// count read. False with errno when a read fails (n then holds what came before it).
+bool readAtMost(int fd, void* buffer, std::size_t capacity, std::size_t& n) {
+    auto* p = static_cast<unsigned char*>(buffer);
+    n = 0;
+    while (n < capacity) {
+        const ssize_t r = ::read(fd, p + n, capacity - n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        if (r == 0) break;
+        n += static_cast<std::size_t>(r);
+    }
+    return true;
+}
 }  // namespace
 
 int openForReading(const std::string& path) {
@@ -123,17 +138,15 @@ int openForReading(const std::string& path) {
     return fd;
 }
 
-bool readAtMost(int fd, void* buffer, std::size_t capacity, std::size_t& n) {
-    auto* p = static_cast<unsigned char*>(buffer);
+ReadOutcome readFileAtMost(const std::string& path, void* buffer, std::size_t capacity, std::size_t& n) {
     n = 0;
-    while (n < capacity) {
-        const ssize_t r = ::read(fd, p + n, capacity - n);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return false;
-        if (r == 0) break;
-        n += static_cast<std::size_t>(r);
-    }
-    return true;
+    const int fd = openForReading(path);
+    if (fd < 0) return ReadOutcome::NotOpened;
+    const bool read = readAtMost(fd, buffer, capacity, n);
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return read ? ReadOutcome::Read : ReadOutcome::NotRead;
 }
 
 bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes, std::size_t maxBytes) {

@@ -32,9 +32,16 @@ enum class WriteLock { None, Exclusive };
 // ENOENT for a missing file or a dangling link, EINVAL for a FIFO, a device or a folder.
 int openForReading(const std::string& path);
 
-// Reads from fd into buffer until the end of the file or until capacity bytes are there; n is the
-// count read. False with errno when a read fails (n then holds what came before it).
-bool readAtMost(int fd, void* buffer, std::size_t capacity, std::size_t& n);
+// What became of a file read into a buffer of a given size.
+enum class ReadOutcome {
+    Read,       // n bytes are in the buffer: the whole file, or its first capacity bytes
+    NotOpened,  // openForReading refused the file
+    NotRead,    // a read failed (n holds what came before it)
+};
+
+// Reads path through openForReading into buffer until the end of the file or until capacity
+// bytes are there; n is the count read. errno says why when the outcome is not Read.
+ReadOutcome readFileAtMost(const std::string& path, void* buffer, std::size_t capacity, std::size_t& n);
 
 // Reads the whole of path through openForReading into bytes; false with errno when it cannot be
 // opened or read, holds more than maxBytes (EFBIG) or does not fit in memory (ENOMEM). Nothing

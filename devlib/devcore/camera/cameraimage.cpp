@@ -1,7 +1,5 @@
 // Camera images and firmware: pictures fetched from the camera (the old stream, or XMODEM at
 // the camera's speed), images sent to it, and reprogramming from an Intel HEX file.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -159,15 +157,13 @@ int currentImage(DeviceRecord* camera, const uint16_t* request, int bufferSize, 
 // one the user chose, a link followed; a FIFO, a device or a folder is a file that does not open,
 // and nothing waits on it.
 int readFirmware(const char* path, uint8_t* buffer) {
-    const int fd = platform::openForReading(path);
-    if (fd < 0) {
+    size_t n = 0;
+    const platform::ReadOutcome read = platform::readFileAtMost(path, buffer, kFirmwareBufferSize, n);
+    if (read == platform::ReadOutcome::NotOpened) {
         devcoreSetError("Failed to open file %s", path);
         return 0;
     }
-    size_t n = 0;
-    const bool read = platform::readAtMost(fd, buffer, kFirmwareBufferSize, n);
-    ::close(fd);
-    if (!read || n == 0) {
+    if (read != platform::ReadOutcome::Read || n == 0) {
         devcoreSetError("Failed to read file %s", path);
         return 0;
     }

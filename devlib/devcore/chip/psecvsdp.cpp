@@ -1,7 +1,5 @@
 // PSEC and VSDP operations: PSEC state, acknowledgements and memory; the chip's unlock,
 // calibration blocks and reprogramming.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -100,15 +98,14 @@ int readVsdpFirmware(const char* path, std::unique_ptr<uint8_t[]>& buffer, long 
         devcoreSetError("Unable to allocate buffer for transfer");
         return 0;
     }
-    const int fd = platform::openForReading(path);
-    if (fd < 0) {
+    size_t n = 0;
+    const platform::ReadOutcome read =
+        platform::readFileAtMost(path, buffer.get(), static_cast<size_t>(capacity), n);
+    if (read == platform::ReadOutcome::NotOpened) {
         devcoreSetError("Failed to open file %s", path);
         return 0;
     }
-    size_t n = 0;
-    const bool read = platform::readAtMost(fd, buffer.get(), static_cast<size_t>(capacity), n);
-    ::close(fd);
-    if (!read || n == 0) {
+    if (read != platform::ReadOutcome::Read || n == 0) {
         devcoreSetError("Failed to read file %s", path);
         return 0;
     }
