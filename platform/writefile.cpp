@@ -13,6 +13,7 @@
 #include <ctime>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace platform {
@@ -384,13 +385,11 @@ bool GrowingFile::writeWhole(const void* bytes, std::size_t n, bool linesThatFit
     const bool whole = writeCounting(fd_, bytes, n, written, start);
     const int err = errno;
     if (!whole && written > 0) {
-        std::size_t kept = 0;
-        if (linesThatFit) {
-            const auto* text = static_cast<const char*>(bytes);
-            for (std::size_t i = written; i > 0 && kept == 0; --i)
-                if (text[i - 1] == '\n') kept = i;
-        }
-        takeBack(fd_, start, written, kept);
+        // The lines written whole stay: up to the last line end among the bytes written.
+        const std::size_t lastEnd =
+            linesThatFit ? std::string_view(static_cast<const char*>(bytes), written).rfind('\n')
+                         : std::string_view::npos;
+        takeBack(fd_, start, written, lastEnd == std::string_view::npos ? 0 : lastEnd + 1);
     }
     if (locked) ::flock(fd_, LOCK_UN);
     if (whole) return true;

@@ -81,6 +81,8 @@ bool placeTakesWholeFile(const std::string& path);
 // WriteLock::Exclusive other writers are kept out: an exclusive lock is taken without waiting
 // (failing when another writer holds it) before the file is emptied, so a refused open leaves
 // the file as it was. The descriptor, or -1 with errno (ELOOP for a link in the file's place).
+// What is written to it through writeAll is not taken back when the disk cuts it short: the
+// program's files that grow are written through GrowingFile, which holds such a descriptor.
 int openForWriting(const std::string& path, WriteMode mode, WriteLock lock = WriteLock::None);
 
 // Writes all n bytes; false with errno (ENOSPC on a full disk) when any is not written.

@@ -44,8 +44,9 @@ class TextLog {
     // Adds the title before the first record of a start, then the record; writes what is held
     // once it passes kFlushBytes. False when the log is closed or a write has failed.
     bool write(const TextLogRecord& r, bool rawValues);
-    // Writes what is held, whole records only; false when it was not all written (none of it is
-    // kept, and the log takes nothing more until it is opened again).
+    // Writes what is held; false when it was not all written (the records the disk had room for
+    // are kept, the one it cut short is taken back, and the log takes nothing more until it is
+    // opened again).
     bool flush();
     // Flushes and closes; false when the flush failed. Safe when closed.
     bool close();

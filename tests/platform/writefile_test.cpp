@@ -265,8 +265,8 @@ TEST(WriteFile, OnAFullDiskAFileWrittenWholeKeepsItsOldContentsAndLeavesNothingB
     if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
-// A file that grows keeps its first failure: nothing is written after it, even once the disk has
-// room again, so the file holds no gap, and the close says why.
+// A file that grows keeps its first failure for the close, which says why; a line that finds
+// room once the disk has room again is still written.
 TEST(WriteFile, AGrowingFileKeepsItsFirstFailureForTheCloseAndWritesOnOnceThereIsRoom) {
     tbtest::TempDir dir;
     dir.write("disk/.keep", "");

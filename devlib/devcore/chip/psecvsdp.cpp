@@ -83,9 +83,9 @@ int calRequest(DeviceRecord* record, int block, const uint8_t* six, uint8_t op, 
     return 1;
 }
 
-// The firmware file read whole; 0 with the reason. A file larger than any chip's image is refused
-// from its size, before a buffer is taken for it; one that grows meanwhile by the slack or more
-// is too large as well.
+// The firmware file read whole; 0 with the reason. The file is the one the user chose, a link
+// followed; a FIFO, a device or a folder is a file that is not found, and nothing waits on it. A
+// file larger than any chip's image is refused from its size, before a buffer is taken for it.
 int readVsdpFirmware(const char* path, std::unique_ptr<uint8_t[]>& buffer, long long* length) {
     const long long size = osutilFileSize(path);
     if (size <= 0) {
