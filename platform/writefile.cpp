@@ -343,11 +343,6 @@ GrowingFile::~GrowingFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-GrowingFile::GrowingFile(GrowingFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      error_(std::exchange(other.error_, 0)),
-      shared_(std::exchange(other.shared_, false)) {}
-
 GrowingFile& GrowingFile::operator=(GrowingFile&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);

@@ -104,8 +104,8 @@ class GrowingFile {
   public:
     GrowingFile() = default;
     ~GrowingFile();  // closes the file, the outcome unasked
-    GrowingFile(GrowingFile&& other) noexcept;
-    GrowingFile& operator=(GrowingFile&& other) noexcept;  // closes the file held, unasked
+    // Takes other's file over (a reset to a fresh one closes the file held, unasked).
+    GrowingFile& operator=(GrowingFile&& other) noexcept;
 
     // Opens path as openForWriting does (closing a file held before, unasked); false with errno.
     bool open(const std::string& path, WriteMode mode, WriteLock lock = WriteLock::None);

@@ -359,6 +359,22 @@ TEST(WriteFile, AnAppendingWriterIsNotHeldByALockAnotherProgramKeeps) {
     EXPECT_EQ(dir.read("log.txt"), "a line\n");
 }
 
+// readWholeFile refuses path, more than limit bytes, as too large and hands nothing of it on.
+void expectWholeReadRefused(const std::string& path, std::size_t limit) {
+    std::vector<unsigned char> bytes{1};
+    errno = 0;
+    EXPECT_FALSE(readWholeFile(path, bytes, limit));
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_TRUE(bytes.empty());
+}
+
+// The characters a stream gives until it ends (at the end of its file, or with an error).
+std::size_t charactersToTheEnd(std::FILE* in) {
+    std::size_t n = 0;
+    while (std::fgetc(in) != EOF) ++n;
+    return n;
+}
+
 // A file over its reader's limit (a 2 GiB one costs no disk) is refused from its size: nothing
 // of it is read. One at the limit is read whole.
 TEST(WriteFile, AFileOverItsLimitIsRefusedFromItsSizeBeforeAnythingOfItIsRead) {
@@ -370,11 +386,7 @@ TEST(WriteFile, AFileOverItsLimitIsRefusedFromItsSizeBeforeAnythingOfItIsRead) {
     if (!reads.made()) GTEST_SKIP() << reads.why();
     for (const std::string& path : {huge, over}) {
         SCOPED_TRACE(path);
-        std::vector<unsigned char> bytes{1};
-        errno = 0;
-        EXPECT_FALSE(readWholeFile(path, bytes, 1024));
-        EXPECT_EQ(errno, EFBIG);
-        EXPECT_TRUE(bytes.empty());
+        expectWholeReadRefused(path, 1024);
         char buffer[1025];
         std::size_t n = 1;
         EXPECT_EQ(readFileSmallerThan(path, buffer, sizeof buffer, n), ReadOutcome::TooLarge);
@@ -398,9 +410,7 @@ TEST(WriteFile, AFileOverItsLimitIsRefusedFromItsSizeBeforeAnythingOfItIsRead) {
         << "smaller than, not as large as";
     std::FILE* in = openStreamForReading(full, 1024);
     ASSERT_NE(in, nullptr);
-    std::size_t got = 0;
-    while (std::fgetc(in) != EOF) ++got;
-    EXPECT_EQ(got, 1024u);
+    EXPECT_EQ(charactersToTheEnd(in), 1024u);
     EXPECT_FALSE(std::ferror(in));
     std::fclose(in);
 }
@@ -409,20 +419,14 @@ TEST(WriteFile, AFileOverItsLimitIsRefusedFromItsSizeBeforeAnythingOfItIsRead) {
 // file gives its size as 0), is read no further than the limit, and is refused, not cut.
 TEST(WriteFile, AFileThatGrowsWhileReadIsReadNoFurtherThanTheLimit) {
     const std::string growing = "/proc/self/maps";
-    std::vector<unsigned char> bytes{1};
-    errno = 0;
-    EXPECT_FALSE(readWholeFile(growing, bytes, 64));
-    EXPECT_EQ(errno, EFBIG);
-    EXPECT_TRUE(bytes.empty());
+    expectWholeReadRefused(growing, 64);
     char buffer[64];
     std::size_t n = 0;
     EXPECT_EQ(readFileSmallerThan(growing, buffer, sizeof buffer, n), ReadOutcome::TooLarge);
     EXPECT_EQ(n, sizeof buffer);
     std::FILE* in = openStreamForReading(growing, 64);
     ASSERT_NE(in, nullptr);
-    std::size_t got = 0;
-    while (std::fgetc(in) != EOF) ++got;
-    EXPECT_EQ(got, 64u);
+    EXPECT_EQ(charactersToTheEnd(in), 64u);
     EXPECT_TRUE(std::ferror(in)) << "a file that goes on past the limit is no whole file";
     std::rewind(in);  // as a reader that looks for a section from the top does
     EXPECT_FALSE(std::ferror(in));
