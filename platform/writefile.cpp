@@ -229,18 +229,21 @@ int openForReading(const std::string& path) {
     return fd;
 }
 
-ReadOutcome readFileSmallerThan(const std::string& path, void* buffer, std::size_t capacity, std::size_t& n) {
+ReadOutcome readFileAtMost(const std::string& path, void* buffer, std::size_t capacity, std::size_t& n) {
     n = 0;
     const int opened = openForReading(path);
     if (opened < 0) return ReadOutcome::NotOpened;
     std::size_t size = 0;
-    const int fd = keepWithin(opened, capacity > 0 ? capacity - 1 : 0, size);
+    const int fd = keepWithin(opened, capacity, size);
     if (fd < 0) return errno == EFBIG ? ReadOutcome::TooLarge : ReadOutcome::NotRead;
     ReadOutcome outcome = ReadOutcome::Read;
-    if (!readAtMost(fd, buffer, capacity, n)) {
+    // A full buffer asks for one byte more, to tell a file that ends there from one that grew.
+    unsigned char past = 0;
+    std::size_t pastRead = 0;
+    if (!readAtMost(fd, buffer, capacity, n) || (n == capacity && !readAtMost(fd, &past, 1, pastRead))) {
         outcome = ReadOutcome::NotRead;
-    } else if (n == capacity) {
-        errno = EFBIG;  // it grew while read
+    } else if (pastRead > 0) {
+        errno = EFBIG;
         outcome = ReadOutcome::TooLarge;
     }
     const int err = errno;

@@ -41,13 +41,13 @@ enum class ReadOutcome {
     Read,       // the whole file is in the buffer, n bytes
     NotOpened,  // openForReading refused the file
     NotRead,    // a read failed (n holds what came before it)
-    TooLarge,   // the file holds capacity bytes or more: refused from its size before anything was
-                // read, or, when it grew meanwhile, once the buffer was full
+    TooLarge,   // the file holds more than capacity bytes: refused from its size before anything
+                // was read, or, when it grew meanwhile, once a byte past the buffer came
 };
 
-// Reads path through openForReading into buffer when it is smaller than capacity bytes; n is the
+// Reads path through openForReading into buffer when it holds at most capacity bytes; n is the
 // count read. errno says why when the outcome is not Read (EFBIG for TooLarge).
-ReadOutcome readFileSmallerThan(const std::string& path, void* buffer, std::size_t capacity, std::size_t& n);
+ReadOutcome readFileAtMost(const std::string& path, void* buffer, std::size_t capacity, std::size_t& n);
 
 // Reads the whole of path through openForReading into bytes; false with errno when it cannot be
 // opened or read, holds more than maxBytes (EFBIG: refused from its size before anything is read,

@@ -30,7 +30,7 @@ using platform::openForReading;
 using platform::openForWriting;
 using platform::openStreamForReading;
 using platform::placeTakesWholeFile;
-using platform::readFileSmallerThan;
+using platform::readFileAtMost;
 using platform::ReadOutcome;
 using platform::readWholeFile;
 using platform::writeAll;
@@ -387,9 +387,9 @@ TEST(WriteFile, AFileOverItsLimitIsRefusedFromItsSizeBeforeAnythingOfItIsRead) {
     for (const std::string& path : {huge, over}) {
         SCOPED_TRACE(path);
         expectWholeReadRefused(path, 1024);
-        char buffer[1025];
+        char buffer[1024];
         std::size_t n = 1;
-        EXPECT_EQ(readFileSmallerThan(path, buffer, sizeof buffer, n), ReadOutcome::TooLarge);
+        EXPECT_EQ(readFileAtMost(path, buffer, 1024, n), ReadOutcome::TooLarge);
         EXPECT_EQ(n, 0u);
         errno = 0;
         EXPECT_EQ(openStreamForReading(path, 1024), nullptr);
@@ -402,12 +402,11 @@ TEST(WriteFile, AFileOverItsLimitIsRefusedFromItsSizeBeforeAnythingOfItIsRead) {
     std::vector<unsigned char> bytes;
     EXPECT_TRUE(readWholeFile(full, bytes, 1024));
     EXPECT_EQ(bytes.size(), 1024u);
-    char buffer[1025];
+    char buffer[1024];
     std::size_t n = 0;
-    EXPECT_EQ(readFileSmallerThan(full, buffer, sizeof buffer, n), ReadOutcome::Read);
+    EXPECT_EQ(readFileAtMost(full, buffer, 1024, n), ReadOutcome::Read);
     EXPECT_EQ(n, 1024u);
-    EXPECT_EQ(readFileSmallerThan(full, buffer, 1024, n), ReadOutcome::TooLarge)
-        << "smaller than, not as large as";
+    EXPECT_EQ(readFileAtMost(full, buffer, 1023, n), ReadOutcome::TooLarge);
     std::FILE* in = openStreamForReading(full, 1024);
     ASSERT_NE(in, nullptr);
     EXPECT_EQ(charactersToTheEnd(in), 1024u);
@@ -422,7 +421,7 @@ TEST(WriteFile, AFileThatGrowsWhileReadIsReadNoFurtherThanTheLimit) {
     expectWholeReadRefused(growing, 64);
     char buffer[64];
     std::size_t n = 0;
-    EXPECT_EQ(readFileSmallerThan(growing, buffer, sizeof buffer, n), ReadOutcome::TooLarge);
+    EXPECT_EQ(readFileAtMost(growing, buffer, sizeof buffer, n), ReadOutcome::TooLarge);
     EXPECT_EQ(n, sizeof buffer);
     std::FILE* in = openStreamForReading(growing, 64);
     ASSERT_NE(in, nullptr);

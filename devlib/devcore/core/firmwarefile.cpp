@@ -4,7 +4,7 @@
 
 size_t devcoreReadFirmwareFile(const char* path, uint8_t* buffer, size_t capacity) {
     size_t n = 0;
-    switch (platform::readFileSmallerThan(path, buffer, capacity, n)) {
+    switch (platform::readFileAtMost(path, buffer, capacity > 0 ? capacity - 1 : 0, n)) {
         case platform::ReadOutcome::Read:
             break;
         case platform::ReadOutcome::NotOpened:
