@@ -69,6 +69,10 @@ Place::Place(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     folderPath = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (name.empty()) {  // a path that ends in '/' names a folder
+        errno = EISDIR;
+        return;
+    }
     // Read access only to flush its entries; a folder that may be written but not listed is
     // still written into, its entries left to the system.
     folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
@@ -80,10 +84,6 @@ Place::Place(const std::string& path) {
 bool placeTakesAFile(const Place& place, std::optional<mode_t>& oldMode) {
     struct stat st {};
     oldMode.reset();
-    if (place.name.empty()) {
-        errno = EISDIR;
-        return false;
-    }
     if (::fstatat(place.folder, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
     if (!S_ISREG(st.st_mode)) {
         errno = notARegularFile(st.st_mode);
@@ -99,7 +99,8 @@ bool placeTakesAFile(const Place& place, std::optional<mode_t>& oldMode) {
 // place meanwhile is ever opened.
 bool placeTakesWholeFile(const Place& place, std::optional<mode_t>& oldMode) {
     if (place.folder < 0 || !placeTakesAFile(place, oldMode)) return false;
-    return !oldMode || ::faccessat(place.folder, place.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+    return !oldMode ||
+           ::faccessat(place.folder, place.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // The name is free for a new file: no entry holds it, a link (dangling or not) neither; else
@@ -179,12 +180,15 @@ WriteOutcome dropFresh(const Place& place, const std::string& fresh, const struc
     return outcome;
 }
 
-// Gives the fresh file the name: over the old file, or only where no entry holds the name (a
-// link that never replaces; where the file system cannot rename so, a hard link and the fresh
-// name removed).
-bool takeName(const Place& place, const std::string& fresh, bool replace) {
+// How a file written whole takes its name: over the old file, or only where no entry holds it.
+enum class Taking { OverTheOld, OnlyAFreeName };
+
+// Gives the fresh file the name as taking says; where the file system cannot rename without
+// replacing, a hard link (which never replaces) and the fresh name removed.
+bool takeName(const Place& place, const std::string& fresh, Taking taking) {
     const int folder = place.folder;
-    if (replace) return ::renameat(folder, fresh.c_str(), folder, place.name.c_str()) == 0;
+    if (taking == Taking::OverTheOld)
+        return ::renameat(folder, fresh.c_str(), folder, place.name.c_str()) == 0;
     if (::renameat2(folder, fresh.c_str(), folder, place.name.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL || ::linkat(folder, fresh.c_str(), folder, place.name.c_str(), 0) != 0) return false;
     ::unlinkat(folder, fresh.c_str(), 0);
@@ -200,8 +204,10 @@ void stepReached(WholeFileStep step, const Place& place, const std::string& fres
 // Writes the n bytes whole under the place's name: a fresh file private from its first byte,
 // written, given its mode, flushed and closed, then looked at again and renamed (over the old
 // file, or only onto a free name); done only when the name then holds that very file.
-WriteOutcome writeWhole(const std::string& path, const void* bytes, std::size_t n, bool replace, Flush flush) {
+WriteOutcome writeWhole(const std::string& path, const void* bytes, std::size_t n, Taking taking,
+                        Flush flush) {
     const Place place(path);
+    const bool replace = taking == Taking::OverTheOld;
     std::optional<mode_t> oldMode;
     if (replace ? !placeTakesWholeFile(place, oldMode) : !nameIsFree(place)) return WriteOutcome::NotCreated;
     std::string fresh;
@@ -216,9 +222,12 @@ WriteOutcome writeWhole(const std::string& path, const void* bytes, std::size_t 
         return WriteOutcome::NotWritten;
     }
     stepReached(WholeFileStep::FreshFileMade, place, fresh);
-    // The mode the old file had, or a new file's. A file system without modes keeps its own.
-    ::fchmod(fd, oldMode ? *oldMode : newFileMode());
-    if (!writeAll(fd, bytes, n) || (flush == Flush::ToDisk && ::fsync(fd) != 0)) {
+    bool written = writeAll(fd, bytes, n);
+    // Once its bytes are in, the mode the old file had or a new file's (a file system without
+    // modes keeps its own), flushed with them.
+    if (written) ::fchmod(fd, oldMode ? *oldMode : newFileMode());
+    if (written && flush == Flush::ToDisk) written = ::fsync(fd) == 0;
+    if (!written) {
         const int err = errno;
         ::close(fd);
         errno = err;
@@ -229,9 +238,10 @@ WriteOutcome writeWhole(const std::string& path, const void* bytes, std::size_t 
     // Looked at again just before the rename: an entry put in the fresh file's place, or a link
     // or FIFO put in the file's place, stays where it is and the old file as it was.
     if (!holds(place, fresh, file)) return WriteOutcome::NotWritten;
-    if (replace && !placeTakesAFile(place, oldMode)) return dropFresh(place, fresh, file, WriteOutcome::NotCreated);
+    if (replace && !placeTakesAFile(place, oldMode))
+        return dropFresh(place, fresh, file, WriteOutcome::NotCreated);
     stepReached(WholeFileStep::FreshFileChecked, place, fresh);
-    if (!takeName(place, fresh, replace))
+    if (!takeName(place, fresh, taking))
         return dropFresh(place, fresh, file,
                          !replace && errno == EEXIST ? WriteOutcome::NotCreated : WriteOutcome::NotWritten);
     // An entry swapped in for the fresh file after that look took the name in its place: the
@@ -318,11 +328,11 @@ bool placeTakesWholeFile(const std::string& path) {
 }
 
 WriteOutcome writeWholeFile(const std::string& path, const void* bytes, std::size_t n, Flush flush) {
-    return writeWhole(path, bytes, n, true, flush);
+    return writeWhole(path, bytes, n, Taking::OverTheOld, flush);
 }
 
 WriteOutcome writeNewWholeFile(const std::string& path, const void* bytes, std::size_t n) {
-    return writeWhole(path, bytes, n, false, Flush::ToDisk);
+    return writeWhole(path, bytes, n, Taking::OnlyAFreeName, Flush::ToDisk);
 }
 
 void setWholeFileStepHook(std::function<void(WholeFileStep step, const std::string& freshPath)> hook) {

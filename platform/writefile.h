@@ -5,14 +5,16 @@
 // here waits on a FIFO, and every write and close is checked.
 //
 // Reading follows a link to a regular file (a setting the user points to is read); anything
-// else in a file's place (a FIFO, a device, a folder, a dangling link) counts as a missing file.
+// else in a file's place (a FIFO, a device, a folder, a dangling link) counts as a missing file,
+// and is never opened, however the link changes.
 // Writing never follows a link: a link, FIFO or anything but a regular file in a file's place is
 // a file that cannot be created. Two ways to write:
 // - a file written whole (a picture, a cache, a copy of the chip's blocks) is written under a
-//   fresh name beside it, private to its owner from its first byte, flushed to the disk and
-//   renamed over the old one once every write and the close succeeded; it counts as written only
-//   when the name then holds that very file, so a failure leaves the old contents as they were
-//   and nothing beside them (writeWholeFile, writeNewWholeFile for a name not yet taken);
+//   fresh name beside it, private to its owner from its first byte, flushed to the disk (unless
+//   told otherwise) and renamed over the old one once every write and the close succeeded; it
+//   counts as written only when the name then holds that very file, so a failure leaves the old
+//   contents as they were and nothing beside them (writeWholeFile; writeNewWholeFile for a name
+//   that no file holds, never replacing one);
 // - a file that grows as it is written (a log, a report, results) is opened once and written
 //   piece by piece, afresh or behind what it holds (openForWriting, GrowingFile, the streams).
 
@@ -60,11 +62,10 @@ enum class WriteOutcome {
                  // that is missing or refuses a new name, an old file that may not be written
                  // (for writeNewWholeFile: an entry holds the name, EEXIST)
     NotWritten,  // a write, the flush, the close or the rename failed (a full disk): the old
-                 // file is as it was, or there is none. Also when an entry was put in the fresh
-                 // file's place: it stays where it is, and if it was put there after the last
-                 // look, the rename carried it to the file's name (errno then says what it is:
-                 // ELOOP a link, EINVAL a FIFO or a device, EISDIR a folder, EEXIST another file,
-                 // ENOENT nothing)
+                 // file is as it was, or there is none; or an entry was put in the fresh file's
+                 // place, which stays where it is (put there after the last look, the rename
+                 // carried it to the file's name), and errno says what it is: ELOOP a link,
+                 // EINVAL a FIFO or a device, EISDIR a folder, EEXIST another file, ENOENT none
 };
 
 // Whether a file written whole reaches the disk before it takes the name: ToDisk, so a power cut
