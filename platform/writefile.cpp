@@ -148,18 +148,6 @@ std::string freshNameFor(const std::string& name) {
     return fresh;
 }
 
-// Creates a fresh file in the place's folder, never through a link nor over an entry already
-// there, readable and writable by its owner alone until it is given its mode.
-int createFreshFile(const Place& place, std::string& fresh) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        fresh = freshNameFor(place.name);
-        const int fd = ::openat(place.folder, fresh.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
 // Whether name in the place's folder is, not followed, the very file behind file; else false
 // with errno: ENOENT for nothing there, EEXIST for another regular file, or as notARegularFile.
 bool holds(const Place& place, const std::string& name, const struct stat& file) {
@@ -170,12 +158,51 @@ bool holds(const Place& place, const std::string& name, const struct stat& file)
     return false;
 }
 
+// The fresh file of a write, held open by a descriptor of its own from its create to the end of
+// the write, after its writing descriptor is closed: while it is held, its inode cannot be freed
+// and given to an entry put in its place, so a look by device and inode tells the very file
+// written from anything else.
+struct FreshFile {
+    FreshFile() = default;
+    ~FreshFile() {
+        if (held >= 0) ::close(held);
+    }
+    FreshFile(const FreshFile&) = delete;
+    FreshFile& operator=(const FreshFile&) = delete;
+
+    std::string name;
+    int held = -1;
+    struct stat file {};
+};
+
+// Creates the fresh file in the place's folder, never through a link nor over an entry already
+// there, readable and writable by its owner alone until it is given its mode. The descriptor to
+// write it, or -1 with errno.
+int createFreshFile(const Place& place, FreshFile& fresh) {
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        fresh.name = freshNameFor(place.name);
+        fd = ::openat(place.folder, fresh.name.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) return -1;
+    }
+    if (fd < 0) return -1;
+    fresh.held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (fresh.held < 0 || ::fstat(fresh.held, &fresh.file) != 0) {
+        const int err = errno;
+        ::close(fd);
+        ::unlinkat(place.folder, fresh.name.c_str(), 0);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
 // Removes the fresh file of a failed write, only while its name still holds it (an entry put in
 // its place stays where it is); the outcome, with the errno of the failure.
-WriteOutcome dropFresh(const Place& place, const std::string& fresh, const struct stat& file,
-                       WriteOutcome outcome) {
+WriteOutcome dropFresh(const Place& place, const FreshFile& fresh, WriteOutcome outcome) {
     const int err = errno;
-    if (holds(place, fresh, file)) ::unlinkat(place.folder, fresh.c_str(), 0);
+    if (holds(place, fresh.name, fresh.file)) ::unlinkat(place.folder, fresh.name.c_str(), 0);
     errno = err;
     return outcome;
 }
@@ -210,18 +237,10 @@ WriteOutcome writeWhole(const std::string& path, const void* bytes, std::size_t 
     const bool replace = taking == Taking::OverTheOld;
     std::optional<mode_t> oldMode;
     if (replace ? !placeTakesWholeFile(place, oldMode) : !nameIsFree(place)) return WriteOutcome::NotCreated;
-    std::string fresh;
+    FreshFile fresh;
     const int fd = createFreshFile(place, fresh);
     if (fd < 0) return WriteOutcome::NotCreated;
-    struct stat file {};
-    if (::fstat(fd, &file) != 0) {
-        const int err = errno;
-        ::close(fd);
-        ::unlinkat(place.folder, fresh.c_str(), 0);
-        errno = err;
-        return WriteOutcome::NotWritten;
-    }
-    stepReached(WholeFileStep::FreshFileMade, place, fresh);
+    stepReached(WholeFileStep::FreshFileMade, place, fresh.name);
     bool written = writeAll(fd, bytes, n);
     // Once its bytes are in, the mode the old file had or a new file's (a file system without
     // modes keeps its own), flushed with them.
@@ -231,22 +250,21 @@ WriteOutcome writeWhole(const std::string& path, const void* bytes, std::size_t 
         const int err = errno;
         ::close(fd);
         errno = err;
-        return dropFresh(place, fresh, file, WriteOutcome::NotWritten);
+        return dropFresh(place, fresh, WriteOutcome::NotWritten);
     }
-    if (!closeWritten(fd)) return dropFresh(place, fresh, file, WriteOutcome::NotWritten);
-    stepReached(WholeFileStep::FreshFileClosed, place, fresh);
+    if (!closeWritten(fd)) return dropFresh(place, fresh, WriteOutcome::NotWritten);
+    stepReached(WholeFileStep::FreshFileClosed, place, fresh.name);
     // Looked at again just before the rename: an entry put in the fresh file's place, or a link
     // or FIFO put in the file's place, stays where it is and the old file as it was.
-    if (!holds(place, fresh, file)) return WriteOutcome::NotWritten;
-    if (replace && !placeTakesAFile(place, oldMode))
-        return dropFresh(place, fresh, file, WriteOutcome::NotCreated);
-    stepReached(WholeFileStep::FreshFileChecked, place, fresh);
-    if (!takeName(place, fresh, taking))
-        return dropFresh(place, fresh, file,
+    if (!holds(place, fresh.name, fresh.file)) return WriteOutcome::NotWritten;
+    if (replace && !placeTakesAFile(place, oldMode)) return dropFresh(place, fresh, WriteOutcome::NotCreated);
+    stepReached(WholeFileStep::FreshFileChecked, place, fresh.name);
+    if (!takeName(place, fresh.name, taking))
+        return dropFresh(place, fresh,
                          !replace && errno == EEXIST ? WriteOutcome::NotCreated : WriteOutcome::NotWritten);
     // An entry swapped in for the fresh file after that look took the name in its place: the
     // write did not happen, and what was put there stays.
-    if (!holds(place, place.name, file)) return WriteOutcome::NotWritten;
+    if (!holds(place, place.name, fresh.file)) return WriteOutcome::NotWritten;
     // The entry itself reaches the disk too; a folder opened without read access cannot be flushed.
     if (flush == Flush::ToDisk) ::fsync(place.folder);
     return WriteOutcome::Written;
