@@ -115,9 +115,9 @@ bool nameIsFree(const Place& place) {
     return errno == ENOENT;
 }
 
-// The mode a new file is given: 0666 less the umask. The umask is read, not set and set back,
-// so no other thread's file is made meanwhile under another; when it cannot be read, the file
-// stays private.
+// The mode a new file is given: 0666 less the umask. The umask is read where the kernel shows
+// it, not set and set back, which would give a file another thread makes meanwhile the wrong
+// mode; when it cannot be read, the file stays private.
 mode_t newFileMode() {
     char status[4096];
     std::size_t n = 0;
