@@ -10,7 +10,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -83,38 +87,94 @@ int closeBounded(void* cookie) {
     return closed;
 }
 
-// What stands in the place of a file written whole, not followed: nothing, or a regular file
-// (true, its mode in oldMode), or anything else (false with errno: ELOOP for a link, EISDIR for a
-// folder, EINVAL for a FIFO or a device).
-bool placeTakesAFile(const std::string& path, std::optional<mode_t>& oldMode) {
-    struct stat st {};
-    oldMode.reset();
-    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-    if (S_ISREG(st.st_mode)) {
-        oldMode = st.st_mode & 07777;
-        return true;
-    }
-    errno = S_ISLNK(st.st_mode) ? ELOOP : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    return false;
+// What an entry that is not a regular file counts as, for errno: ELOOP for a link, EISDIR for a
+// folder, EINVAL for a FIFO or a device.
+int notARegularFile(mode_t mode) {
+    return S_ISLNK(mode) ? ELOOP : S_ISDIR(mode) ? EISDIR : EINVAL;
 }
 
-// The old file in path's place may be written, as it had to be when it was emptied and
-// rewritten in place: a file the user made read-only stays as it is.
-bool oldFileMayBeWritten(const std::string& path) {
-    // Without waiting: a FIFO put in its place since it was looked at would hold the open.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 || keepRegular(fd) < 0) return false;
-    ::close(fd);
+// Where a file written whole goes: its folder, opened once, and its name there. Everything the
+// write does with names (look, create, rename, remove) is relative to that folder, so a folder
+// moved away and replaced by a link meanwhile leads none of it elsewhere.
+struct Place {
+    explicit Place(const std::string& path);
+    ~Place() {
+        if (folder >= 0) ::close(folder);
+    }
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+
+    std::string folderPath;
+    std::string name;
+    int folder = -1;  // -1 with errno when the folder cannot be opened
+};
+
+Place::Place(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    folderPath = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (name.empty()) {  // a path that ends in '/' names a folder
+        errno = EISDIR;
+        return;
+    }
+    // Read access only to flush its entries; a folder that may be written but not listed is
+    // still written into, its entries left to the system.
+    folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+    if (folder < 0 && errno == EACCES) folder = ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// What stands in the place of a file written whole, not followed: nothing, or a regular file
+// (true, its mode in oldMode), or anything else (false with errno as notARegularFile gives it).
+bool placeTakesAFile(const Place& place, std::optional<mode_t>& oldMode) {
+    struct stat st {};
+    oldMode.reset();
+    if (::fstatat(place.folder, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (!S_ISREG(st.st_mode)) {
+        errno = notARegularFile(st.st_mode);
+        return false;
+    }
+    oldMode = st.st_mode & 07777;
     return true;
 }
 
-// The place of path takes a file written whole; the mode of the old file there, if any.
-bool placeTakesWholeFile(const std::string& path, std::optional<mode_t>& oldMode) {
-    return placeTakesAFile(path, oldMode) && (!oldMode || oldFileMayBeWritten(path));
+// The place takes a file written whole; the mode of the old file there, if any. The old file
+// must be one that may be written, as it had to be when it was emptied and rewritten in place:
+// a file the user made read-only stays as it is. Asked without opening it, so nothing put in its
+// place meanwhile is ever opened.
+bool placeTakesWholeFile(const Place& place, std::optional<mode_t>& oldMode) {
+    if (place.folder < 0 || !placeTakesAFile(place, oldMode)) return false;
+    return !oldMode ||
+           ::faccessat(place.folder, place.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// A name beside path that nobody can have planted: a hidden name with a random tail.
-std::string freshNameBeside(const std::string& path) {
+// The name is free for a new file: no entry holds it, a link (dangling or not) neither; else
+// false with EEXIST, or the errno of the look.
+bool nameIsFree(const Place& place) {
+    struct stat st {};
+    if (place.folder < 0) return false;
+    if (::fstatat(place.folder, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return errno == ENOENT;
+}
+
+// The mode a new file is given: 0666 less the umask. The umask is read where the kernel shows
+// it, not set and set back, which would give a file another thread makes meanwhile the wrong
+// mode; when it cannot be read, the file stays private.
+mode_t newFileMode() {
+    char status[4096];
+    std::size_t n = 0;
+    if (readFileAtMost("/proc/thread-self/status", status, sizeof status - 1, n) != ReadOutcome::Read)
+        return 0600;
+    status[n] = '\0';
+    const char* umask = std::strstr(status, "\nUmask:");
+    if (umask == nullptr) return 0600;
+    return 0666 & ~static_cast<mode_t>(std::strtoul(umask + 7, nullptr, 8));
+}
+
+// A hidden name beside name that nobody can have planted: a random tail.
+std::string freshNameFor(const std::string& name) {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::uint64_t random = 0;
     if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
@@ -126,30 +186,132 @@ std::string freshNameBeside(const std::string& path) {
         random = (static_cast<std::uint64_t>(::getpid()) << 40) ^ static_cast<std::uint64_t>(now.tv_nsec) ^
                  (static_cast<std::uint64_t>(now.tv_sec) << 20) ^ (tries++ * 0x9E3779B97F4A7C15ull);
     }
-    const std::size_t slash = path.rfind('/');
-    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-    std::string fresh = path.substr(0, base) + "." + path.substr(base) + ".";
+    std::string fresh = "." + name + ".";
     for (int i = 0; i < 8; ++i, random /= sizeof kLetters - 1)
         fresh += kLetters[random % (sizeof kLetters - 1)];
     return fresh;
 }
 
-// Creates a fresh file beside path, never through a link nor over an entry already there.
-int createFreshFile(const std::string& path, std::string& fresh) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        fresh = freshNameBeside(path);
-        const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
+// Whether name in the place's folder is, not followed, the very file behind file; else false
+// with errno: ENOENT for nothing there, EEXIST for another regular file, or as notARegularFile.
+bool holds(const Place& place, const std::string& name, const struct stat& file) {
+    struct stat st {};
+    if (::fstatat(place.folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (st.st_dev == file.st_dev && st.st_ino == file.st_ino) return true;
+    errno = S_ISREG(st.st_mode) ? EEXIST : notARegularFile(st.st_mode);
+    return false;
 }
 
-// Removes the fresh file of a failed write; the outcome, with the errno of the failure.
-WriteOutcome dropFresh(const std::string& fresh, WriteOutcome outcome) {
+// The fresh file of a write, held open by a descriptor of its own from its create to the end of
+// the write, after its writing descriptor is closed: while it is held, its inode cannot be freed
+// and given to an entry put in its place, so a look by device and inode tells the very file
+// written from anything else.
+struct FreshFile {
+    FreshFile() = default;
+    ~FreshFile() {
+        if (held >= 0) ::close(held);
+    }
+    FreshFile(const FreshFile&) = delete;
+    FreshFile& operator=(const FreshFile&) = delete;
+
+    std::string name;
+    int held = -1;
+    struct stat file {};
+};
+
+// Creates the fresh file in the place's folder, never through a link nor over an entry already
+// there, readable and writable by its owner alone until it is given its mode. The descriptor to
+// write it, or -1 with errno.
+int createFreshFile(const Place& place, FreshFile& fresh) {
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        fresh.name = freshNameFor(place.name);
+        fd = ::openat(place.folder, fresh.name.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) return -1;
+    }
+    if (fd < 0) return -1;
+    fresh.held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (fresh.held < 0 || ::fstat(fresh.held, &fresh.file) != 0) {
+        const int err = errno;
+        ::close(fd);
+        ::unlinkat(place.folder, fresh.name.c_str(), 0);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+// Removes the fresh file of a failed write, only while its name still holds it (an entry put in
+// its place stays where it is); the outcome, with the errno of the failure.
+WriteOutcome dropFresh(const Place& place, const FreshFile& fresh, WriteOutcome outcome) {
     const int err = errno;
-    ::unlink(fresh.c_str());
+    if (holds(place, fresh.name, fresh.file)) ::unlinkat(place.folder, fresh.name.c_str(), 0);
     errno = err;
     return outcome;
+}
+
+// How a file written whole takes its name: over the old file, or only where no entry holds it.
+enum class Taking { OverTheOld, OnlyAFreeName };
+
+// Gives the fresh file the name as taking says; where the file system cannot rename without
+// replacing, a hard link (which never replaces) and the fresh name removed.
+bool takeName(const Place& place, const std::string& fresh, Taking taking) {
+    const int folder = place.folder;
+    if (taking == Taking::OverTheOld)
+        return ::renameat(folder, fresh.c_str(), folder, place.name.c_str()) == 0;
+    if (::renameat2(folder, fresh.c_str(), folder, place.name.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL || ::linkat(folder, fresh.c_str(), folder, place.name.c_str(), 0) != 0) return false;
+    ::unlinkat(folder, fresh.c_str(), 0);
+    return true;
+}
+
+std::function<void(WholeFileStep, const std::string&)> g_wholeFileStepHook;
+
+void stepReached(WholeFileStep step, const Place& place, const std::string& fresh) {
+    if (g_wholeFileStepHook) g_wholeFileStepHook(step, place.folderPath + "/" + fresh);
+}
+
+// Writes the n bytes whole under the place's name: a fresh file private from its first byte,
+// written, given its mode, flushed and closed, then looked at again and renamed (over the old
+// file, or only onto a free name); done only when the name then holds that very file.
+WriteOutcome writeWhole(const std::string& path, const void* bytes, std::size_t n, Taking taking,
+                        Flush flush) {
+    const Place place(path);
+    const bool replace = taking == Taking::OverTheOld;
+    std::optional<mode_t> oldMode;
+    if (replace ? !placeTakesWholeFile(place, oldMode) : !nameIsFree(place)) return WriteOutcome::NotCreated;
+    FreshFile fresh;
+    const int fd = createFreshFile(place, fresh);
+    if (fd < 0) return WriteOutcome::NotCreated;
+    stepReached(WholeFileStep::FreshFileMade, place, fresh.name);
+    bool written = writeAll(fd, bytes, n);
+    // Once its bytes are in, the mode the old file had or a new file's (a file system without
+    // modes keeps its own), flushed with them.
+    if (written) ::fchmod(fd, oldMode ? *oldMode : newFileMode());
+    if (written && flush == Flush::ToDisk) written = ::fsync(fd) == 0;
+    if (!written) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return dropFresh(place, fresh, WriteOutcome::NotWritten);
+    }
+    if (!closeWritten(fd)) return dropFresh(place, fresh, WriteOutcome::NotWritten);
+    stepReached(WholeFileStep::FreshFileClosed, place, fresh.name);
+    // Looked at again just before the rename: an entry put in the fresh file's place, or a link
+    // or FIFO put in the file's place, stays where it is and the old file as it was.
+    if (!holds(place, fresh.name, fresh.file)) return WriteOutcome::NotWritten;
+    if (replace && !placeTakesAFile(place, oldMode)) return dropFresh(place, fresh, WriteOutcome::NotCreated);
+    stepReached(WholeFileStep::FreshFileChecked, place, fresh.name);
+    if (!takeName(place, fresh.name, taking))
+        return dropFresh(place, fresh,
+                         !replace && errno == EEXIST ? WriteOutcome::NotCreated : WriteOutcome::NotWritten);
+    // An entry swapped in for the fresh file after that look took the name in its place: the
+    // write did not happen, and what was put there stays.
+    if (!holds(place, place.name, fresh.file)) return WriteOutcome::NotWritten;
+    // The entry itself reaches the disk too; a folder opened without read access cannot be flushed.
+    if (flush == Flush::ToDisk) ::fsync(place.folder);
+    return WriteOutcome::Written;
 }
 
 // Reads from fd into buffer until the end of the file or until capacity bytes are there; n is the
@@ -216,16 +378,19 @@ bool lockForAWrite(int fd) {
 }  // namespace
 
 int openForReading(const std::string& path) {
-    // Looked at first, following a link: a device is never opened, a FIFO never waited on.
+    // Opened without access first, following a link, and looked at: only a regular file is then
+    // opened for reading, and through that descriptor, so what is opened is the very file looked
+    // at however the link changes meanwhile. A device is never opened, a FIFO never waited on.
+    const int handle = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (handle < 0) return -1;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return -1;
-    if (!S_ISREG(st.st_mode)) {
-        errno = EINVAL;
-        return -1;
-    }
-    // Without waiting, and looked at again: a FIFO may have been put in its place meanwhile.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 || keepRegular(fd) < 0) return -1;
+    if (::fstat(handle, &st) != 0) return refuse(handle, errno);
+    if (!S_ISREG(st.st_mode)) return refuse(handle, EINVAL);
+    const std::string same = "/proc/thread-self/fd/" + std::to_string(handle);
+    const int fd = ::open(same.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int err = errno;
+    ::close(handle);
+    errno = err;
     return fd;
 }
 
@@ -296,35 +461,26 @@ bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes, s
 
 bool placeTakesWholeFile(const std::string& path) {
     std::optional<mode_t> oldMode;
-    return placeTakesWholeFile(path, oldMode);
+    return placeTakesWholeFile(Place(path), oldMode);
 }
 
-WriteOutcome writeWholeFile(const std::string& path, const void* bytes, std::size_t n) {
-    std::optional<mode_t> oldMode;
-    if (!placeTakesWholeFile(path, oldMode)) return WriteOutcome::NotCreated;
-    std::string fresh;
-    const int fd = createFreshFile(path, fresh);
-    if (fd < 0) return WriteOutcome::NotCreated;
-    // The mode the old file had; a new one keeps 0666 less the umask from its create.
-    if (oldMode) ::fchmod(fd, *oldMode);
-    if (!writeAll(fd, bytes, n)) {
-        const int err = errno;
-        ::close(fd);
-        errno = err;
-        return dropFresh(fresh, WriteOutcome::NotWritten);
-    }
-    if (!closeWritten(fd)) return dropFresh(fresh, WriteOutcome::NotWritten);
-    // Looked at again just before: a link or FIFO put in the place meanwhile stays where it is.
-    if (!placeTakesAFile(path, oldMode)) return dropFresh(fresh, WriteOutcome::NotCreated);
-    if (::rename(fresh.c_str(), path.c_str()) != 0) return dropFresh(fresh, WriteOutcome::NotWritten);
-    return WriteOutcome::Written;
+WriteOutcome writeWholeFile(const std::string& path, const void* bytes, std::size_t n, Flush flush) {
+    return writeWhole(path, bytes, n, Taking::OverTheOld, flush);
+}
+
+WriteOutcome writeNewWholeFile(const std::string& path, const void* bytes, std::size_t n) {
+    return writeWhole(path, bytes, n, Taking::OnlyAFreeName, Flush::ToDisk);
+}
+
+void setWholeFileStepHook(std::function<void(WholeFileStep step, const std::string& freshPath)> hook) {
+    g_wholeFileStepHook = std::move(hook);
 }
 
 int openForWriting(const std::string& path, WriteMode mode, WriteLock lock) {
     const int append = mode == WriteMode::Append ? O_APPEND : 0;
     // Without waiting: a FIFO in the file's place would hold the open until a reader came.
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | append, 0666);
+    const int fd = ::open(path.c_str(),
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | append, 0666);
     if (fd < 0 || keepRegular(fd) < 0) return -1;
     if (lock == WriteLock::Exclusive && ::flock(fd, LOCK_EX | LOCK_NB) != 0) return refuse(fd, errno);
     // Emptied only now, so a refused open leaves the file as it was.

@@ -5,12 +5,16 @@
 // here waits on a FIFO, and every write and close is checked.
 //
 // Reading follows a link to a regular file (a setting the user points to is read); anything
-// else in a file's place (a FIFO, a device, a folder, a dangling link) counts as a missing file.
+// else in a file's place (a FIFO, a device, a folder, a dangling link) counts as a missing file,
+// and is never opened, however the link changes.
 // Writing never follows a link: a link, FIFO or anything but a regular file in a file's place is
 // a file that cannot be created. Two ways to write:
 // - a file written whole (a picture, a cache, a copy of the chip's blocks) is written under a
-//   fresh name beside it and renamed over the old one once every write and the close succeeded,
-//   so a failure leaves the old contents as they were (writeWholeFile);
+//   fresh name beside it, private to its owner from its first byte, flushed to the disk (unless
+//   told otherwise) and renamed over the old one once every write and the close succeeded; it
+//   counts as written only when the name then holds that very file, so a failure leaves the old
+//   contents as they were and nothing beside them (writeWholeFile; writeNewWholeFile for a name
+//   that no file holds, never replacing one);
 // - a file that grows as it is written (a log, a report, results) is opened once and written
 //   a whole line at a time, afresh or behind what it holds (GrowingFile): a line the disk has no
 //   room for is taken back, so the file holds whole lines only.
@@ -20,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,10 +35,11 @@ namespace platform {
 enum class WriteMode { Replace, Append };
 enum class WriteLock { None, Exclusive };
 
-// Opens path for reading: a link is followed, and what it names must be a regular file, looked
-// at before it is opened (a device is never opened) and again once open (the name may have been
-// replaced meanwhile); a FIFO's open does not wait for a writer. The descriptor, or -1 with errno:
-// ENOENT for a missing file or a dangling link, EINVAL for a FIFO, a device or a folder.
+// Opens path for reading: a link is followed, and what it names is looked at before anything
+// opens it for reading; only a regular file is then opened, that very file however the link
+// changes meanwhile, so a device or a FIFO is never opened (nor waited on), and no terminal
+// becomes the program's. The descriptor, or -1 with errno: ENOENT for a missing file or a
+// dangling link, EINVAL for a FIFO, a device or a folder.
 int openForReading(const std::string& path);
 
 // What became of a file read into a buffer of a given size.
@@ -60,15 +66,44 @@ enum class WriteOutcome {
     Written,     // the file holds exactly the bytes
     NotCreated,  // the file could not be made: a link, FIFO or folder in its place, a folder
                  // that is missing or refuses a new name, an old file that may not be written
-    NotWritten,  // a write, the close or the rename failed (a full disk): the old file is as
-                 // it was, or there is none
+                 // (for writeNewWholeFile: an entry holds the name, EEXIST)
+    NotWritten,  // a write, the flush, the close or the rename failed (a full disk): the old
+                 // file is as it was, or there is none; or an entry was put in the fresh file's
+                 // place, which stays where it is (put there after the last look, the rename
+                 // carried it to the file's name), and errno says what it is: ELOOP a link,
+                 // EINVAL a FIFO or a device, EISDIR a folder, EEXIST another file, ENOENT none
 };
 
-// Makes path hold exactly the n bytes, written under a fresh name beside it (created with mode
-// 0666 less the umask, or the mode of the file it replaces) and renamed over it once every
-// write and the close succeeded; the fresh file is removed on every failure. errno says why
-// when the outcome is not Written.
-WriteOutcome writeWholeFile(const std::string& path, const void* bytes, std::size_t n);
+// Whether a file written whole reaches the disk before it takes the name: ToDisk, so a power cut
+// leaves the old contents or the new, never an empty file; LeftToTheSystem for a file replaced so
+// often that the flush would cost more than the file is worth after a power cut.
+enum class Flush { ToDisk, LeftToTheSystem };
+
+// Makes path hold exactly the n bytes. They are written under a fresh name beside it, in the
+// folder path names as the write begins (opened once, so a folder moved meanwhile takes the
+// file with it and nothing is left elsewhere): a file created readable by its owner alone, given
+// the mode of the file it replaces (or 0666 less the umask) once its bytes are in, flushed
+// (Flush::ToDisk), closed, looked at again and renamed over the old file; the folder's entry is
+// then flushed too, where the folder can be read. Written only when the name then holds that
+// very file. The fresh file is removed on every failure while its name still holds it. errno
+// says why when the outcome is not Written.
+WriteOutcome writeWholeFile(const std::string& path, const void* bytes, std::size_t n,
+                            Flush flush = Flush::ToDisk);
+
+// Makes path a new file holding exactly the n bytes, written as writeWholeFile writes them, but
+// only where no entry (a link, dangling or not, included) holds the name: the fresh file takes
+// the name without ever replacing one, so a file another program made under it meanwhile keeps
+// it (NotCreated, EEXIST).
+WriteOutcome writeNewWholeFile(const std::string& path, const void* bytes, std::size_t n);
+
+// The steps of a whole-file write between which a test acts as a racing program would.
+enum class WholeFileStep {
+    FreshFileMade,     // the fresh file is created, nothing written
+    FreshFileClosed,   // its bytes written, flushed and closed; not yet looked at again
+    FreshFileChecked,  // looked at again, about to take the name
+};
+// For tests: runs hook at each step with the fresh file's path (an empty hook runs nothing).
+void setWholeFileStepHook(std::function<void(WholeFileStep step, const std::string& freshPath)> hook);
 
 // Whether the place of path takes a file written whole: nothing there, or a regular file that may
 // be written; else false with errno as writeWholeFile's NotCreated gives it. For a writer that

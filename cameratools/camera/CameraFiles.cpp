@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include "platform/syserror.h"
-#include "platform/writefile.h"
 
 namespace {
 
@@ -13,8 +12,9 @@ std::string FailureText(const char* what, const std::string& path, int err) {
 
 }  // namespace
 
-StoredFile StoreCameraFile(const std::string& path, std::span<const unsigned char> bytes) {
-    switch (platform::writeWholeFile(path, bytes.data(), bytes.size())) {
+StoredFile StoreCameraFile(const std::string& path, std::span<const unsigned char> bytes,
+                           platform::Flush flush) {
+    switch (platform::writeWholeFile(path, bytes.data(), bytes.size(), flush)) {
         case platform::WriteOutcome::Written:
             return {};
         case platform::WriteOutcome::NotCreated:

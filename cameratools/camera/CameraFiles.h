@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/writefile.h"
+
 struct StoredFile {
     enum Outcome { Written, NotCreated, NotWritten };
     Outcome outcome = Written;
@@ -17,10 +19,11 @@ struct StoredFile {
     bool written() const { return outcome == Written; }
 };
 
-// Makes path hold exactly the bytes, written whole. A link, a FIFO or anything but a regular file
-// in its place is a file that cannot be created; a full disk is a file that was not written (it
-// then holds what it held before, or is not there).
-StoredFile StoreCameraFile(const std::string& path, std::span<const unsigned char> bytes);
+// Makes path hold exactly the bytes, written whole and flushed to the disk unless told otherwise.
+// A link, a FIFO or anything but a regular file in its place is a file that cannot be created; a
+// full disk is a file that was not written (it then holds what it held before, or is not there).
+StoredFile StoreCameraFile(const std::string& path, std::span<const unsigned char> bytes,
+                           platform::Flush flush = platform::Flush::ToDisk);
 
 // Reads path whole into bytes, following a link to a regular file and refusing anything else
 // (a FIFO is not waited on) and a file of more than maxBytes; false with the file and the reason

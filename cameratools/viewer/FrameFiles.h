@@ -2,7 +2,9 @@
 // A camera frame's way to the screen: stored as received ("Data/Images/fromCamera.jpg"),
 // converted from the bytes received, the picture stored ("Data/Images/toDisplay.bmp") and shown
 // as converted, each file written whole through the program's file door. Nothing is read back
-// from the files, so what is shown is what came from the camera.
+// from the files, so what is shown is what came from the camera; and both are replaced with
+// every frame, so neither is flushed to the disk (after a power cut the next frame replaces
+// whatever is there).
 #include <optional>
 #include <span>
 #include <string>

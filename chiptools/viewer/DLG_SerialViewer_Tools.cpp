@@ -1,12 +1,10 @@
 // Screenshots, the command string sender and the automation poll.
 #include <cstdio>
-#include <vector>
 
 #include "chiptools/common/ChipGlobals.h"
 #include "chiptools/viewer/DLG_SerialViewer.h"
 #include "chiptools/viewer/ScreenshotFile.h"
 #include "devlib/serutil.h"
-#include "platform/writefile.h"
 #include "res/ResourceIds.h"
 #include "ui/MessageBox.h"
 #include "ui/PaintDc.h"
@@ -14,18 +12,16 @@
 void DLG_SerialViewer::OnCaptureScreenshot() {
     ui::Bitmap shot = ui::grabWindow(*this);
     sxview::CreateLogFolder(m_names);
-    const sxview::ScreenshotName name = sxview::NextScreenshotName(m_names.folder);
-    // Written whole through the file door: a link or FIFO in the place of the picture overwritten
-    // when every number is taken is not written through nor waited on, and a picture that cannot
-    // be written leaves the one it would replace as it was.
-    const std::vector<unsigned char> png = shot.encodePng();
-    if (png.empty() ||
-        platform::writeWholeFile(name.path, png.data(), png.size()) != platform::WriteOutcome::Written) {
-        ui::messageBox("ERROR: Could not save the screenshot to '" + name.path + "'.", "FILE I/O ERROR",
+    // Written whole through the file door under a number no other file holds: a link or FIFO in
+    // the place of the picture overwritten when every number is taken is not written through nor
+    // waited on, and a picture that cannot be written leaves the one it would replace as it was.
+    const sxview::SavedScreenshot saved = sxview::SaveScreenshot(m_names.folder, shot.encodePng());
+    if (!saved.saved) {
+        ui::messageBox("ERROR: Could not save the screenshot to '" + saved.name.path + "'.", "FILE I/O ERROR",
                        ui::MB_OK, this);
         return;
     }
-    ui::messageBox(sxview::ScreenshotSavedText(name), "Screenshot Captured", ui::MB_OK, this);
+    ui::messageBox(sxview::ScreenshotSavedText(saved.name), "Screenshot Captured", ui::MB_OK, this);
 }
 
 void DLG_SerialViewer::OnSendOnce() {

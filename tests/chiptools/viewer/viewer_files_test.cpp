@@ -10,6 +10,7 @@
 #include <numeric>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "chiptools/viewer/AutomationFiles.h"
 #include "chiptools/viewer/CommandString.h"
@@ -17,9 +18,11 @@
 #include "chiptools/viewer/RawRecordLog.h"
 #include "chiptools/viewer/ScreenshotFile.h"
 #include "tests/support/envguard.h"
+#include "tests/support/fullfs.h"
 #include "tests/support/plantedentry.h"
 #include "tests/support/readwatch.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/wholefilestep.h"
 
 namespace {
 
@@ -43,6 +46,39 @@ TEST(ScreenshotName, FirstFreeNumberAndTheOverwriteWhenAllAreTaken) {
     EXPECT_TRUE(full.overwrite);
     EXPECT_EQ(full.path, dir.file("ScreenShot_0001.png"));
     EXPECT_EQ(ScreenshotSavedText(full), "Image saved to " + full.path + ".");
+}
+
+// A number another program took between the look and the save passes to the next free number,
+// the other program's picture kept; with every number taken, number 1 is replaced.
+TEST(ScreenshotName, ANumberTakenSinceItWasLookedAtPassesToTheNextFreeOne) {
+    tbtest::TempDir dir;
+    dir.write("ScreenShot_0000.png", "x");
+    const std::vector<unsigned char> png{'p', 'n', 'g'};
+    SavedScreenshot saved;
+    {
+        const tbtest::WholeFileStepHook hook([&](platform::WholeFileStep step, const std::string&) {
+            if (step == platform::WholeFileStep::FreshFileMade && dir.read("ScreenShot_0001.png").empty())
+                dir.write("ScreenShot_0001.png", "another viewer's");
+        });
+        saved = SaveScreenshot(dir.path(), png);
+    }
+    EXPECT_TRUE(saved.saved);
+    EXPECT_EQ(saved.name.path, dir.file("ScreenShot_0002.png"));
+    EXPECT_EQ(dir.read("ScreenShot_0001.png"), "another viewer's");
+    EXPECT_EQ(dir.read("ScreenShot_0002.png"), "png");
+    EXPECT_EQ(
+        tbtest::FolderNames(dir.path()),
+        (std::vector<std::string>{"ScreenShot_0000.png", "ScreenShot_0001.png", "ScreenShot_0002.png"}));
+
+    for (int n = 3; n <= 9998; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/ScreenShot_%04d.png", n);
+        ::close(::open((dir.path() + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    }
+    saved = SaveScreenshot(dir.path(), png);
+    EXPECT_TRUE(saved.saved);
+    EXPECT_TRUE(saved.name.overwrite);
+    EXPECT_EQ(dir.read("ScreenShot_0001.png"), "png");
 }
 
 TEST(ParseCommandString, ConvertsPairsAndKeepsTheLastGoodConversion) {
