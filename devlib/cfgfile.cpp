@@ -13,6 +13,8 @@ FILE* g_file = nullptr;
 
 // A line holds at most this many characters; the next one is dropped and reading goes on.
 constexpr int kMaxLine = 199;
+// The board's two sections take a few hundred bytes; a file a hundred times that is no board file.
+constexpr size_t kFileMaxBytes = 64 * 1024;
 // Keys this long cannot be in any table.
 constexpr size_t kMaxKey = 99;
 
@@ -161,8 +163,9 @@ bool endsSection(const char* line) {
 int cfgfileOpen(const char* path) {
     cfgfileClose();
     if (!path) return 0;
-    // A link to a file is read; a FIFO or folder in the file's place counts as a missing file.
-    g_file = platform::openStreamForReading(path);
+    // A link to a file is read; a FIFO or folder in the file's place, or a file over the limit,
+    // counts as a missing file.
+    g_file = platform::openStreamForReading(path, kFileMaxBytes);
     return g_file ? 1 : 0;
 }
 

@@ -10,6 +10,8 @@
 namespace {
 
 constexpr const char* kHardwareCfg = "hardware.cfg";
+// The largest record kept in such a file, a 512-byte station descriptor, takes 1.6 KB as written.
+constexpr size_t kHexFileMaxBytes = 64 * 1024;
 
 }  // namespace
 
@@ -70,8 +72,9 @@ bool isSpace(int c) {
 
 int devutilReadHexBytes(const char* path, int maxN, uint8_t* buffer, int* count) {
     int stored = 0;
-    // A FIFO or folder in a cache file's place is not used, as a file that does not read.
-    FILE* f = platform::openStreamForReading(path);
+    // A FIFO or folder in a cache file's place, or a file over the limit, is not used, as a file
+    // that does not read.
+    FILE* f = platform::openStreamForReading(path, kHexFileMaxBytes);
     if (!f) {
         if (count) *count = 0;
         return 0;

@@ -141,17 +141,17 @@ void osutilLog(const char* text) {
     std::lock_guard lock(g_logMutex);
     // Through the file door: a link in the log's place is not written through, and a FIFO there
     // does not hold the caller (the chip page logs from the UI thread).
-    const int fd = platform::openForWriting(
-        kLogName, g_logStarted ? platform::WriteMode::Append : platform::WriteMode::Replace);
-    if (fd < 0) return;
-    // The size of the file just opened, so no second open of the name is needed to check it.
-    struct stat st {};
-    if (g_logStarted && (fstat(fd, &st) != 0 || st.st_size >= kLogCap)) {
-        close(fd);
+    platform::GrowingFile log;
+    if (!log.open(kLogName, g_logStarted ? platform::WriteMode::Append : platform::WriteMode::Replace))
         return;
+    // The size of the file just opened, so no second open of the name is needed to check it.
+    if (g_logStarted) {
+        const long long size = log.size();
+        if (size < 0 || size >= kLogCap) return;
     }
-    const bool written = platform::writeAll(fd, out.data(), out.size());
-    if (platform::closeWritten(fd) && written) g_logStarted = true;
+    // One write a message, so one the disk has no room for is taken back whole.
+    log.writeLines(out);
+    if (log.close()) g_logStarted = true;
 }
 
 void osutilResetForTests() {

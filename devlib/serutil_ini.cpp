@@ -12,6 +12,8 @@ namespace {
 
 constexpr size_t kLineMax = 127;
 constexpr size_t kPathMax = 1023;
+// The 32 ports' lines take 4 KiB; a file sixteen times that is no port assignment file.
+constexpr size_t kFileMaxBytes = 64 * 1024;
 
 // Upper case, except from a '/' up to the next ':' or the line end.
 std::string upperForMatching(std::string line) {
@@ -69,11 +71,11 @@ void decode(SerutilIniEntry& e, int portNumber) {
     e.bluetooth = v.find("BLUETOOTH") != std::string::npos;
 }
 
-// A link to a file is read; a FIFO, folder or dangling link in the file's place does not open and
-// the search goes on with the next place.
+// A link to a file is read; a FIFO, folder or dangling link in the file's place, or a file over
+// the limit, does not open and the search goes on with the next place.
 bool readFile(const std::string& path, std::string& text) {
     std::vector<unsigned char> bytes;
-    if (!platform::readWholeFile(path, bytes)) return false;
+    if (!platform::readWholeFile(path, bytes, kFileMaxBytes)) return false;
     text.assign(bytes.begin(), bytes.end());
     return true;
 }

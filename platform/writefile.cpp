@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace platform {
@@ -36,11 +38,53 @@ int keepRegular(int fd) {
     return fd;
 }
 
-std::FILE* streamOver(int fd, const char* mode) {
-    if (fd < 0) return nullptr;
-    std::FILE* stream = ::fdopen(fd, mode);
-    if (stream == nullptr) refuse(fd, errno);
-    return stream;
+// Refuses fd with EFBIG when its file holds more than maxBytes, told from its size before
+// anything of it is read; fd itself otherwise, with the size.
+int keepWithin(int fd, std::size_t maxBytes, std::size_t& size) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return refuse(fd, errno);
+    size = static_cast<std::size_t>(st.st_size);
+    if (size > maxBytes) return refuse(fd, EFBIG);
+    return fd;
+}
+
+// A stream read up to a limit: what a file that grows brings past it is not read, and the stream
+// says so with an error rather than ending as if the file ended there.
+struct BoundedReader {
+    int fd;
+    std::size_t maxBytes;
+    std::size_t position = 0;
+};
+
+ssize_t readBounded(void* cookie, char* buffer, std::size_t size) {
+    auto* reader = static_cast<BoundedReader*>(cookie);
+    const std::size_t left = reader->maxBytes > reader->position ? reader->maxBytes - reader->position : 0;
+    // At the limit one byte more is asked for, to tell a file that ends there from one that goes on.
+    ssize_t r;
+    while ((r = ::read(reader->fd, buffer, left > 0 ? std::min(size, left) : 1)) < 0 && errno == EINTR) {
+    }
+    if (r > 0 && left == 0) {
+        errno = EFBIG;
+        return -1;
+    }
+    if (r > 0) reader->position += static_cast<std::size_t>(r);
+    return r;
+}
+
+int seekBounded(void* cookie, off64_t* offset, int whence) {
+    auto* reader = static_cast<BoundedReader*>(cookie);
+    const off64_t at = ::lseek64(reader->fd, *offset, whence);
+    if (at < 0) return -1;
+    reader->position = static_cast<std::size_t>(at);
+    *offset = at;
+    return 0;
+}
+
+int closeBounded(void* cookie) {
+    auto* reader = static_cast<BoundedReader*>(cookie);
+    const int closed = ::close(reader->fd);
+    delete reader;
+    return closed;
 }
 
 // What an entry that is not a regular file counts as, for errno: ELOOP for a link, EISDIR for a
@@ -284,6 +328,53 @@ bool readAtMost(int fd, void* buffer, std::size_t capacity, std::size_t& n) {
     }
     return true;
 }
+
+// Writes the n bytes; written is the count that reached the file, from offset start on (told
+// once a write falls short, for a line that may have to be taken back). False with errno when any
+// is not written.
+bool writeCounting(int fd, const void* bytes, std::size_t n, std::size_t& written, off_t& start) {
+    const auto* p = static_cast<const char*>(bytes);
+    written = 0;
+    start = -1;
+    while (written < n) {
+        const ssize_t w = ::write(fd, p + written, n - written);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) return false;
+        if (w == 0) {
+            errno = EIO;
+            return false;
+        }
+        // Where the first part went: a file appended to has its end moved by others as well.
+        if (written == 0 && static_cast<std::size_t>(w) < n) start = ::lseek(fd, 0, SEEK_CUR) - w;
+        written += static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+// Cuts off what was written from start + kept on, the part of a line that found room, so the file
+// ends where that line began; unless another writer wrote between or behind the bytes written
+// (their line would go with them). The next write starts there.
+void takeBack(int fd, off_t start, std::size_t written, std::size_t kept) {
+    const int err = errno;
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    const off_t cut = start + static_cast<off_t>(kept);
+    struct stat st {};
+    if (start >= 0 && end == start + static_cast<off_t>(written) && ::fstat(fd, &st) == 0 &&
+        st.st_size == end && ::ftruncate(fd, cut) == 0)
+        ::lseek(fd, cut, SEEK_SET);
+    errno = err;
+}
+
+// Takes the lock that writers appending to one file hold around each write, so none writes while
+// another takes a line back; waits 100 ms at most (whoever keeps it longer is not waited for).
+bool lockForAWrite(int fd) {
+    for (int waited = 0;; ++waited) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK || waited == 100) return false;
+        const timespec millisecond{0, 1000000};
+        ::nanosleep(&millisecond, nullptr);
+    }
+}
 }  // namespace
 
 int openForReading(const std::string& path) {
@@ -305,38 +396,66 @@ int openForReading(const std::string& path) {
 
 ReadOutcome readFileAtMost(const std::string& path, void* buffer, std::size_t capacity, std::size_t& n) {
     n = 0;
-    const int fd = openForReading(path);
-    if (fd < 0) return ReadOutcome::NotOpened;
-    const bool read = readAtMost(fd, buffer, capacity, n);
+    const int opened = openForReading(path);
+    if (opened < 0) return ReadOutcome::NotOpened;
+    std::size_t size = 0;
+    const int fd = keepWithin(opened, capacity, size);
+    if (fd < 0) return errno == EFBIG ? ReadOutcome::TooLarge : ReadOutcome::NotRead;
+    ReadOutcome outcome = ReadOutcome::Read;
+    // A full buffer asks for one byte more, to tell a file that ends there from one that grew.
+    unsigned char past = 0;
+    std::size_t pastRead = 0;
+    if (!readAtMost(fd, buffer, capacity, n) || (n == capacity && !readAtMost(fd, &past, 1, pastRead))) {
+        outcome = ReadOutcome::NotRead;
+    } else if (pastRead > 0) {
+        errno = EFBIG;
+        outcome = ReadOutcome::TooLarge;
+    }
     const int err = errno;
     ::close(fd);
     errno = err;
-    return read ? ReadOutcome::Read : ReadOutcome::NotRead;
+    return outcome;
 }
 
 bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes, std::size_t maxBytes) {
     bytes.clear();
-    const int fd = openForReading(path);
+    const int opened = openForReading(path);
+    if (opened < 0) return false;
+    std::size_t size = 0;
+    const int fd = keepWithin(opened, maxBytes, size);
     if (fd < 0) return false;
-    unsigned char chunk[65536];
-    for (;;) {
-        std::size_t n = 0;
-        int err = !readAtMost(fd, chunk, sizeof chunk, n) ? errno : bytes.size() + n > maxBytes ? EFBIG : 0;
-        if (err == 0) {
-            try {
-                bytes.insert(bytes.end(), chunk, chunk + n);
-            } catch (const std::bad_alloc&) {
-                err = ENOMEM;
+    // One byte past what the file holds, so its end is seen in the first pass; a file that grows
+    // meanwhile is read on into a larger buffer, one byte past the limit at most.
+    const std::size_t pastLimit = maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1;
+    std::vector<unsigned char> read;
+    std::size_t n = 0;
+    int err = 0;
+    try {
+        read.resize(size + 1);
+        for (;;) {
+            std::size_t got = 0;
+            if (!readAtMost(fd, read.data() + n, read.size() - n, got)) {
+                err = errno;
+                break;
             }
+            n += got;
+            if (n > maxBytes) {
+                err = EFBIG;
+                break;
+            }
+            if (n < read.size()) break;  // the end of the file
+            read.resize(std::min(pastLimit, std::max(read.size() * 2, read.size() + 65536)));
         }
-        if (err != 0) {
-            bytes = {};
-            refuse(fd, err);
-            return false;
-        }
-        if (n < sizeof chunk) break;  // the end of the file
+    } catch (const std::bad_alloc&) {
+        err = ENOMEM;
+    }
+    if (err != 0) {
+        refuse(fd, err);
+        return false;
     }
     ::close(fd);
+    read.resize(n);
+    bytes = std::move(read);
     return true;
 }
 
@@ -370,19 +489,9 @@ int openForWriting(const std::string& path, WriteMode mode, WriteLock lock) {
 }
 
 bool writeAll(int fd, const void* bytes, std::size_t n) {
-    const auto* p = static_cast<const char*>(bytes);
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0) return false;
-        if (w == 0) {
-            errno = EIO;
-            return false;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
+    std::size_t written = 0;
+    off_t start = 0;
+    return writeCounting(fd, bytes, n, written, start);
 }
 
 bool closeWritten(int fd) {
@@ -393,21 +502,64 @@ GrowingFile::~GrowingFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+GrowingFile& GrowingFile::operator=(GrowingFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        error_ = std::exchange(other.error_, 0);
+        shared_ = std::exchange(other.shared_, false);
+    }
+    return *this;
+}
+
 bool GrowingFile::open(const std::string& path, WriteMode mode, WriteLock lock) {
     if (fd_ >= 0) ::close(fd_);
     error_ = 0;
     fd_ = openForWriting(path, mode, lock);
+    shared_ = mode == WriteMode::Append && lock == WriteLock::None;
     return fd_ >= 0;
 }
 
 bool GrowingFile::write(const void* bytes, std::size_t n) {
+    return writeWhole(bytes, n, false);
+}
+
+bool GrowingFile::writeLines(const std::string& text) {
+    return writeWhole(text.data(), text.size(), true);
+}
+
+bool GrowingFile::writeWhole(const void* bytes, std::size_t n, bool linesThatFit) {
     if (fd_ < 0) {
         errno = EBADF;
         return false;
     }
-    if (writeAll(fd_, bytes, n)) return true;
-    if (error_ == 0) error_ = errno;
+    const bool locked = shared_ && lockForAWrite(fd_);
+    std::size_t written = 0;
+    off_t start = -1;
+    const bool whole = writeCounting(fd_, bytes, n, written, start);
+    const int err = errno;
+    if (!whole && written > 0) {
+        // The lines written whole stay: up to the last line end among the bytes written.
+        const std::size_t lastEnd =
+            linesThatFit ? std::string_view(static_cast<const char*>(bytes), written).rfind('\n')
+                         : std::string_view::npos;
+        takeBack(fd_, start, written, lastEnd == std::string_view::npos ? 0 : lastEnd + 1);
+    }
+    if (locked) ::flock(fd_, LOCK_UN);
+    if (whole) return true;
+    if (error_ == 0) error_ = err;
+    errno = err;
     return false;
+}
+
+long long GrowingFile::size() const {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return -1;
+    return st.st_size;
 }
 
 bool GrowingFile::close() {
@@ -417,20 +569,24 @@ bool GrowingFile::close() {
     return error_ == 0;
 }
 
-std::FILE* openStreamForWriting(const std::string& path, WriteMode mode) {
-    return streamOver(openForWriting(path, mode), mode == WriteMode::Append ? "a" : "w");
-}
-
-std::FILE* openStreamForReading(const std::string& path) {
-    return streamOver(openForReading(path), "r");
-}
-
-bool closeWrittenStream(std::FILE* stream) {
-    const bool written = std::ferror(stream) == 0;
-    const int err = errno;
-    const bool closed = std::fclose(stream) == 0;
-    if (!written && closed) errno = err != 0 ? err : EIO;
-    return written && closed;
+std::FILE* openStreamForReading(const std::string& path, std::size_t maxBytes) {
+    const int opened = openForReading(path);
+    if (opened < 0) return nullptr;
+    std::size_t size = 0;
+    const int fd = keepWithin(opened, maxBytes, size);
+    if (fd < 0) return nullptr;
+    auto* reader = new (std::nothrow) BoundedReader{fd, maxBytes};
+    if (reader == nullptr) {
+        refuse(fd, ENOMEM);
+        return nullptr;
+    }
+    std::FILE* stream = ::fopencookie(reader, "r", {readBounded, nullptr, seekBounded, closeBounded});
+    if (stream == nullptr) {
+        const int err = errno;
+        closeBounded(reader);
+        errno = err;
+    }
+    return stream;
 }
 
 }  // namespace platform

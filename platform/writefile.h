@@ -16,7 +16,11 @@
 //   contents as they were and nothing beside them (writeWholeFile; writeNewWholeFile for a name
 //   that no file holds, never replacing one);
 // - a file that grows as it is written (a log, a report, results) is opened once and written
-//   piece by piece, afresh or behind what it holds (openForWriting, GrowingFile, the streams).
+//   a whole line at a time, afresh or behind what it holds (GrowingFile): a line the disk has no
+//   room for is taken back, so the file holds whole lines only.
+//
+// Every read has a limit fit for what it reads: a file over it is refused from its size before
+// anything of it is read, and a read stops at the limit should the file grow meanwhile.
 
 #include <cstddef>
 #include <cstdio>
@@ -40,20 +44,22 @@ int openForReading(const std::string& path);
 
 // What became of a file read into a buffer of a given size.
 enum class ReadOutcome {
-    Read,       // n bytes are in the buffer: the whole file, or its first capacity bytes
+    Read,       // the whole file is in the buffer, n bytes
     NotOpened,  // openForReading refused the file
     NotRead,    // a read failed (n holds what came before it)
+    TooLarge,   // the file holds more than capacity bytes: refused from its size before anything
+                // was read, or, when it grew meanwhile, once a byte past the buffer came
 };
 
-// Reads path through openForReading into buffer until the end of the file or until capacity
-// bytes are there; n is the count read. errno says why when the outcome is not Read.
+// Reads path through openForReading into buffer when it holds at most capacity bytes; n is the
+// count read. errno says why when the outcome is not Read (EFBIG for TooLarge).
 ReadOutcome readFileAtMost(const std::string& path, void* buffer, std::size_t capacity, std::size_t& n);
 
 // Reads the whole of path through openForReading into bytes; false with errno when it cannot be
-// opened or read, holds more than maxBytes (EFBIG) or does not fit in memory (ENOMEM). Nothing
-// of a refused file is handed on.
-bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes,
-                   std::size_t maxBytes = std::size_t{256} << 20);
+// opened or read, holds more than maxBytes (EFBIG: refused from its size before anything is read,
+// or as soon as a file that grows meanwhile passes it) or does not fit in memory (ENOMEM).
+// Nothing of a refused file is handed on.
+bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes, std::size_t maxBytes);
 
 // What became of a file written whole.
 enum class WriteOutcome {
@@ -110,6 +116,8 @@ bool placeTakesWholeFile(const std::string& path);
 // WriteLock::Exclusive other writers are kept out: an exclusive lock is taken without waiting
 // (failing when another writer holds it) before the file is emptied, so a refused open leaves
 // the file as it was. The descriptor, or -1 with errno (ELOOP for a link in the file's place).
+// What is written to it through writeAll is not taken back when the disk cuts it short: the
+// program's files that grow are written through GrowingFile, which holds such a descriptor.
 int openForWriting(const std::string& path, WriteMode mode, WriteLock lock = WriteLock::None);
 
 // Writes all n bytes; false with errno (ENOSPC on a full disk) when any is not written.
@@ -118,22 +126,34 @@ bool writeAll(int fd, const void* bytes, std::size_t n);
 // Closes fd; false with errno when the close reports a write that did not reach the file.
 bool closeWritten(int fd);
 
-// A file that grows as it is written, held open from open to close. The first failure is kept
-// with its errno for the close; a later line that finds room is still written (a disk that was
-// full for a moment loses the lines of that moment, not the rest of the run).
+// A file that grows as it is written, held open from open to close, written a whole line (or
+// record) at a time. What the disk has no room for is taken back: the part of a line (or record)
+// that was written is cut off again, so the next one that finds room is not glued onto a torn one.
+// It is not taken back when another writer has written behind it meanwhile (their line would go
+// with it); writers that append to one file through this class take turns with a lock on it
+// around each write, waited for 100 ms at most (a program that keeps it held is not waited on).
+// The first failure is kept with its errno for the close; a later line that finds room is still
+// written (a disk that was full for a moment loses the lines of that moment, not the rest of the
+// run).
 class GrowingFile {
   public:
     GrowingFile() = default;
     ~GrowingFile();  // closes the file, the outcome unasked
-    GrowingFile(const GrowingFile&) = delete;
-    GrowingFile& operator=(const GrowingFile&) = delete;
+    // Takes other's file over (a reset to a fresh one closes the file held, unasked).
+    GrowingFile& operator=(GrowingFile&& other) noexcept;
 
     // Opens path as openForWriting does (closing a file held before, unasked); false with errno.
     bool open(const std::string& path, WriteMode mode, WriteLock lock = WriteLock::None);
     bool isOpen() const { return fd_ >= 0; }
-    // Writes all n bytes; false with errno when they did not reach the file, or none is open.
+    // Writes text, one line or several: the lines that find room are written whole, and the one
+    // the disk cuts short is taken back. False with errno when not all of it reached the file, or
+    // none is open.
+    bool writeLines(const std::string& text);
+    // Writes the n bytes as one record: all of them, or none (a part written is taken back);
+    // false with errno when they did not reach the file, or none is open.
     bool write(const void* bytes, std::size_t n);
-    bool write(const std::string& text) { return write(text.data(), text.size()); }
+    // The size of the file now, in bytes; -1 with errno when it cannot be told or none is open.
+    long long size() const;
     // True once a write has failed.
     bool failed() const { return error_ != 0; }
     // Closes the file; true when every write and the close reached it (also when none was
@@ -141,18 +161,17 @@ class GrowingFile {
     bool close();
 
   private:
+    bool writeWhole(const void* bytes, std::size_t n, bool linesThatFit);
+
     int fd_ = -1;
     int error_ = 0;
+    bool shared_ = false;  // appended to without a lock of its own: others may append as well
 };
 
-// The same doors as stdio streams, for the files that are formatted or read line by line. Each
-// stream owns its descriptor; nullptr with errno when the file cannot be opened. A stream for
-// writing is a file that grows.
-std::FILE* openStreamForWriting(const std::string& path, WriteMode mode);
-std::FILE* openStreamForReading(const std::string& path);
-
-// Closes a stream that was written to; false with errno when a write failed, the buffered rest
-// could not be written or the close failed (a full disk shows here at the latest).
-bool closeWrittenStream(std::FILE* stream);
+// A stdio stream over a file read line by line, through openForReading, refused (EFBIG) when it
+// holds more than maxBytes; reading ends at maxBytes should the file grow meanwhile (the stream's
+// error flag is then set). The stream owns its descriptor; nullptr with errno when the file cannot
+// be opened.
+std::FILE* openStreamForReading(const std::string& path, std::size_t maxBytes);
 
 }  // namespace platform

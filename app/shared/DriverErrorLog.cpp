@@ -22,10 +22,11 @@ std::tm localNow() {
     return t;
 }
 
-// Opens the log, writes the text in one write and closes it; false when any step fails.
-bool writeLog(platform::WriteMode mode, const char* text, std::size_t n) {
+// Opens the log, writes the text in one write (a line the disk cuts short is taken back) and
+// closes it; false when any step fails.
+bool writeLog(platform::WriteMode mode, const std::string& text) {
     platform::GrowingFile log;
-    return log.open(kDriverErrorLogPath, mode) && log.write(text, n) && log.close();
+    return log.open(kDriverErrorLogPath, mode) && log.writeLines(text) && log.close();
 }
 
 }  // namespace
@@ -40,7 +41,7 @@ bool CreateDriverErrorLog() {
     bool ok = false;
     {
         std::lock_guard guard(g_logLock);
-        ok = writeLog(platform::WriteMode::Replace, header, static_cast<std::size_t>(n));
+        ok = writeLog(platform::WriteMode::Replace, std::string(header, static_cast<std::size_t>(n)));
     }
     if (!ok) ShowApplicationError();
     return ok;
@@ -57,7 +58,7 @@ bool LogDriverError(const std::string& message) {
     bool ok = false;
     {
         std::lock_guard guard(g_logLock);
-        ok = writeLog(platform::WriteMode::Append, text.data(), text.size());
+        ok = writeLog(platform::WriteMode::Append, text);
     }
     if (!ok) ShowApplicationError();
     return ok;

@@ -43,8 +43,8 @@ void OpenELog(const std::string& folder, const std::string& baseName) {
 
 void WriteELogLine(const std::string& text) {
     if (!g_eLog.isOpen()) return;
-    // One write a line, so a refused one (a full disk) is known at once.
-    if (!g_eLog.write(text + '\n')) reportWriteFailure(errno);
+    // One write a line, so a refused one (a full disk) is known at once and is taken back whole.
+    if (!g_eLog.writeLines(text + '\n')) reportWriteFailure(errno);
 }
 
 void CloseELog() {

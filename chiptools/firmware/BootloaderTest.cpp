@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "chiptools/common/ChipGlobals.h"
 #include "chiptools/common/ReplyReaders.h"
 #include "chiptools/firmware/BootloaderLink.h"
+#include "chiptools/firmware/FirmwareImage.h"
 #include "chiptools/firmware/SendUntilAcknowledged.h"
 #include "devlib/vsdp/vsdpregisters.h"
 #include "platform/clock.h"
@@ -37,7 +37,7 @@ class ResultsFile {
     bool isOpen() const { return file_.isOpen(); }
     bool failed() const { return file_.failed(); }
     void write(const char* text) {
-        if (!file_.failed()) file_.write(text, std::strlen(text));
+        if (!file_.failed()) file_.writeLines(text);
     }
     void writeAttempt(int k) {
         char line[48];
@@ -323,8 +323,8 @@ void BootloaderTestThread(FirmwareHost& host) {
     // The images are looked for before the results file is made afresh, so a test that cannot
     // run leaves the results of an earlier one as they were.
     std::vector<uint8_t> images[2];
-    if (!platform::readWholeFile(host.FirmwareFilePath(), images[0]) ||
-        !platform::readWholeFile(host.SecondTestImageName(), images[1])) {
+    if (!ReadImageFile(host.FirmwareFilePath(), images[0], VSDP_IMAGE_MAX_BYTES) ||
+        !ReadImageFile(host.SecondTestImageName(), images[1], VSDP_IMAGE_MAX_BYTES)) {
         SetStatusAndUpdate(host, 4, "ERROR: Error opening file... [THREAD CLOSED]");
         return;
     }

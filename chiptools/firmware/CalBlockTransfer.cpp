@@ -62,8 +62,8 @@ int ReadCalBlocksToFile(FirmwareHost& host) {
         ReportReadFailure(host, "Unable to create file", errno);
         return -1;
     }
-    // Every block is read before the file is written, so a transfer that fails leaves the last
-    // copy of the blocks as it was.
+    // Every block is read before the file is written, so a transfer that fails, or a chip that
+    // does not give every block, leaves the last copy of the blocks as it was.
     std::vector<uint8_t> blocks(VSDP_CAL_BLOCK_COUNT * VSDP_CAL_BLOCK_SIZE, 0);
     int bad = 0;
     bool portFailed = false;
@@ -106,6 +106,12 @@ int ReadCalBlocksToFile(FirmwareHost& host) {
         SetStatusAndUpdate(host, 4, kPortErrorText);
         return -1;
     }
+    if (bad > 0) {
+        g_statusLines.format(4, "ERROR: %d calibration block(s) not read; %s kept as it was.", bad,
+                             kCalBlockOutputFile);
+        host.StatusUpdate();
+        return bad;
+    }
     switch (platform::writeWholeFile(kCalBlockOutputFile, blocks.data(), blocks.size())) {
         case platform::WriteOutcome::Written:
             break;
@@ -116,12 +122,7 @@ int ReadCalBlocksToFile(FirmwareHost& host) {
             ReportReadFailure(host, "Unable to write to file", errno);
             return -1;
     }
-    if (bad > 0) {
-        g_statusLines.format(4, "ERROR: %d calibration block(s) not read; zeros written in their place.",
-                             bad);
-        host.StatusUpdate();
-    }
-    return bad;
+    return 0;
 }
 
 void WriteCalBlocksFromFile(FirmwareHost& host) {
@@ -135,7 +136,7 @@ void WriteCalBlocksFromFile(FirmwareHost& host) {
     host.FirmwareFilePath() = *chosen;
 
     std::vector<uint8_t> file;
-    if (!ReadImageFile(*chosen, file)) {
+    if (!ReadImageFile(*chosen, file, kMaxCalBlockFileBytes)) {
         SetStatusAndUpdate(host, 4, "ERROR: Error opening file...");
         return;
     }

@@ -1,11 +1,9 @@
 #include "chiptools/firmware/FirmwareImage.h"
 
-#include <cstdint>
-
 #include "platform/writefile.h"
 
 bool ReadImageFile(const std::string& path, std::vector<uint8_t>& image, size_t maxBytes) {
-    return platform::readWholeFile(path, image, maxBytes > 0 ? maxBytes : SIZE_MAX);
+    return platform::readWholeFile(path, image, maxBytes);
 }
 
 ProgramBlock ImageBlock(const std::vector<uint8_t>& image, size_t offset) {

@@ -9,17 +9,12 @@
 
 using ProgramBlock = VsdpProgramBlock;
 
-// The largest firmware image taken. The image carries no header or addresses that would tell the
-// chip's program memory, so the bound is set well above any such chip's flash: no real image is
-// refused, while a wrong file (a video, a disk image) is refused before it is read or the chip
-// is touched.
-inline constexpr size_t kMaxFirmwareImageBytes = 1024 * 1024;
-
 // Reads the whole file the user chose as raw bytes, through the program's file door: a link is
 // followed, and only a regular file is read: a FIFO, a device or a folder is refused before it is
 // opened for reading (a FIFO would hold the reader until some writer opened it), and so is a file
-// longer than maxBytes (0: no bound). False when it is refused or cannot be opened or read whole.
-bool ReadImageFile(const std::string& path, std::vector<uint8_t>& image, size_t maxBytes = 0);
+// longer than maxBytes, told from its size before anything is read. False when it is refused or
+// cannot be opened or read whole.
+bool ReadImageFile(const std::string& path, std::vector<uint8_t>& image, size_t maxBytes);
 
 // The 16 bytes at offset; past the end of the image the block is padded with 0xFF, the value
 // of erased flash, so the padding programs nothing.

@@ -227,7 +227,7 @@ void FirmwareUpdateThread(FirmwareHost& host) {
     g_sxPortOpen.store(false);
     std::vector<uint8_t> image;
     // An empty image would be announced as programmed without a block written.
-    if (!ReadImageFile(*chosen, image, kMaxFirmwareImageBytes) || image.empty()) {
+    if (!ReadImageFile(*chosen, image, VSDP_IMAGE_MAX_BYTES) || image.empty()) {
         SetStatusAndUpdate(host, 4, "ERROR: Error opening file... [THREAD CLOSED]");
         return;
     }

@@ -15,6 +15,8 @@ namespace sxview {
 namespace {
 
 constexpr int kLineLength = 31;
+// The 17 lines read take at most 544 bytes; a file a hundred times that is no automation file.
+constexpr size_t kFileMaxBytes = 64 * 1024;
 constexpr int kRetries = 10;
 
 // Up to n lines of at most kLineLength characters, line ends removed; missing lines are empty.
@@ -51,9 +53,10 @@ int16_t ScaleEnvironmentValue(int index, double value) {
 AutomationPoll PollAutomationFiles(const AutomationPaths& paths, AutomationState& state) {
     AutomationPoll result;
     for (int attempt = 0; attempt <= kRetries; ++attempt) {
-        // A FIFO, folder or dangling link in a file's place is a file that cannot be opened.
-        std::FILE* env = platform::openStreamForReading(paths.environment);
-        std::FILE* setup = platform::openStreamForReading(paths.setup);
+        // A FIFO, folder or dangling link in a file's place, or a file over the limit, is a file
+        // that cannot be opened.
+        std::FILE* env = platform::openStreamForReading(paths.environment, kFileMaxBytes);
+        std::FILE* setup = platform::openStreamForReading(paths.setup, kFileMaxBytes);
         if (!env || !setup) {
             state.mode = false;
             if (env) std::fclose(env);

@@ -1,11 +1,7 @@
 #include "chiptools/viewer/RawRecordLog.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
-
-#include "platform/writefile.h"
 
 namespace sxview {
 
@@ -30,20 +26,18 @@ void putLe16(uint8_t* out, int16_t v) {
 }  // namespace
 
 bool RawRecordLog::open(const std::string& path) {
-    close();
-    fd_ = platform::openForWriting(path, platform::WriteMode::Replace, platform::WriteLock::Exclusive);
-    return fd_ >= 0;
+    return file_.open(path, platform::WriteMode::Replace, platform::WriteLock::Exclusive);
 }
 
 bool RawRecordLog::writeHeader(const uint8_t* registerView) {
     uint8_t header[kHeaderSize] = {};
     std::memcpy(header, registerView, 256);
     header[18] |= 0x80;
-    return fd_ >= 0 && platform::writeAll(fd_, header, sizeof header);
+    return file_.write(header, sizeof header);
 }
 
 bool RawRecordLog::writeRecord(const uint8_t* packet, int length, const int16_t* environment) {
-    if (fd_ < 0 || length < 3) return false;
+    if (!file_.isOpen() || length < 3) return false;
     uint8_t record[1024 + 12];
     const int payload = length - 3;
     std::memcpy(record, packet + 2, static_cast<size_t>(payload));
@@ -53,23 +47,22 @@ bool RawRecordLog::writeRecord(const uint8_t* packet, int length, const int16_t*
         putLe16(record + n, 0);
         n += 2;
     }
-    return platform::writeAll(fd_, record, static_cast<size_t>(n));
+    // One write a record, so one the disk has no room for is taken back whole and the records
+    // after it stay in step.
+    return file_.write(record, static_cast<size_t>(n));
 }
 
 void RawRecordLog::close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    file_.close();
 }
 
 bool StatsFile::open(const std::string& path) {
-    close();
-    fd_ = platform::openForWriting(path, platform::WriteMode::Replace, platform::WriteLock::Exclusive);
-    return fd_ >= 0;
+    return file_.open(path, platform::WriteMode::Replace, platform::WriteLock::Exclusive);
 }
 
 bool StatsFile::writeStarted(std::time_t started) {
     const std::string line = dateTime(started, "Logging Started: %02u/%02u/%u - %02u:%02u:%02u \r\n");
-    return fd_ >= 0 && platform::writeAll(fd_, line.data(), line.size());
+    return file_.writeLines(line);
 }
 
 std::string StatsSummaryText(const StreamSummary& s) {
@@ -94,14 +87,13 @@ std::string StatsSummaryText(const StreamSummary& s) {
 
 bool StatsFile::writeSummary(const StreamSummary& s) {
     const std::string text = StatsSummaryText(s);
-    const bool ok = fd_ >= 0 && platform::writeAll(fd_, text.data(), text.size());
+    const bool ok = file_.writeLines(text);
     close();
     return ok;
 }
 
 void StatsFile::close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    file_.close();
 }
 
 }  // namespace sxview

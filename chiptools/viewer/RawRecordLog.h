@@ -5,6 +5,8 @@
 #include <ctime>
 #include <string>
 
+#include "platform/writefile.h"
+
 namespace sxview {
 
 class RawRecordLog {
@@ -13,7 +15,7 @@ class RawRecordLog {
 
     ~RawRecordLog() { close(); }
     bool open(const std::string& path);
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return file_.isOpen(); }
     // Before the first record: the register image with bit 7 of byte 18 set, then 5 zero bytes.
     bool writeHeader(const uint8_t* registerView);
     // Bytes 2 .. length - 2 of the packet; with environment values (five), those and a 16-bit 0.
@@ -21,7 +23,7 @@ class RawRecordLog {
     void close();
 
   private:
-    int fd_ = -1;
+    platform::GrowingFile file_;
 };
 
 struct StreamSummary {
@@ -37,7 +39,7 @@ class StatsFile {
   public:
     ~StatsFile() { close(); }
     bool open(const std::string& path);
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return file_.isOpen(); }
     // "Logging Started: MM/DD/YYYY - hh:mm:ss \r\n".
     bool writeStarted(std::time_t started);
     // The completion lines; the file is closed after them.
@@ -45,7 +47,7 @@ class StatsFile {
     void close();
 
   private:
-    int fd_ = -1;
+    platform::GrowingFile file_;
 };
 
 // The completion lines of the statistics file.

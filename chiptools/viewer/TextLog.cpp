@@ -1,10 +1,6 @@
 #include "chiptools/viewer/TextLog.h"
 
-#include <unistd.h>
-
 #include <charconv>
-
-#include "platform/writefile.h"
 
 namespace sxview {
 
@@ -164,15 +160,14 @@ std::string WithCrLf(const std::string& text) {
 bool TextLog::open(const std::string& path) {
     close();
     // Two starts within one minute share the name: the later one writes behind the earlier.
-    fd_ = platform::openForWriting(path, platform::WriteMode::Append, platform::WriteLock::Exclusive);
     headerWritten_ = false;
     failed_ = false;
     pending_.clear();
-    return fd_ >= 0;
+    return file_.open(path, platform::WriteMode::Append, platform::WriteLock::Exclusive);
 }
 
 bool TextLog::write(const TextLogRecord& r, bool rawValues) {
-    if (fd_ < 0 || failed_) return false;
+    if (!file_.isOpen() || failed_) return false;
     if (!headerWritten_) {
         if (r.type != 4) appendWithCrLf(pending_, TextLogTitle(r.type, rawValues));
         headerWritten_ = true;
@@ -182,8 +177,9 @@ bool TextLog::write(const TextLogRecord& r, bool rawValues) {
 }
 
 bool TextLog::flush() {
-    if (fd_ < 0 || failed_) return false;
-    const bool written = platform::writeAll(fd_, pending_.data(), pending_.size());
+    if (!file_.isOpen() || failed_) return false;
+    // One write; the records the disk has room for are kept, the one it cuts short is taken back.
+    const bool written = file_.writeLines(pending_);
     pending_.clear();
     // What did not fit is not tried again: the file keeps what was written before.
     failed_ = !written;
@@ -191,9 +187,8 @@ bool TextLog::flush() {
 }
 
 bool TextLog::close() {
-    const bool written = fd_ < 0 || failed_ || pending_.empty() || flush();
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    const bool written = !file_.isOpen() || failed_ || pending_.empty() || flush();
+    file_.close();
     pending_.clear();
     return written;
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/writefile.h"
+
 namespace sxview {
 
 // What one record is made of.
@@ -38,12 +40,13 @@ class TextLog {
     // Opens the file with other writers kept out, behind what it holds already (a start in the
     // same minute as an earlier one has the same name; nothing recorded is lost).
     bool open(const std::string& path);
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return file_.isOpen(); }
     // Adds the title before the first record of a start, then the record; writes what is held
     // once it passes kFlushBytes. False when the log is closed or a write has failed.
     bool write(const TextLogRecord& r, bool rawValues);
-    // Writes what is held; false when it was not all written (what did not fit is dropped, and
-    // the log takes nothing more until it is opened again).
+    // Writes what is held; false when it was not all written (the records the disk had room for
+    // are kept, the one it cut short is taken back, and the log takes nothing more until it is
+    // opened again).
     bool flush();
     // Flushes and closes; false when the flush failed. Safe when closed.
     bool close();
@@ -51,7 +54,7 @@ class TextLog {
     static constexpr size_t kFlushBytes = 64 * 1024;
 
   private:
-    int fd_ = -1;
+    platform::GrowingFile file_;
     bool headerWritten_ = false;
     bool failed_ = false;
     std::string pending_;

@@ -1,7 +1,5 @@
 #include "stations/selftest/SelfTestReport.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -14,7 +12,7 @@
 namespace {
 // Never held while a box is up.
 std::mutex g_reportLock;
-int g_report = -1;
+platform::GrowingFile g_report;
 bool g_reportFailed = false;
 
 // Shows the first failure of a run; later ones add nothing the technician does not know.
@@ -34,34 +32,30 @@ std::string stationTypeText(const DeviceInfoHeader& h) {
 void OpenSelfTestReport() {
     {
         std::lock_guard guard(g_reportLock);
-        if (g_report >= 0) ::close(g_report);
         g_reportFailed = false;
-        g_report = platform::openForWriting(kSelfTestReportPath, platform::WriteMode::Replace);
-        if (g_report >= 0) return;
+        if (g_report.open(kSelfTestReportPath, platform::WriteMode::Replace)) return;
     }
     ApplicationErrorExit();
 }
 
 void WriteSelfTestReportLine(const std::string& text) {
     std::unique_lock held(g_reportLock);
-    if (g_report < 0) return;
-    // One write a line, so a refused one is known at once, not at the close.
-    const std::string line = text + '\n';
-    if (platform::writeAll(g_report, line.data(), line.size())) return;
+    if (!g_report.isOpen()) return;
+    // One write a line, so a refused one is known at once, not at the close, and is taken back
+    // whole.
+    if (g_report.writeLines(text + '\n')) return;
     reportFailure(errno, held);
 }
 
 void CloseSelfTestReport() {
     std::unique_lock held(g_reportLock);
-    if (g_report < 0) return;
-    const int closed = ::close(g_report);
-    g_report = -1;
-    if (closed != 0) reportFailure(errno, held);
+    if (!g_report.isOpen()) return;
+    if (!g_report.close()) reportFailure(errno, held);
 }
 
 bool SelfTestReportOpen() {
     std::lock_guard guard(g_reportLock);
-    return g_report >= 0;
+    return g_report.isOpen();
 }
 
 bool SelfTestReportFailed() {

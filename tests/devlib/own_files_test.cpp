@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "tests/support/envguard.h"
 #include "tests/support/fullfs.h"
 #include "tests/support/plantedentry.h"
+#include "tests/support/readwatch.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -164,6 +167,23 @@ TEST_F(OwnFiles, AFullDiskTakesEachFilesOwnFailurePath) {
     }
 }
 
+// A file that is over its reader's limit (a 2 GiB one costs no disk) is refused from its size, as
+// a file that does not open: nothing of it is read.
+TEST_F(OwnFiles, AFileOverItsReadersLimitIsNotReadAndCountsAsOneThatDoesNotOpen) {
+    tbtest::ReadWatch reads(work.path());
+    if (!reads.made()) GTEST_SKIP() << reads.why();
+    for (const OwnFile& f : files()) {
+        if (!f.readThrough) continue;
+        SCOPED_TRACE(f.name);
+        std::filesystem::resize_file(work.write(f.name, f.outsideContent), std::uintmax_t{2} << 30);
+        f.use();
+        f.refused();
+        std::filesystem::remove(work.file(f.name));
+    }
+    const std::set<std::string> read = reads.filesRead();
+    EXPECT_TRUE(read.empty()) << *read.begin();
+}
+
 // A message that could not be written leaves the run's log to start afresh with the next one.
 TEST_F(OwnFiles, TheLibraryLogTakesMessagesAgainOnceTheDiskHasRoom) {
     const std::string skipped = tbtest::RunOnFullFileSystem(work.path(), [&] {
@@ -176,6 +196,36 @@ TEST_F(OwnFiles, TheLibraryLogTakesMessagesAgainOnceTheDiskHasRoom) {
         EXPECT_EQ(content.substr(content.find(']') + 1), " kept\n") << content;
     });
     if (!skipped.empty()) GTEST_SKIP() << skipped;
+}
+
+// A line the disk cuts short is taken back, so the file holds whole lines only: the library log
+// takes the next message that finds room on a line of its own, the trace stops at its failure.
+TEST_F(OwnFiles, AFullDiskLeavesWholeLinesOnly) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> writeLine;
+        bool writesOn;
+    } cases[] = {
+        {"vtcore.log", [](const std::string& text) { osutilLog(text.c_str()); }, true},
+        {"serial.log",
+         [](const std::string& text) {
+             testing::internal::CaptureStdout();
+             devcoreTrace("T ", "%s", text.c_str());
+             testing::internal::GetCapturedStdout();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        osutilResetForTests();
+        devcoreCloseTrace();
+        devcoreSetTraceFlags(DEVCORE_TRACE_FILE);
+        const std::string path = work.file(c.name);
+        const std::string skipped = tbtest::ExpectWholeLinesAcrossAFullDisk(
+            work.path(), {[this] { ASSERT_EQ(::chdir(work.path().c_str()), 0); }, c.writeLine,
+                          [] { devcoreCloseTrace(); }, [path] { return path; }, c.writesOn});
+        if (!skipped.empty()) GTEST_SKIP() << skipped;
+    }
 }
 
 }  // namespace

@@ -1,32 +1,37 @@
 // The program's file door: no entry planted in a file's place is written through, reads follow a
 // link to a regular file only, nothing waits on a FIFO, a second writer can be kept out, a file
-// written whole keeps its old contents when the new ones cannot be written, and a full disk is
-// reported.
+// written whole keeps its old contents when the new ones cannot be written, a file that grows
+// holds whole lines only, a full disk is reported, and a read over its limit reads nothing.
 #include "platform/writefile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "tests/support/filesizelimit.h"
 #include "tests/support/fullfs.h"
 #include "tests/support/plantedentry.h"
+#include "tests/support/readwatch.h"
 #include "tests/support/tempdir.h"
 
 namespace {
 
-using platform::closeWrittenStream;
 using platform::openForReading;
 using platform::openForWriting;
 using platform::openStreamForReading;
-using platform::openStreamForWriting;
 using platform::placeTakesWholeFile;
+using platform::readFileAtMost;
+using platform::ReadOutcome;
 using platform::readWholeFile;
 using platform::writeAll;
 using platform::WriteLock;
@@ -122,7 +127,7 @@ TEST(WriteFile, EveryWritingDoorRefusesAPlantedEntryWithoutWaiting) {
         EXPECT_EQ(writeWholeFile(c.path, "x", 1), WriteOutcome::NotCreated) << c.what;
         EXPECT_EQ(errno, c.err) << c.what;
         for (auto mode : {WriteMode::Replace, WriteMode::Append})
-            EXPECT_EQ(openStreamForWriting(c.path, mode), nullptr) << c.what;
+            EXPECT_FALSE(platform::GrowingFile().open(c.path, mode)) << c.what;
     }
     EXPECT_EQ(dir.read("target.txt"), "keep me");
     EXPECT_EQ(tbtest::FolderNames(dir.path()), before) << "nothing made, nothing replaced";
@@ -155,10 +160,10 @@ TEST(WriteFile, TheReadingDoorsFollowALinkToARegularFileAndNothingElse) {
             fd = openForReading(path);
             fdErr = errno;
             errno = 0;
-            whole = readWholeFile(path, bytes);
+            whole = readWholeFile(path, bytes, 1024);
             wholeErr = errno;
             errno = 0;
-            if (std::FILE* in = openStreamForReading(path)) {
+            if (std::FILE* in = openStreamForReading(path, 1024)) {
                 char text[32] = {};
                 if (std::fgets(text, sizeof text, in)) line = text;
                 std::fclose(in);
@@ -215,18 +220,18 @@ TEST(WriteFile, WholeFilesAndStreamsCarryTheirBytes) {
     tbtest::TempDir dir;
     const std::string path = dir.write("image.bin", "new");
     std::vector<unsigned char> bytes;
-    ASSERT_TRUE(readWholeFile(path, bytes));
+    ASSERT_TRUE(readWholeFile(path, bytes, 3));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "new");
     EXPECT_FALSE(readWholeFile(path, bytes, 2)) << "a file above the limit is refused";
     EXPECT_EQ(errno, EFBIG);
-    EXPECT_FALSE(readWholeFile(dir.file("missing.bin"), bytes));
+    EXPECT_FALSE(readWholeFile(dir.file("missing.bin"), bytes, 3));
     EXPECT_EQ(errno, ENOENT);
 
-    std::FILE* out = openStreamForWriting(path, WriteMode::Append);
-    ASSERT_NE(out, nullptr);
-    std::fputs(" line\n", out);
-    EXPECT_TRUE(closeWrittenStream(out));
-    std::FILE* in = openStreamForReading(path);
+    platform::GrowingFile out;
+    ASSERT_TRUE(out.open(path, WriteMode::Append));
+    EXPECT_TRUE(out.writeLines(" line\n"));
+    EXPECT_TRUE(out.close());
+    std::FILE* in = openStreamForReading(path, 9);
     ASSERT_NE(in, nullptr);
     char line[32] = {};
     ASSERT_NE(std::fgets(line, sizeof line, in), nullptr);
@@ -260,32 +265,8 @@ TEST(WriteFile, OnAFullDiskAFileWrittenWholeKeepsItsOldContentsAndLeavesNothingB
     if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
-// A full disk is reported by a stream's close, where stdio's buffered rest is written at the
-// latest, and so is a write refused earlier even when the close itself finds room.
-TEST(WriteFile, AFullDiskIsReportedByAStreamWhetherItsCloseFindsRoomOrNot) {
-    tbtest::TempDir dir;
-    dir.write("disk/.keep", "");
-    const std::string disk = dir.file("disk");
-    const std::string skipped = tbtest::RunOnFullFileSystem(disk, [&] {
-        std::FILE* out = openStreamForWriting(disk + "/results.txt", WriteMode::Replace);
-        ASSERT_NE(out, nullptr);
-        std::fputs("a line\n", out);
-        errno = 0;
-        EXPECT_FALSE(closeWrittenStream(out));
-        EXPECT_EQ(errno, ENOSPC);
-
-        out = openStreamForWriting(disk + "/serial.log", WriteMode::Replace);
-        ASSERT_NE(out, nullptr);
-        const std::string lines(65536, 'l');
-        EXPECT_LT(std::fwrite(lines.data(), 1, lines.size(), out), lines.size());
-        std::filesystem::remove(disk + "/.filler");  // room for what the close still writes
-        EXPECT_FALSE(closeWrittenStream(out)) << "the lines refused before the close are lost";
-    });
-    if (!skipped.empty()) GTEST_SKIP() << skipped;
-}
-
-// A file that grows keeps its first failure: nothing is written after it, even once the disk has
-// room again, so the file holds no gap, and the close says why.
+// A file that grows keeps its first failure for the close, which says why; a line that finds
+// room once the disk has room again is still written.
 TEST(WriteFile, AGrowingFileKeepsItsFirstFailureForTheCloseAndWritesOnOnceThereIsRoom) {
     tbtest::TempDir dir;
     dir.write("disk/.keep", "");
@@ -293,21 +274,163 @@ TEST(WriteFile, AGrowingFileKeepsItsFirstFailureForTheCloseAndWritesOnOnceThereI
     const std::string skipped = tbtest::RunOnFullFileSystem(disk, [&] {
         platform::GrowingFile report;
         ASSERT_TRUE(report.open(disk + "/report.txt", WriteMode::Replace));
-        EXPECT_FALSE(report.write(std::string("a line\n")));
+        EXPECT_FALSE(report.writeLines("a line\n"));
         EXPECT_TRUE(report.failed());
         std::filesystem::remove(disk + "/.filler");
-        EXPECT_TRUE(report.write(std::string("the next line\n")));
+        EXPECT_TRUE(report.writeLines("the next line\n"));
         EXPECT_TRUE(report.failed()) << "the first failure stays known";
         errno = 0;
         EXPECT_FALSE(report.close());
         EXPECT_EQ(errno, ENOSPC);
         EXPECT_EQ(dir.read("disk/report.txt"), "the next line\n");
         ASSERT_TRUE(report.open(disk + "/report.txt", WriteMode::Append)) << "a fresh open starts clean";
-        EXPECT_TRUE(report.write(std::string("kept\n")));
+        EXPECT_TRUE(report.writeLines("kept\n"));
         EXPECT_TRUE(report.close());
         EXPECT_EQ(dir.read("disk/report.txt"), "the next line\nkept\n");
     });
     if (!skipped.empty()) GTEST_SKIP() << skipped;
+}
+
+// Whatever way a file that grows is opened, a line the disk cuts short is taken back: the file
+// holds whole lines only, later lines that find room follow on lines of their own, and the close
+// says why the file is not whole.
+TEST(WriteFile, OnAFullDiskAGrowingFileHoldsWholeLinesOnly) {
+    for (WriteMode mode : {WriteMode::Replace, WriteMode::Append}) {
+        for (WriteLock lock : {WriteLock::None, WriteLock::Exclusive}) {
+            SCOPED_TRACE(testing::Message() << (mode == WriteMode::Append ? "append" : "replace")
+                                            << (lock == WriteLock::Exclusive ? ", locked" : ""));
+            tbtest::TempDir dir;
+            dir.write("disk/.keep", "");
+            const std::string path = dir.file("disk/log.txt");
+            platform::GrowingFile log;
+            const std::string skipped = tbtest::ExpectWholeLinesAcrossAFullDisk(
+                dir.file("disk"), {[&] { ASSERT_TRUE(log.open(path, mode, lock)); },
+                                   [&](const std::string& text) { log.writeLines(text + '\n'); },
+                                   [&] {
+                                       EXPECT_TRUE(log.failed());
+                                       errno = 0;
+                                       EXPECT_FALSE(log.close());
+                                       EXPECT_EQ(errno, ENOSPC);
+                                   },
+                                   [&] { return path; }});
+            if (!skipped.empty()) GTEST_SKIP() << skipped;
+        }
+    }
+}
+
+// Of several lines written at once, those that find room stay and the one cut short is taken
+// back; a record is written whole or not at all. The next write starts where the cut one did,
+// with no gap, whether the file is appended to or written from its start.
+TEST(WriteFile, WhatFindsNoRoomIsTakenBackToTheLastWholeLineOrRecord) {
+    for (WriteMode mode : {WriteMode::Replace, WriteMode::Append}) {
+        SCOPED_TRACE(mode == WriteMode::Append ? "append" : "replace");
+        tbtest::TempDir dir;
+        const std::string path = dir.file("log.txt");
+        platform::GrowingFile log;
+        ASSERT_TRUE(log.open(path, mode));
+        ASSERT_TRUE(log.writeLines("first\n"));
+        {
+            tbtest::FileSizeLimit fullDisk(16);
+            errno = 0;
+            EXPECT_FALSE(log.writeLines("second\nthird\n"));
+            EXPECT_EQ(errno, EFBIG);
+            EXPECT_EQ(dir.read("log.txt"), "first\nsecond\n");
+            EXPECT_FALSE(log.write("a record", 8));
+            EXPECT_EQ(dir.read("log.txt"), "first\nsecond\n");
+        }
+        EXPECT_TRUE(log.writeLines("fourth\n"));
+        EXPECT_TRUE(log.write("record", 6));
+        EXPECT_FALSE(log.close());
+        EXPECT_EQ(dir.read("log.txt"), "first\nsecond\nfourth\nrecord");
+    }
+}
+
+// A writer that appends does not wait long on a lock another program keeps: its line is written.
+TEST(WriteFile, AnAppendingWriterIsNotHeldByALockAnotherProgramKeeps) {
+    tbtest::TempDir dir;
+    const std::string path = dir.write("log.txt", "");
+    const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    platform::GrowingFile log;
+    ASSERT_TRUE(log.open(path, WriteMode::Append));
+    EXPECT_TRUE(log.writeLines("a line\n"));
+    EXPECT_TRUE(log.close());
+    ::close(holder);
+    EXPECT_EQ(dir.read("log.txt"), "a line\n");
+}
+
+// readWholeFile refuses path, more than limit bytes, as too large and hands nothing of it on.
+void expectWholeReadRefused(const std::string& path, std::size_t limit) {
+    std::vector<unsigned char> bytes{1};
+    errno = 0;
+    EXPECT_FALSE(readWholeFile(path, bytes, limit));
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_TRUE(bytes.empty());
+}
+
+// The characters a stream gives until it ends (at the end of its file, or with an error).
+std::size_t charactersToTheEnd(std::FILE* in) {
+    std::size_t n = 0;
+    while (std::fgetc(in) != EOF) ++n;
+    return n;
+}
+
+// A file over its reader's limit (a 2 GiB one costs no disk) is refused from its size: nothing
+// of it is read. One at the limit is read whole.
+TEST(WriteFile, AFileOverItsLimitIsRefusedFromItsSizeBeforeAnythingOfItIsRead) {
+    tbtest::TempDir dir;
+    const std::string huge = dir.write("huge.bin", "");
+    std::filesystem::resize_file(huge, std::uintmax_t{2} << 30);
+    const std::string over = dir.write("over.bin", std::string(1025, 'o'));
+    tbtest::ReadWatch reads(dir.path());
+    if (!reads.made()) GTEST_SKIP() << reads.why();
+    for (const std::string& path : {huge, over}) {
+        SCOPED_TRACE(path);
+        expectWholeReadRefused(path, 1024);
+        char buffer[1024];
+        std::size_t n = 1;
+        EXPECT_EQ(readFileAtMost(path, buffer, 1024, n), ReadOutcome::TooLarge);
+        EXPECT_EQ(n, 0u);
+        errno = 0;
+        EXPECT_EQ(openStreamForReading(path, 1024), nullptr);
+        EXPECT_EQ(errno, EFBIG);
+    }
+    const std::set<std::string> read = reads.filesRead();
+    EXPECT_TRUE(read.empty()) << *read.begin();
+
+    const std::string full = dir.write("full.bin", std::string(1024, 'f'));
+    std::vector<unsigned char> bytes;
+    EXPECT_TRUE(readWholeFile(full, bytes, 1024));
+    EXPECT_EQ(bytes.size(), 1024u);
+    char buffer[1024];
+    std::size_t n = 0;
+    EXPECT_EQ(readFileAtMost(full, buffer, 1024, n), ReadOutcome::Read);
+    EXPECT_EQ(n, 1024u);
+    EXPECT_EQ(readFileAtMost(full, buffer, 1023, n), ReadOutcome::TooLarge);
+    std::FILE* in = openStreamForReading(full, 1024);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(charactersToTheEnd(in), 1024u);
+    EXPECT_FALSE(std::ferror(in));
+    std::fclose(in);
+}
+
+// A file that holds more than its size says, as one that grows while it is read does (a /proc
+// file gives its size as 0), is read no further than the limit, and is refused, not cut.
+TEST(WriteFile, AFileThatGrowsWhileReadIsReadNoFurtherThanTheLimit) {
+    const std::string growing = "/proc/self/maps";
+    expectWholeReadRefused(growing, 64);
+    char buffer[64];
+    std::size_t n = 0;
+    EXPECT_EQ(readFileAtMost(growing, buffer, sizeof buffer, n), ReadOutcome::TooLarge);
+    EXPECT_EQ(n, sizeof buffer);
+    std::FILE* in = openStreamForReading(growing, 64);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(charactersToTheEnd(in), 64u);
+    EXPECT_TRUE(std::ferror(in)) << "a file that goes on past the limit is no whole file";
+    std::rewind(in);  // as a reader that looks for a section from the top does
+    EXPECT_FALSE(std::ferror(in));
+    EXPECT_NE(std::fgetc(in), EOF) << "read again from its start";
+    std::fclose(in);
 }
 
 // On a full disk the file opens and the write says why it failed.

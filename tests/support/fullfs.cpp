@@ -129,6 +129,81 @@ void OldFilesOnFullDisk::expectKept(const std::string& what) const {
         EXPECT_EQ(FolderNames(folder), names) << what << ": a fresh file left in " << folder;
 }
 
+namespace {
+constexpr const char* kMarkers[] = {"BEFORE-FULL", "WHILE-FULL", "AFTER-ROOM"};
+constexpr std::size_t kLineLength = 400;  // longer than the room the last block is left with
+constexpr long long kRoomLeft = 300;      // at most, in the last block once the disk is filled
+
+// A line of about length characters: the marker, its number, filling, " END".
+std::string markedLine(const char* marker, int n, std::size_t length) {
+    std::string line = std::string(marker) + " " + std::to_string(n) + " ";
+    line.append(length > line.size() + 4 ? length - line.size() - 4 : 1, 'x');
+    return line + " END";
+}
+
+long long fileSize(const std::string& path) {
+    std::error_code err;
+    const auto size = std::filesystem::file_size(path, err);
+    return err ? 0 : static_cast<long long>(size);
+}
+
+// The lines of text that hold marker, each checked to be whole: one marker, its " END" at the end.
+int countWholeLines(const std::string& text, const char* marker) {
+    int count = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        int markers = 0;
+        for (const char* m : kMarkers)
+            for (std::size_t at = line.find(m); at != std::string::npos; at = line.find(m, at + 1)) ++markers;
+        if (markers > 0) {
+            EXPECT_EQ(markers, 1) << "lines glued together: " << line;
+            EXPECT_TRUE(line.size() >= 4 && line.compare(line.size() - 4, 4, " END") == 0)
+                << "a torn line: " << line;
+        }
+        if (line.find(marker) != std::string::npos) ++count;
+        start = end + 1;
+    }
+    return count;
+}
+}  // namespace
+
+std::string ExpectWholeLinesAcrossAFullDisk(const std::string& disk, const GrowingFileWriter& writer) {
+    std::string content;
+    int before = 0;
+    constexpr int kWhileFull = 3, kAfterRoom = 3;
+    const std::string skipped = RunOnFullFileSystem(disk, [&] {
+        std::filesystem::remove(disk + "/.filler");
+        writer.open();
+        const long long block = ::sysconf(_SC_PAGESIZE);  // a tmpfs gives room by the page
+        for (;;) {
+            const long long left = block - fileSize(writer.path()) % block;
+            if (left <= kRoomLeft) break;
+            // Short of the room to leave when the block has little more; a line's own prefix and
+            // end take less than 50 characters.
+            const long long length = std::min<long long>(kLineLength, left - kRoomLeft + 50);
+            writer.writeLine(markedLine("BEFORE-FULL", before++, static_cast<std::size_t>(length)));
+            ASSERT_LT(before, 100) << "the file does not grow";
+        }
+        ASSERT_EQ(RefillFileSystem(disk), "");
+        for (int n = 0; n < kWhileFull; ++n) writer.writeLine(markedLine("WHILE-FULL", n, kLineLength));
+        std::filesystem::remove(disk + "/.filler");
+        for (int n = 0; n < kAfterRoom; ++n) writer.writeLine(markedLine("AFTER-ROOM", n, kLineLength));
+        writer.close();
+        std::ifstream in(writer.path(), std::ios::binary);
+        content.assign(std::istreambuf_iterator<char>(in), {});
+    });
+    if (!skipped.empty()) return skipped;
+    EXPECT_TRUE(content.empty() || content.back() == '\n') << "the file ends in a torn line";
+    EXPECT_EQ(countWholeLines(content, "BEFORE-FULL"), before) << "a line written before the disk was full";
+    EXPECT_EQ(countWholeLines(content, "WHILE-FULL"), 0) << "a line the disk had no room for";
+    EXPECT_EQ(countWholeLines(content, "AFTER-ROOM"), writer.writesOn ? kAfterRoom : 0);
+    return {};
+}
+
 std::string RunOnFullFileSystem(const std::string& folder, const std::function<void()>& body) {
     std::string why;
     std::thread runner([&] {

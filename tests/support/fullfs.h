@@ -58,6 +58,24 @@ class OldFilesOnFullDisk {
     std::vector<std::pair<std::string, std::vector<std::string>>> folders_;
 };
 
+// A file that grows, as its writer uses it, for lines written across a full disk.
+struct GrowingFileWriter {
+    std::function<void()> open;                              // makes the file (there is room)
+    std::function<void(const std::string& text)> writeLine;  // one line, given without its end
+    std::function<void()> close;
+    std::function<std::string()> path;  // the file, once open
+    bool writesOn = true;               // a line that finds room after a refused one is written
+};
+
+// Writes lines through writer on a full file system mounted on disk, on a thread of its own:
+// "BEFORE-FULL <n>" lines while there is room, until the file's last block has room for part of
+// a line only; the disk is filled; "WHILE-FULL <n>" lines (the first is cut where the block ends,
+// the others find no room); the disk is given room again; "AFTER-ROOM <n>" lines. Each line ends
+// in " END". Checks that the file then holds whole lines only: every line that was written before
+// the disk was full, none written while it was, and, for a writer that writes on, every one
+// written after. Empty, or why no full file system could be made (nothing was checked).
+std::string ExpectWholeLinesAcrossAFullDisk(const std::string& disk, const GrowingFileWriter& writer);
+
 // Runs body on a thread of its own on which folder is a full file system, and waits for it.
 // Empty when the body ran, else why no full file system could be made (the body did not run).
 std::string RunOnFullFileSystem(const std::string& folder, const std::function<void()>& body);

@@ -3,12 +3,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
+#include <cstddef>
 #include <vector>
 
 #include "platform/writefile.h"
 
 namespace ui::qt {
 namespace {
+
+// A dialog's picture is a few kilobytes; 16 MiB holds a 2048 x 2048 one of 32-bit pixels unpacked.
+constexpr std::size_t kPictureMaxBytes = 16 << 20;
 
 QString& chosenFolder() {
     static QString folder;
@@ -37,9 +41,10 @@ QImage pictureBitmap(int imageId) {
         for (const char* suffix : {".png", ".bmp"}) {
             const QString path = QDir(folder).filePath(QString::number(imageId) + suffix);
             // Through the program's file door: a link to a picture is read, and a FIFO in a
-            // picture's place beside the program is no picture and never holds the window.
+            // picture's place beside the program, or a file over the limit, is no picture and
+            // never holds the window.
             std::vector<unsigned char> bytes;
-            if (!platform::readWholeFile(path.toStdString(), bytes)) continue;
+            if (!platform::readWholeFile(path.toStdString(), bytes, kPictureMaxBytes)) continue;
             const QImage image = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()));
             if (!image.isNull()) return image;
         }

@@ -12,7 +12,6 @@
 #include "devlib/serutil.h"
 #include "devlib/timeutil.h"
 #include "devlib/xmodem.h"
-#include "platform/writefile.h"
 
 namespace {
 
@@ -153,27 +152,6 @@ int currentImage(DeviceRecord* camera, const uint16_t* request, int bufferSize, 
     return result;
 }
 
-// The firmware file read whole into buffer; its length, or 0 with the reason. The file is the
-// one the user chose, a link followed; a FIFO, a device or a folder is a file that does not open,
-// and nothing waits on it.
-int readFirmware(const char* path, uint8_t* buffer) {
-    size_t n = 0;
-    const platform::ReadOutcome read = platform::readFileAtMost(path, buffer, kFirmwareBufferSize, n);
-    if (read == platform::ReadOutcome::NotOpened) {
-        devcoreSetError("Failed to open file %s", path);
-        return 0;
-    }
-    if (read != platform::ReadOutcome::Read || n == 0) {
-        devcoreSetError("Failed to read file %s", path);
-        return 0;
-    }
-    if (n >= static_cast<size_t>(kFirmwareBufferSize)) {
-        devcoreSetError("File %s too large", path);
-        return 0;
-    }
-    return static_cast<int>(n);
-}
-
 }  // namespace
 
 int devcoreCameraGetImage(DeviceHandle* handle, int columnStart, int rowStart, int width, int height,
@@ -229,7 +207,7 @@ int devcoreCameraReprogram(DeviceHandle* handle, const char* path) {
         devcoreSetError("Unable to allocate buffer for transfer");
         return 0;
     }
-    const int length = readFirmware(path, buffer.get());
+    const int length = static_cast<int>(devcoreReadFirmwareFile(path, buffer.get(), kFirmwareBufferSize));
     if (length == 0) return 0;
     if (devutilCheckIntelHex(reinterpret_cast<const char*>(buffer.get()), length) != 1) {
         devcoreSetError("File %s is invalid", path);

@@ -15,7 +15,6 @@
 #include "devlib/vsdp/vsdp.h"
 #include "devlib/vsdp/vsdpframes.h"
 #include "devlib/vsdp/vsdpimage.h"
-#include "platform/writefile.h"
 
 namespace {
 
@@ -85,11 +84,16 @@ int calRequest(DeviceRecord* record, int block, const uint8_t* six, uint8_t op, 
 }
 
 // The firmware file read whole; 0 with the reason. The file is the one the user chose, a link
-// followed; a FIFO, a device or a folder is a file that is not found, and nothing waits on it.
+// followed; a FIFO, a device or a folder is a file that is not found, and nothing waits on it. A
+// file larger than any chip's image is refused from its size, before a buffer is taken for it.
 int readVsdpFirmware(const char* path, std::unique_ptr<uint8_t[]>& buffer, long long* length) {
     const long long size = osutilFileSize(path);
     if (size <= 0) {
         devcoreSetError("Can't find file %s", path);
+        return 0;
+    }
+    if (size > static_cast<long long>(VSDP_IMAGE_MAX_BYTES)) {
+        devcoreSetError("File %s too large", path);
         return 0;
     }
     const long long capacity = size + kFileSlack;
@@ -98,21 +102,8 @@ int readVsdpFirmware(const char* path, std::unique_ptr<uint8_t[]>& buffer, long 
         devcoreSetError("Unable to allocate buffer for transfer");
         return 0;
     }
-    size_t n = 0;
-    const platform::ReadOutcome read =
-        platform::readFileAtMost(path, buffer.get(), static_cast<size_t>(capacity), n);
-    if (read == platform::ReadOutcome::NotOpened) {
-        devcoreSetError("Failed to open file %s", path);
-        return 0;
-    }
-    if (read != platform::ReadOutcome::Read || n == 0) {
-        devcoreSetError("Failed to read file %s", path);
-        return 0;
-    }
-    if (static_cast<long long>(n) >= capacity) {
-        devcoreSetError("File %s too large", path);
-        return 0;
-    }
+    const size_t n = devcoreReadFirmwareFile(path, buffer.get(), static_cast<size_t>(capacity));
+    if (n == 0) return 0;
     *length = static_cast<long long>(n);
     return 1;
 }

@@ -3,6 +3,7 @@
 // here), and the routines every concern calls: the pool, class lists and handles, the data-item
 // maps, the last-error text and the trace.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "devlib/devcore/core/kinds.h"
@@ -118,3 +119,11 @@ const char* devcoreSerialError();
 inline int devcoreOneOrZero(int result) {
     return result == DEV_OK ? DEV_OK : 0;
 }
+
+// ---- firmwarefile.cpp: a firmware file the user chose ----
+
+// Reads path (a link followed; a FIFO, a device or a folder does not open, and nothing waits on
+// it) into buffer when it is smaller than capacity bytes; its length, or 0 with "Failed to open
+// file %s", "Failed to read file %s" (also for an empty file) or "File %s too large" (told from its
+// size before anything of it is read).
+size_t devcoreReadFirmwareFile(const char* path, uint8_t* buffer, size_t capacity);

@@ -2,6 +2,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "devlib/devcore/core/core.h"
 #include "devlib/osutil.h"
@@ -23,26 +24,26 @@ void store(char* target, const char* text) {
 void traceLine(const char* prefix, const char* message) {
     DevcoreTexts& t = g_devcore.texts;
     if (!(t.traceFlags & kTraceTraced)) return;
-    if (t.traceFile == nullptr && (t.traceFlags & DEVCORE_TRACE_FILE)) {
-        t.traceFile = platform::openStreamForWriting("serial.log", platform::WriteMode::Replace);
-        if (t.traceFile == nullptr) {
+    if (!t.traceFile.isOpen() && (t.traceFlags & DEVCORE_TRACE_FILE)) {
+        if (!t.traceFile.open("serial.log", platform::WriteMode::Replace)) {
             std::printf("Failed to open log file\n");
             t.traceFlags &= ~DEVCORE_TRACE_FILE;
         }
     }
     const double now = timeutilNow();
-    if (t.traceFile) {
-        std::fprintf(t.traceFile, "%s%012.6lf %s\n", prefix, now, message);
-        // A trace that cannot take its lines (a full disk) says so once and stops, as one that
-        // cannot be opened does.
-        if (std::fflush(t.traceFile) != 0 || std::ferror(t.traceFile)) {
-            platform::closeWrittenStream(t.traceFile);
-            t.traceFile = nullptr;
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%012.6lf ", now);
+    if (t.traceFile.isOpen()) {
+        // One write a line, so a line the disk has no room for is taken back whole. A trace that
+        // cannot take its lines (a full disk) says so once and stops, as one that cannot be
+        // opened does.
+        if (!t.traceFile.writeLines(std::string(prefix) + stamp + message + '\n')) {
+            t.traceFile.close();
             std::printf("Failed to write log file\n");
             t.traceFlags &= ~DEVCORE_TRACE_FILE;
         }
     }
-    if (t.traceFlags & DEVCORE_TRACE_STDOUT) std::printf("%s%012.6lf %s\n", prefix, now, message);
+    if (t.traceFlags & DEVCORE_TRACE_STDOUT) std::printf("%s%s%s\n", prefix, stamp, message);
 }
 
 }  // namespace
@@ -85,10 +86,9 @@ void devcoreTrace(const char* prefix, const char* format, ...) {
 }
 
 int devcoreCloseTrace() {
-    FILE*& file = g_devcore.texts.traceFile;
-    if (file == nullptr) return 0;
-    platform::closeWrittenStream(file);
-    file = nullptr;
+    platform::GrowingFile& file = g_devcore.texts.traceFile;
+    if (!file.isOpen()) return 0;
+    file.close();
     return 1;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "devlib/devcore/core/record.h"
+#include "platform/writefile.h"
 
 struct ThreadHandle;
 
@@ -143,7 +144,7 @@ struct DevcoreTexts {
     char detail[DEVCORE_TEXT_SIZE] = {};
     char context[DEVCORE_TEXT_SIZE] = {};
     unsigned traceFlags = 0;
-    FILE* traceFile = nullptr;
+    platform::GrowingFile traceFile;  // serial.log
     char rfName[32] = {};
 };
 

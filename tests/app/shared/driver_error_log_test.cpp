@@ -158,6 +158,24 @@ TEST_F(DriverErrorLogTest, AFullDiskShowsTheBoxForEachRefusedWrite) {
     }
 }
 
+// A line the disk cuts short is taken back, so the next one that finds room starts a line of its
+// own; each refused line shows the box.
+TEST_F(DriverErrorLogTest, AFullDiskLeavesWholeLinesOnly) {
+    ui::headless::Session session;
+    session.robot().setAutoAnswer(ui::IDOK);
+    const std::string skipped = tbtest::ExpectWholeLinesAcrossAFullDisk(
+        (dir / "Data").string(),
+        {[] { EXPECT_TRUE(CreateDriverErrorLog()); }, [](const std::string& text) { LogDriverError(text); },
+         [this] {
+             const auto lines = readLines(log());
+             ASSERT_FALSE(lines.empty());
+             EXPECT_EQ(lines[0], "[ TOLLBENCH ERROR LOG ]");
+         },
+         [this] { return log().string(); }});
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
+    EXPECT_EQ(session.record().messageBoxes.size(), 3u) << "the lines written while the disk was full";
+}
+
 TEST_F(DriverErrorLogTest, StationCountIncludesErrorCodesAndLogsTheirMessages) {
     ASSERT_TRUE(CreateDriverErrorLog());
     std::fill(std::begin(g_stationStatus), std::end(g_stationStatus), 0);

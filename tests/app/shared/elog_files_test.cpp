@@ -81,4 +81,18 @@ TEST_F(ELogFiles, AFullDiskShowsItsBoxOnceAndTheCallerGoesOn) {
               "ERROR: The eLog file " + g_eLogPath + " could not be written (No space left on device).");
 }
 
+// A line the disk cuts short is taken back, so the next one that finds room starts a line of its
+// own; the box is shown once.
+TEST_F(ELogFiles, AFullDiskLeavesWholeLinesOnly) {
+    work.write("Data/.keep", "");
+    ui::headless::Session session;
+    session.robot().setAutoAnswer(ui::IDOK);
+    const std::string skipped = tbtest::ExpectWholeLinesAcrossAFullDisk(
+        work.file("Data"),
+        {[] { OpenELog("Data", "Run"); }, [](const std::string& text) { WriteELogLine(text); },
+         [] { CloseELog(); }, [] { return g_eLogPath; }});
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
+    EXPECT_EQ(session.record().messageBoxes.size(), 1u);
+}
+
 }  // namespace

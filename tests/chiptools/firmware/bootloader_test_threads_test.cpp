@@ -5,11 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <span>
+#include <string>
 
+#include "devlib/vsdp/vsdpimage.h"
 #include "tests/chiptools/firmware/BootloaderFixture.h"
 #include "tests/support/fullfs.h"
 #include "tests/support/plantedentry.h"
+#include "tests/support/readwatch.h"
 
 namespace {
 
@@ -73,6 +78,28 @@ TEST_F(BootloaderTest, MissingImageEndsBeforeTheChipIsTouchedAndKeepsEarlierResu
     EXPECT_EQ(g_statusLines.get(4), "ERROR: Error opening file... [THREAD CLOSED]");
     EXPECT_TRUE(chip_->chip().framesReceived().empty());
     EXPECT_EQ(Results(), earlier) << "a test that cannot run leaves the last results as they were";
+}
+
+// A test image larger than any chip's (a 2 GiB one costs no disk) is refused from its size, as an
+// image that cannot be opened: nothing of it is read, the chip is not touched and earlier results
+// stay.
+TEST_F(BootloaderTest, AnImageOverTheLimitEndsTheTestBeforeTheChipIsTouched) {
+    AttachChip();
+    tbtest::ReadWatch reads(files_.path());
+    if (!reads.made()) GTEST_SKIP() << reads.why();
+    const std::string earlier = "Programming Attempt: 1.\n  -Result: Success.\n";
+    files_.write(BootloaderResultsFileName(95757), earlier);
+    for (const std::uintmax_t size : {std::uintmax_t{VSDP_IMAGE_MAX_BYTES} + 1, std::uintmax_t{2} << 30}) {
+        SCOPED_TRACE(size);
+        WriteFile(kTestImage1, PatternImage(64));
+        WriteFile(kTestImage2, PatternImage(64));
+        std::filesystem::resize_file(files_.file(kTestImage2), size);
+        Run();
+        EXPECT_EQ(g_statusLines.get(4), "ERROR: Error opening file... [THREAD CLOSED]");
+    }
+    EXPECT_EQ(reads.filesRead().count(kTestImage2), 0u);
+    EXPECT_TRUE(chip_->chip().framesReceived().empty());
+    EXPECT_EQ(Results(), earlier);
 }
 
 // A link or FIFO in the place of the results file, or a FIFO or dangling link in the place of a

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "chiptools/firmware/CalBlockTransfer.h"
 #include "chiptools/firmware/SendUntilAcknowledged.h"
@@ -100,10 +101,51 @@ TEST_F(RCalOnALine, ALateReplyIsWaitedForAndASilentChipEndsInSeconds) {
         const double took = now() - start;
         EXPECT_GE(took, 256 * 0.020 - 1e-9);
         EXPECT_LE(took, c.maxSeconds);
+        if (c.bad > 0) continue;  // the last copy stays
         struct stat st {};
         ASSERT_EQ(::stat(kCalBlockOutputFile, &st), 0);
         EXPECT_EQ(st.st_size, 1536);
     }
+}
+
+// A chip that falls silent anywhere in the transfer, or answers some blocks wrongly, leaves the
+// last copy as it was, and status line 4 counts the blocks not read; a chip that then gives every
+// block replaces it.
+TEST_F(RCalOnALine, AChipThatDoesNotGiveEveryBlockLeavesTheLastCopy) {
+    struct Case {
+        const char* what;
+        void (*fault)(sim::StrixelFaults&);
+        int notRead;
+    } cases[] = {
+        {"silent from the start", [](sim::StrixelFaults& f) { f.silent = true; }, 256},
+        {"silent after the first block", [](sim::StrixelFaults& f) { f.haltAfterBytes = 10; }, 255},
+        {"silent within the reply of block 100", [](sim::StrixelFaults& f) { f.haltAfterBytes = 1004; }, 156},
+        {"silent before the last block", [](sim::StrixelFaults& f) { f.haltAfterBytes = 2550; }, 1},
+        {"two replies wrong", [](sim::StrixelFaults& f) { f.corruptReplies = 2; }, 2},
+        {"a reply from another address", [](sim::StrixelFaults& f) { f.wrongEchoReplies = 1; }, 1},
+    };
+    const std::string lastCopy(1536, '\x5A');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        attach().updateFaults(c.fault);
+        files_.write(kCalBlockOutputFile, lastCopy);
+        EXPECT_EQ(rcal(), c.notRead);
+        EXPECT_EQ(readRequests(), 256u) << "every block is asked for, so the count is true";
+        EXPECT_EQ(files_.read(kCalBlockOutputFile), lastCopy);
+        const std::string text = "ERROR: " + std::to_string(c.notRead) +
+                                 " calibration block(s) not read; calFileOut.bin kept as it was.";
+        EXPECT_EQ(g_statusLines.get(4), text);
+        ASSERT_FALSE(host_.updates().empty());
+        EXPECT_EQ(host_.updates().back()[4], text) << "shown, not only set";
+        for (const std::string& name : tbtest::FolderNames(files_.path()))
+            EXPECT_NE(name.rfind(".calFileOut.bin", 0), 0u) << "a fresh file left: " << name;
+    }
+    auto& chip = attach();
+    ClearStatusLines(true);
+    EXPECT_EQ(rcal(), 0);
+    const std::string out = files_.read(kCalBlockOutputFile);
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), chip.calBlocks());
+    EXPECT_EQ(g_statusLines.get(4), "") << "R-CAL says nothing when it has every block";
 }
 
 // A line that fails at the first block ends the transfer at once and leaves the last copy of the

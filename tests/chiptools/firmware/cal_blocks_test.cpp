@@ -4,7 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+
 #include "tests/chiptools/firmware/FirmwareFixture.h"
+#include "tests/support/readwatch.h"
 
 namespace {
 
@@ -45,25 +51,24 @@ TEST_F(CalBlocks, ReadWritesEveryBlockOfTheChip) {
     EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), chip.chip().calBlocks());
 }
 
-TEST_F(CalBlocks, BadRepliesAreWrittenAsZerosAndCounted) {
+// A set with a block that was not read never replaces the last copy; the blocks not read are
+// counted.
+TEST_F(CalBlocks, BadRepliesKeepTheLastCopyAndAreCounted) {
     auto& chip = AttachChip();
     LCal(WriteFile("cal.bin", PatternImage(1536)));
+    const std::string lastCopy(1536, '\x5A');
+    files_.write(kCalBlockOutputFile, lastCopy);
     chip.chip().updateFaults([](sim::StrixelFaults& f) { f.corruptReplies = 2; });
     EXPECT_EQ(session_.onUi([this] { return ReadCalBlocksToFile(host_); }), 2);
-    const std::string out = files_.read(kCalBlockOutputFile);
-    ASSERT_EQ(out.size(), 1536u);
-    EXPECT_EQ(out.substr(0, 12), std::string(12, '\0'));
-    const auto blocks = chip.chip().calBlocks();
-    EXPECT_EQ(std::vector<uint8_t>(out.begin() + 12, out.end()),
-              std::vector<uint8_t>(blocks.begin() + 12, blocks.end()));
-    EXPECT_NE(g_statusLines.get(4).find("2 calibration block(s)"), std::string::npos) << g_statusLines.get(4);
+    EXPECT_EQ(files_.read(kCalBlockOutputFile), lastCopy);
+    EXPECT_EQ(g_statusLines.get(4), "ERROR: 2 calibration block(s) not read; calFileOut.bin kept as it was.");
 }
 
 TEST_F(CalBlocks, WriteSendsTheWholeBlocksAndSaves) {
     struct Case {
         size_t length;
         size_t updates;
-    } cases[] = {{1536, 256}, {1540, 256}, {5, 0}, {1542, 256}};
+    } cases[] = {{1536, 256}, {1540, 256}, {5, 0}, {1542, 256}, {kMaxCalBlockFileBytes, 256}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
         FirmwareFixture::SetUp();
@@ -100,6 +105,27 @@ TEST_F(CalBlocks, AFileThatIsNotARegularOneIsRefusedWithoutWaitingForAWriter) {
         LCal(path);
         EXPECT_EQ(g_statusLines.get(4), "ERROR: Error opening file...");
     }
+    EXPECT_TRUE(chip_->chip().framesReceived().empty());
+    EXPECT_TRUE(g_sxPortOpen.load()) << "the port was not touched";
+}
+
+// A file over the limit (a 2 GiB one costs no disk) is refused from its size: nothing of it is
+// read, nothing is sent and the port is not touched.
+TEST_F(CalBlocks, AFileOverTheLimitIsRefusedFromItsSizeBeforeThePortIsTouched) {
+    AttachChip();
+    tbtest::ReadWatch reads(files_.path());
+    if (!reads.made()) GTEST_SKIP() << reads.why();
+    const std::pair<std::string, std::uintmax_t> files[] = {{"huge.bin", std::uintmax_t{2} << 30},
+                                                            {"over.bin", kMaxCalBlockFileBytes + 1}};
+    for (const auto& [name, size] : files) {
+        SCOPED_TRACE(name);
+        const std::string path = WriteFile(name, {});
+        std::filesystem::resize_file(path, size);
+        ClearStatusLines(true);
+        LCal(path);
+        EXPECT_EQ(g_statusLines.get(4), "ERROR: Error opening file...");
+    }
+    EXPECT_TRUE(reads.filesRead().empty()) << *reads.filesRead().begin();
     EXPECT_TRUE(chip_->chip().framesReceived().empty());
     EXPECT_TRUE(g_sxPortOpen.load()) << "the port was not touched";
 }

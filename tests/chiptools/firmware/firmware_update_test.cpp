@@ -88,7 +88,7 @@ TEST_F(FirmwareUpdate, ImageThatCannotBeProgrammedIsRefusedBeforeThePortIsTouche
     auto& chip = AttachChip();
     const int opens = fwtest::SettledOpenCount(chip);
     const std::string tooLarge = WriteFile("large.vtf", {});
-    ASSERT_EQ(::truncate(tooLarge.c_str(), static_cast<off_t>(kMaxFirmwareImageBytes + 1)), 0);
+    ASSERT_EQ(::truncate(tooLarge.c_str(), static_cast<off_t>(VSDP_IMAGE_MAX_BYTES + 1)), 0);
     const std::string fifo = files_.file("fifo.vtf");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     const std::pair<const char*, std::string> cases[] = {
@@ -123,8 +123,10 @@ TEST(FirmwareImageFile, OnlyARegularFileWithinTheBoundIsRead) {
         size_t bound;
         bool read;
     } cases[] = {
-        {regular, 0, true}, {regular, 100, true},   {regular, 99, false},    {link, 0, true},
-        {fifo, 0, false},   {dir.path(), 0, false}, {"/dev/zero", 0, false}, {dir.file("none"), 0, false},
+        {regular, 1000, true},      {regular, 100, true},
+        {regular, 99, false},       {link, 1000, true},
+        {fifo, 1000, false},        {dir.path(), 1000, false},
+        {"/dev/zero", 1000, false}, {dir.file("none"), 1000, false},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> image{1, 2, 3};

@@ -9,8 +9,8 @@
 #include "chiptools/viewer/PhysicalUnits.h"
 #include "chiptools/viewer/TextLog.h"
 #include "devlib/vsdp/packets.h"
-#include "tests/chiptools/viewer/FileSizeLimit.h"
 #include "tests/chiptools/viewer/GoldenPackets.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -90,20 +90,24 @@ TEST(TextLog, TypeFourHasNoTitleAndCommaSeparatedLinesTypeFiveEndsWithABlank) {
     EXPECT_NE(five.find(" \r\n0x35"), std::string::npos) << "the checksum is followed by a blank";
 }
 
-TEST(TextLog, AFailedWriteIsReportedAndTheLogTakesNothingMore) {
+// A flush the disk has room for only part of keeps the whole lines that fitted; the one cut short
+// is taken back.
+TEST(TextLog, AFailedWriteIsReportedKeepsTheWholeLinesThatFitAndTakesNothingMore) {
     tbtest::TempDir dir;
     TextLog log;
     ASSERT_TRUE(log.open(dir.file("log.txt")));
     uint8_t bytes[19] = {0x05, 3};
     double values[SX_CHANNELS] = {};
     TextLogRecord r{bytes, 19, 3, 0, 0, values, 0};
+    const std::string title = WithCrLf(TextLogTitle(3, false)), line = WithCrLf(TextLogLine(r));
     {
-        viewertest::FileSizeLimit fullDisk(16);
+        tbtest::FileSizeLimit fullDisk(title.size() + line.size() + line.size() / 2);
         EXPECT_TRUE(log.write(r, false)) << "held until the flush";
+        EXPECT_TRUE(log.write(r, false));
         EXPECT_FALSE(log.flush());
         EXPECT_FALSE(log.write(r, false)) << "nothing more after a failed write";
     }
-    EXPECT_EQ(dir.read("log.txt").size(), 16u) << "the file keeps what fitted";
+    EXPECT_EQ(dir.read("log.txt"), title + line) << "the record cut short is taken back";
     log.close();
     EXPECT_FALSE(log.write(r, false)) << "a closed log writes nothing";
 }

@@ -5,7 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <numeric>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "tests/support/envguard.h"
 #include "tests/support/fullfs.h"
 #include "tests/support/plantedentry.h"
+#include "tests/support/readwatch.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/wholefilestep.h"
 
@@ -149,6 +153,25 @@ TEST_F(AutomationFixture, MissingFileTurnsTheModeOffAndAnEmptyLineIsRetriedThenG
     EXPECT_TRUE(state.mode);
     EXPECT_FALSE(poll.read);
     EXPECT_EQ(poll.command, AutomationCommand::None);
+}
+
+// Either file over the limit (a 2 GiB one costs no disk) is refused from its size, as a file that
+// cannot be opened: the mode goes off, and nothing of it is read.
+TEST_F(AutomationFixture, AFileOverTheLimitIsNotReadAndCountsAsOneThatCannotBeOpened) {
+    tbtest::ReadWatch reads(dir.path());
+    if (!reads.made()) GTEST_SKIP() << reads.why();
+    for (const char* name : {"SX_ENV.txt", "SX_SETUP.txt"}) {
+        SCOPED_TRACE(name);
+        writeSetup();
+        dir.write("SX_ENV.txt", "1\n2\n3\n4\n5\n1\n");
+        std::filesystem::resize_file(dir.file(name), std::uintmax_t{2} << 30);
+        reads.filesRead();
+        state.mode = true;
+        EXPECT_FALSE(PollAutomationFiles(paths, state).read);
+        EXPECT_FALSE(state.mode);
+        const std::set<std::string> read = reads.filesRead();
+        EXPECT_EQ(read.count(name), 0u);
+    }
 }
 
 // A link to a file in either file's place is read; a FIFO or a dangling link there is a file that

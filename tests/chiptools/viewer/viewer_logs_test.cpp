@@ -8,9 +8,9 @@
 #include <iterator>
 #include <string>
 
-#include "tests/chiptools/viewer/FileSizeLimit.h"
 #include "tests/chiptools/viewer/GoldenPackets.h"
 #include "tests/chiptools/viewer/ViewerFixture.h"
+#include "tests/support/filesizelimit.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ TEST_F(ViewerFixture, ALogThatCannotBeOpenedIsReportedAndStreamingGoesOn) {
 TEST_F(ViewerFixture, AWriteFailureInsideATickIsReportedOnceAndTheStreamGoesOn) {
     useLine(3, 10, kGoldenAddress);
     open();
-    FileSizeLimit fullDisk(16);  // the log takes its first bytes and then no more
+    tbtest::FileSizeLimit fullDisk(16);  // the log takes its first bytes and then no more
     robot().setAutoAnswer(std::nullopt);
     robot().click(*viewer, IDC_SV_LOGGING_OPTIONS);
     robot().click(*viewer, IDC_SV_START_STREAMING);

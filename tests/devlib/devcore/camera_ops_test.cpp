@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "devlib/devcore/devcore.h"
 #include "tests/devlib/devcore/detectrig.h"
 #include "tests/support/plantedentry.h"
+#include "tests/support/readwatch.h"
 
 namespace {
 
@@ -695,6 +699,25 @@ TEST_F(CameraOps_, AFileJustBelowTheLimitIsRead) {
     const double before = now();
     EXPECT_EQ(ops.reprogram(cam(), path.c_str()), 1) << lastError();
     EXPECT_GT(now() - before, 80.0) << "977 blocks at 115200";
+}
+
+// A file of the limit or more (a 2 GiB one costs no disk) is refused from its size: nothing of it
+// is read, nothing is sent.
+TEST_F(CameraOps_, AFileAtTheLimitOrOverIsRefusedFromItsSizeAndNothingOfItIsRead) {
+    Station& s = camera(103);
+    tbtest::ReadWatch reads(files_.path());
+    if (!reads.made()) GTEST_SKIP() << reads.why();
+    for (const std::uintmax_t size : {std::uintmax_t{1000000}, std::uintmax_t{2} << 30}) {
+        SCOPED_TRACE(size);
+        const std::string path = files_.path() + "/camera.ldr";
+        std::ofstream(path, std::ios::binary) << hexFile(500);
+        std::filesystem::resize_file(path, size);
+        EXPECT_EQ(ops.reprogram(cam(), path.c_str()), 0);
+        EXPECT_EQ(lastError(), "File " + path + " too large");
+    }
+    const std::set<std::string> read = reads.filesRead();
+    EXPECT_TRUE(read.empty()) << *read.begin();
+    EXPECT_TRUE(operationFrames(s).empty()) << "nothing sent for a refused file";
 }
 
 TEST_F(CameraOps_, SilentProgrammingIsNotAnsweredFor30Seconds) {

@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "devlib/devcore/devcore.h"
 #include "devlib/vsdp/vsdp.h"
+#include "devlib/vsdp/vsdpimage.h"
 #include "tests/devlib/devcore/detectrig.h"
 #include "tests/support/plantedentry.h"
+#include "tests/support/readwatch.h"
 
 namespace {
 
@@ -323,6 +328,26 @@ TEST_F(VsdpOps_, ReprogramSendsSixteenBytePacketsPaddedWithErasedFlash) {
     c.chip.setCrcRight(false);
     EXPECT_EQ(ops.reprogram(vsdpHandle(), path.c_str()), 0);
     EXPECT_EQ(lastError(), "Error checking FW CRC for SXL1-0");
+}
+
+// An image larger than any chip's (a 2 GiB one costs no disk) is refused from its size: nothing of
+// it is read, and the chip is not asked into its bootloader.
+TEST_F(VsdpOps_, AnImageOverTheLimitIsRefusedFromItsSizeAndNothingOfItIsRead) {
+    dctest::Chip& c = chipOf(22);
+    tbtest::ReadWatch reads(files_.path());
+    if (!reads.made()) GTEST_SKIP() << reads.why();
+    const size_t frames = c.chip.framesReceived().size();
+    for (const std::uintmax_t size : {std::uintmax_t{VSDP_IMAGE_MAX_BYTES} + 1, std::uintmax_t{2} << 30}) {
+        SCOPED_TRACE(size);
+        const std::string path = files_.path() + "/chip.vtf";
+        std::ofstream(path, std::ios::binary) << "image";
+        std::filesystem::resize_file(path, size);
+        EXPECT_EQ(ops.reprogram(vsdpHandle(), path.c_str()), 0);
+        EXPECT_EQ(lastError(), "File " + path + " too large");
+    }
+    const std::set<std::string> read = reads.filesRead();
+    EXPECT_TRUE(read.empty()) << *read.begin();
+    EXPECT_EQ(c.chip.framesReceived().size(), frames);
 }
 
 // The image file is opened as chosen, a link followed; a FIFO, in its place or behind the link,

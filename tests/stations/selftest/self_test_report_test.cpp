@@ -85,6 +85,20 @@ TEST_F(SelfTestReportTest, OnAFullDiskTheFirstRefusedLineOfARunIsShownOnce) {
               "device).\nThe report does not hold all of this run's results.");
 }
 
+// A line the disk cuts short is taken back, so the next one that finds room starts a line of its
+// own; the failure is shown once.
+TEST_F(SelfTestReportTest, AFullDiskLeavesWholeLinesOnly) {
+    ui::headless::Session session;
+    session.robot().setAutoAnswer(ui::IDOK);
+    const std::string skipped = tbtest::ExpectWholeLinesAcrossAFullDisk(
+        dir_.file("Data"),
+        {[] { OpenSelfTestReport(); }, [](const std::string& text) { WriteSelfTestReportLine(text); },
+         [] { CloseSelfTestReport(); }, [] { return std::string(kSelfTestReportPath); }});
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
+    EXPECT_TRUE(SelfTestReportFailed());
+    EXPECT_EQ(session.record().messageBoxes.size(), 1u);
+}
+
 TEST_F(SelfTestReportTest, AReportThatIsWrittenHasNotFailed) {
     OpenSelfTestReport();
     WriteSelfTestReportLine("kept");

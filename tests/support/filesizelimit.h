@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-namespace viewertest {
+namespace tbtest {
 
 class FileSizeLimit {
   public:
@@ -29,4 +29,4 @@ class FileSizeLimit {
     void (*oldHandler_)(int) = SIG_DFL;
 };
 
-}  // namespace viewertest
+}  // namespace tbtest
