@@ -12,8 +12,6 @@
 
 class CallTimes {
   public:
-    // The device answered a call once, and its calls have timed out since it last did.
-    bool fellSilent() const { return m_fellSilent; }
     // Whether the calls, made one after the other, fit in what is left of the tick.
     bool fits(const TickBudget& budget, std::initializer_list<int> calls) const;
     // Makes the call as a step of the tick and keeps what it took; makeCall returns true when
@@ -37,6 +35,6 @@ class CallTimes {
     void note(int call, double seconds, bool timedOut);
 
     std::vector<Took> m_took;
-    bool m_answered = false;  // the device answered a call once
-    bool m_fellSilent = false;
+    bool m_answered = false;    // the device answered a call once
+    bool m_fellSilent = false;  // it answered once, and its calls have timed out since it last did
 };

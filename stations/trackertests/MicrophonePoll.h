@@ -62,7 +62,7 @@ class MicrophonePoll {
     bool stepStart(TickBudget& budget, int& result);
     bool stepRead(TickBudget& budget);
     bool stepHeardFlag(TickBudget& budget, MicrophoneLamps& lamps, bool& changed, int& result);
-    // The step at the cursor goes on with an entry whose URM answered its start.
+    // The step at the cursor goes on with an entry whose URM has answered so far.
     bool continuesEntry() const;
     // The entry at the cursor has a heard flag to read.
     bool readsHeardFlag() const;

@@ -63,7 +63,6 @@ TEST_F(CallTimesRule, ADeviceFallenSilentOpensEachTickUntilItAnswers) {
         TickBudget budget;
         call(budget, kStart, 0.001, kAnswered);
         call(budget, kStart, kTimeOut, kTimedOut);
-        EXPECT_TRUE(times.fellSilent());
         EXPECT_FALSE(times.fits(budget, {kStart})) << "a second time-out in the tick";
     }
     for (int tick = 0; tick < 3; ++tick) {
@@ -74,7 +73,6 @@ TEST_F(CallTimesRule, ADeviceFallenSilentOpensEachTickUntilItAnswers) {
     }
     TickBudget budget;
     call(budget, kStart, 0.001, kAnswered);
-    EXPECT_FALSE(times.fellSilent());
     EXPECT_TRUE(times.fits(budget, {kStart})) << "it answers again";
 }
 
@@ -82,8 +80,7 @@ TEST_F(CallTimesRule, ADeviceFallenSilentOpensEachTickUntilItAnswers) {
 TEST_F(CallTimesRule, ADeviceThatNeverAnsweredIsBudgetedByItsTimeOuts) {
     TickBudget budget;
     call(budget, kStart, kTimeOut, kTimedOut);
-    EXPECT_FALSE(times.fellSilent());
-    EXPECT_TRUE(times.fits(budget, {kStart}));
+    EXPECT_TRUE(times.fits(budget, {kStart})) << "a second start in the tick";
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/shared/DriverErrorLog.h"
 #include "res/ResourceIds.h"
@@ -149,11 +152,11 @@ TEST_P(UrmsFallingSilent, NoTickHoldsTheWindowLongerThanOneTimeOutAndOnceBackEve
     ASSERT_TRUE(roundsBegun(3)) << "two whole rounds answered";
     for (int n = 0; n < fall.ticksIntoRound; ++n) runTick();
     const double silentFor = 1.0 + 0.2 * fall.ticksIntoRound;
+    const double back = LineStation::now() + silentFor;
     station->silenceFor(silentFor);
     clapAll(1);
-    tickFor(silentFor);
+    tickFor(silentFor - 0.5);
     EXPECT_EQ(texts(), std::vector<std::string>(4, "No Response Yet")) << "heard while silent";
-    const double back = LineStation::now();
     EXPECT_TRUE(tickUntil([&] { return texts() == std::vector<std::string>(4, "OK"); }))
         << texts()[0] << ", " << texts()[1] << ", " << texts()[2] << ", " << texts()[3];
     EXPECT_LE(ticks.lastEnd() - back, kClapShownWithin) << "every clap shown once back";
@@ -168,12 +171,17 @@ std::vector<Fall> Falls() {
     return falls;
 }
 
-INSTANTIATE_TEST_SUITE_P(Silences, UrmsFallingSilent, ::testing::ValuesIn(Falls()), [](const auto& info) {
-    const Fall& f = info.param;
+std::string NameOf(const Fall& f) {
     return std::string(f.port == Port::Bluetooth ? "Bluetooth" : "Plain") +
            std::to_string(int(f.late * 1000 + 0.5)) + "msLate" + std::to_string(f.ticksIntoRound) +
            "TicksIntoARound";
-});
+}
+void PrintTo(const Fall& f, std::ostream* os) {
+    *os << NameOf(f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Silences, UrmsFallingSilent, ::testing::ValuesIn(Falls()),
+                         [](const auto& info) { return NameOf(info.param); });
 
 // The URM answers the start that opens a tick, then goes dead (after its start's one-byte answer,
 // or in its read's answer): its read meets the silence, and the heard flag's read, four tries of
@@ -209,7 +217,7 @@ TEST_F(SlowTracker, AUrmGoneDeadAfterAnsweringItsStartCostsATickItsReadAtMost) {
 // silence, and every clap is still shown.
 TEST_F(SlowTracker, AMissedReplyLosesNoClap) {
     for (Port port : {Port::Plain, Port::Bluetooth}) {
-        for (int reply = 1; reply <= 12; ++reply) {
+        for (int reply = 1; reply <= 20; ++reply) {
             SCOPED_TRACE(::testing::Message()
                          << (port == Port::Bluetooth ? "Bluetooth, " : "") << "reply " << reply);
             connect(port);
