@@ -8,6 +8,7 @@
 namespace {
 constexpr double kReadBoundSeconds = 2.0;
 constexpr double kRoundPause = 0.001;  // between reads, so the wait does not spin the UI thread
+enum { kStartCall, kReadCall };        // the station's calls whose times decide what fits a tick
 }  // namespace
 
 DLG_ExtButtonBoard::DLG_ExtButtonBoard(const TrackerTestDevices& devices, ui::Window* parent)
@@ -62,10 +63,12 @@ DLG_ExtButtonBoard::BoardRead DLG_ExtButtonBoard::ReadBoard() {
     };
     for (;;) {
         if (!m_imuStarted) {
-            if (!(m_startSeconds ? budget.allows(*m_startSeconds) : budget.allowsUntried()))
-                return BoardRead::Waiting;
+            if (!m_times.fits(budget, {kStartCall})) return BoardRead::Waiting;
             int r = 0;
-            m_startSeconds = budget.run([&] { r = m_devices.imuOps->start(imu); });
+            m_times.run(budget, kStartCall, [&] {
+                r = m_devices.imuOps->start(imu);
+                return r == DEV_TIMEOUT;
+            });
             if (r != DEV_OK) {
                 if (++m_failedStarts >= kStartTries) return BoardRead::Failed;
                 continue;
@@ -75,10 +78,12 @@ DLG_ExtButtonBoard::BoardRead DLG_ExtButtonBoard::ReadBoard() {
             m_waitSince = timeutilNow();
         }
         if (timeutilNow() - *m_waitSince >= kOtherKindSeconds) return BoardRead::Failed;
-        if (!(m_readSeconds ? budget.allows(*m_readSeconds) : budget.allowsUntried()))
-            return BoardRead::Waiting;
+        if (!m_times.fits(budget, {kReadCall})) return BoardRead::Waiting;
         std::optional<int> r;
-        m_readSeconds = budget.run([&] { r = ReadWhilePending(read, kReadBoundSeconds); });
+        m_times.run(budget, kReadCall, [&] {
+            r = ReadWhilePending(read, kReadBoundSeconds);
+            return !r || *r == DEV_TIMEOUT;
+        });
         if (!r || *r != DEV_OK) return BoardRead::Failed;
         if (m_model.isOtherKind(currentSample())) {
             m_waitSince.reset();

@@ -4,13 +4,15 @@
 // button sample and an analog sample; when the other kind does not come within 1.5 s of the
 // station's IMU having started, or the IMU does not start in 20 tries, the test stops for good
 // with "Failed to Get Data". The tries and the wait go on from tick to tick (TickBudget), so a
-// station that is silent for a moment is ridden out without holding the window. Command 2
+// station that is silent for a moment is ridden out without holding the window, and one that has
+// fallen silent is called once a tick (CallTimes, the microphones' rule too). Command 2
 // (RESET, also Escape and the close box) clears the results; CLOSE ends it.
 #include <array>
 #include <optional>
 #include <string>
 
 #include "stations/trackertests/ButtonBoardModel.h"
+#include "stations/trackertests/CallTimes.h"
 #include "stations/trackertests/TrackerTestDevices.h"
 #include "ui/Dialog.h"
 
@@ -51,6 +53,6 @@ class DLG_ExtButtonBoard : public ui::Dialog {
     bool m_imuStarted = false;
     int m_failedStarts = 0;
     std::optional<double> m_waitSince;  // the wait under way began then (library time)
-    // What the last start and read took, for the tick to tell whether another fits.
-    std::optional<double> m_startSeconds, m_readSeconds;
+    // What the station's start and read took, for the tick to tell whether another fits.
+    CallTimes m_times;
 };

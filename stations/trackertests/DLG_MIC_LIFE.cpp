@@ -61,8 +61,9 @@ void DLG_MIC_LIFE::OnCtlColor(ui::CtlColor& colors) {
 
 void DLG_MIC_LIFE::OnRestartTest() {
     m_lamps.restart();
-    // A clap heard before the restart, in a round still under way, does not count after it.
-    m_poll.forgetHeard();
+    // Only a clap heard after the restart counts: the round under way, whose starts listened
+    // before it, begins again.
+    m_poll.restart();
     showLamps();
 }
 

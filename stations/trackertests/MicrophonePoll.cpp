@@ -41,14 +41,19 @@ int MicrophonePoll::run(MicrophoneLamps& lamps, bool& changed) {
     int result = 1;
     if (m_roundOver) newRound();
     for (;;) {
-        if (!m_lines.empty()) {
-            if (!budget.allows(kLineSeconds)) break;
-            budget.run([&] { writeLine(); });
-            continue;
+        // An entry's read and heard flag follow the start it answered before any line is written.
+        if (continuesEntry() || m_lines.empty()) {
+            if (!m_roundOver && step(budget, lamps, changed, result)) continue;
+            if (m_lines.empty()) break;
         }
-        if (m_roundOver || !step(budget, lamps, changed, result)) break;
+        if (!budget.allows(kLineSeconds)) break;
+        budget.run([&] { writeLine(); });
     }
     return result;
+}
+
+bool MicrophonePoll::continuesEntry() const {
+    return !m_roundOver && m_phase != Phase::Start && !m_unansweredAfter;
 }
 
 void MicrophonePoll::writeLine() {
@@ -79,12 +84,15 @@ bool MicrophonePoll::step(TickBudget& budget, MicrophoneLamps& lamps, bool& chan
 bool MicrophonePoll::stepStart(TickBudget& budget, int& result) {
     const UrmOps& ops = *m_devices.urmOps;
     DeviceHandle* urm = m_devices.urmHandles[m_urm];
-    const DeviceInfoHeader& device = m_urms[m_urm].header;
+    CallTimes& times = m_times.of(m_urms[m_urm].header);
     const bool connected = g_connectionState == kConnected;
-    const bool fits = connected ? m_times.fits(budget, device, kStart) : budget.allows(0);
+    // The entry's calls are made in one tick, so that its URM falling silent between them is seen.
+    const bool fits = !connected         ? budget.allows(0)
+                      : readsHeardFlag() ? times.fits(budget, {kStart, kRead, kHeardFlag})
+                                         : times.fits(budget, {kStart, kRead});
     if (!fits) return false;
     int r = DEV_OK;
-    const double took = budget.run([&] {
+    const double took = times.run(budget, kStart, [&] {
         if (ops.setChannel(urm, static_cast<uint8_t>(m_entry)) != DEV_OK) {
             noteFailure(ops.lastError());
             fault(result);
@@ -93,17 +101,16 @@ bool MicrophonePoll::stepStart(TickBudget& budget, int& result) {
         } else if (connected) {
             r = ops.start(urm, kBeaconId);
         }
+        return r == DEV_TIMEOUT;
     });
     if (m_roundOver) return true;
-    m_startTimedOutAfter.reset();
+    m_unansweredAfter.reset();
     m_phase = Phase::HeardFlag;
     if (!connected) return true;
-    m_times.note(device, kStart, took, r == DEV_TIMEOUT);
     if (r == DEV_TIMEOUT) {
-        budget.timedOut();
         // A start that timed out leaves nothing to read.
         noteFailure(ops.lastError());
-        m_startTimedOutAfter = took;
+        m_unansweredAfter = took;
     } else {
         m_phase = Phase::Read;
     }
@@ -113,20 +120,28 @@ bool MicrophonePoll::stepStart(TickBudget& budget, int& result) {
 bool MicrophonePoll::stepRead(TickBudget& budget) {
     const UrmOps& ops = *m_devices.urmOps;
     DeviceHandle* urm = m_devices.urmHandles[m_urm];
-    const DeviceInfoHeader& device = m_urms[m_urm].header;
-    if (!m_times.fits(budget, device, kRead)) return false;
-    const auto read = [&] {
-        UrmData* out = m_urmData.as<UrmData>();
-        return ops.read(urm, &out);
-    };
+    CallTimes& times = m_times.of(m_urms[m_urm].header);
+    if (!times.fits(budget, {kRead})) return false;
+    m_urmData = {};
+    UrmData* out = m_urmData.as<UrmData>();
     std::optional<int> r;
-    const double took = budget.run([&] { r = ReadWhilePending(read, kReadBoundSeconds); });
-    const bool timedOut = !r || *r == DEV_TIMEOUT;
-    m_times.note(device, kRead, took, timedOut);
-    if (timedOut) budget.timedOut();
+    bool unanswered = false;
+    const double took = times.run(budget, kRead, [&] {
+        r = ReadWhilePending([&] { return ops.read(urm, &out); }, kReadBoundSeconds);
+        // A read that gave up waiting for the URM still answers, but brings no sample.
+        unanswered = !r || *r == DEV_TIMEOUT || (*r == DEV_OK && out->valid != 1);
+        return unanswered;
+    });
     if (r != DEV_OK) noteFailure(ops.lastError());
+    if (unanswered) m_unansweredAfter = took;
     m_phase = Phase::HeardFlag;
     return true;
+}
+
+bool MicrophonePoll::readsHeardFlag() const {
+    const UrmInfo& info = m_urms[m_urm];
+    return info.microphone[m_entry].present && HeardRegisterOf(info.subUnit) &&
+           HeardFlagIndex(m_urm, m_entry) >= 0;
 }
 
 bool MicrophonePoll::stepHeardFlag(TickBudget& budget, MicrophoneLamps& lamps, bool& changed, int& result) {
@@ -148,28 +163,27 @@ bool MicrophonePoll::stepHeardFlag(TickBudget& budget, MicrophoneLamps& lamps, b
         nextEntry();
         return true;
     }
-    if (m_startTimedOutAfter) {
-        // A URM that kept its start waiting keeps its register read waiting at least as long;
-        // one whose read would hold the window longer than a tick may is left for this round.
-        const double expected =
-            std::max(m_times.last(info.header, kHeardFlag).value_or(0), *m_startTimedOutAfter);
-        if (expected > TickBudget::kLongestTick) {
+    if (m_unansweredAfter) {
+        // The URM did not answer its start or read: late, or silent, when the register read waits
+        // its four tries. That read opens a tick, and is left for this round when the URM's
+        // silence already held the window longer than a tick may (a Bluetooth port).
+        if (*m_unansweredAfter > TickBudget::kLongestTick) {
             leaveUrm();
             return true;
         }
+        if (!budget.first()) return false;
     }
-    if (!m_times.fits(budget, info.header, kHeardFlag, m_startTimedOutAfter.value_or(0))) return false;
     int r = 0;
-    const double took = budget.run([&] { r = ops.getMemory(urm, *address, 1, &m_heard[flag]); });
-    m_times.note(info.header, kHeardFlag, took, r == DEV_TIMEOUT);
+    m_times.of(info.header).run(budget, kHeardFlag, [&] {
+        r = ops.getMemory(urm, *address, 1, &m_heard[flag]);
+        return r == DEV_TIMEOUT;
+    });
     if (r != DEV_OK) noteFailure(ops.lastError());
     if (lamps.applyHeard(m_heard)) changed = true;
-    if (r == DEV_TIMEOUT) {
-        budget.timedOut();
+    if (r == DEV_TIMEOUT)
         leaveUrm();
-    } else {
+    else
         nextEntry();
-    }
     return true;
 }
 

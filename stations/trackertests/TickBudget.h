@@ -3,16 +3,17 @@
 // keys and the close box only between ticks, so a dialog whose work takes longer (devices that
 // answer late, the driver error log's lines) does a part of it each tick and goes on at the
 // next one. The tick's first step always runs; a further step runs when the time spent so far
-// plus the time the step is expected to take stays within the budget. A call never made yet
-// runs while the tick has met no time-out; a call to a device that has just fallen silent runs
-// only as a tick's first step. Library time.
+// plus the time the step is expected to take stays within the budget, and a step whose time is
+// not known (a call never made yet) only while the tick has met no time-out. Which calls of a
+// device fit is CallTimes' rule. Library time.
 #include "devlib/timeutil.h"
 
 class TickBudget {
   public:
     static constexpr double kSeconds = 0.2;
-    // The longest a tick may hold the window: a click waits no longer. A step expected to take
-    // longer on its own is not one to make on the UI thread without need.
+    // The longest a tick may hold the window, so that a click waits no longer. A call that has
+    // taken longer on its own (to a silent device on a Bluetooth port) is not one to make on the
+    // UI thread without need.
     static constexpr double kLongestTick = 0.25;
 
     TickBudget();

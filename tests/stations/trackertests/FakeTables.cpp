@@ -99,10 +99,12 @@ int urmStart(DeviceHandle* h, int) {
     return answer(call("start", h), g_fake.urmAnswers[fakeIndex(h)].start);
 }
 
-int urmRead(DeviceHandle* h, UrmData**) {
+int urmRead(DeviceHandle* h, UrmData** out) {
     answerLate();
     std::lock_guard g(g_fake.lock);
-    return answer(call("read", h), g_fake.urmAnswers[fakeIndex(h)].read);
+    const FakeStation::UrmAnswers& a = g_fake.urmAnswers[fakeIndex(h)];
+    if (a.read == DEV_OK && a.sample) out[0]->valid = 1;
+    return answer(call("read", h), a.read);
 }
 
 int urmGetMemory(DeviceHandle* h, int address, int count, uint8_t* buffer) {

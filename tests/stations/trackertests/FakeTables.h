@@ -37,10 +37,12 @@ struct FakeStation {
     std::vector<std::array<uint8_t, 8>> heard;
     std::vector<std::pair<int, int>> channelsSet;  // (URM, channel)
     std::vector<std::pair<int, int>> memoryReads;  // (URM, address)
-    // What each URM's start, read and heard-flag read answer, and how long its start takes.
+    // What each URM's start, read and heard-flag read answer, how long its start takes, and
+    // whether a read it answers brings a sample of the current start.
     struct UrmAnswers {
         int start = DEV_OK, read = DEV_OK, memory = DEV_OK;
         std::chrono::milliseconds startTakes{0};
+        bool sample = true;
     };
     std::vector<UrmAnswers> urmAnswers;
     // Every URM call in order: "channel 0:1" (URM 0, channel 1), "window" (all URMs), "start 0",

@@ -55,6 +55,18 @@ void LineStation::silenceFor(double seconds) {
     bus_->updateFaults(kDevice, [until](sim::StationFaults& f) { f.silentUntil = until; });
 }
 
+void LineStation::silentAfterBytes(int n) {
+    bus_->updateFaults(kDevice, [n](sim::StationFaults& f) { f.silentAfterBytes = n; });
+}
+
+void LineStation::dropReply(int n) {
+    bus_->updateFaults(kDevice, [n](sim::StationFaults& f) { f.dropReply = n; });
+}
+
+void LineStation::spoilReplies(int n) {
+    bus_->updateFaults(kDevice, [n](sim::StationFaults& f) { f.badChecksum = n; });
+}
+
 Commands LineStation::commandsSeen() {
     Commands seen;
     for (const sim::StationFrame& f : bus_->frames())

@@ -32,6 +32,12 @@ class LineStation {
     // No reply from now on; for so many seconds.
     void silence();
     void silenceFor(double seconds);
+    // Silent once it has sent so many more bytes (a device gone dead, in a reply perhaps).
+    void silentAfterBytes(int n);
+    // The n-th reply from now is not sent (a glitch).
+    void dropReply(int n);
+    // The next so many replies fail their check (their last byte is wrong).
+    void spoilReplies(int n);
     // The direct frames of each command code the station saw since the last call.
     Commands commandsSeen();
     // What the connection found, as the station page hands it to its dialogs.

@@ -1,10 +1,13 @@
 // The extended button board over a hand-held IMU station on the test clock that falls silent as
 // the board opens, for a moment or for good, its ticks given as its timer gives them: the
 // station's IMU is started again tick after tick until it answers or has had its twenty starts,
-// and no tick holds the window longer than a click may wait for it.
+// no tick holds the window longer than a click may wait for it, and once the station has
+// answered, its silence costs a tick one time-out at most.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <numeric>
+#include <vector>
 
 #include "res/ResourceIds.h"
 #include "sim/stations/handheld.h"
@@ -68,6 +71,27 @@ TEST_F(SilentBoard, AStationSilentThroughEveryStartGetsTheBox) {
     EXPECT_GT(ticked, 2) << "the starts are spread over the ticks";
     EXPECT_LE(ticks.longest(), kLongestTick);
     EXPECT_FALSE(session->onUi([&] { return dlg->hasTimer(1); })) << "the test stops";
+}
+
+// Its first start is answered, though wrongly (the reply fails its check), then nothing more: the
+// station has fallen silent, and each further start opens a tick of its own.
+TEST_F(SilentBoard, AStationFallenSilentCostsATickOneTimeOutAtMost) {
+    constexpr int kStartReplyBytes = 1;  // the start's echo
+    station->spoilReplies(1);
+    station->silentAfterBytes(kStartReplyBytes);
+    open(LineStation::devices());
+    std::vector<int> startsPerTick;
+    for (int n = 0; n < 100 && !boxShown(); ++n) {
+        ticks.tick([&] { tick(); });
+        startsPerTick.push_back(station->commandsSeen()[kImuStart]);
+    }
+    ASSERT_TRUE(boxShown());
+    EXPECT_EQ(session->record().messageBoxes[0].text, "Failed to Get Data");
+    ASSERT_FALSE(startsPerTick.empty());
+    EXPECT_EQ(startsPerTick[0], 2) << "the start answered wrongly, then the first that meets the silence";
+    for (size_t n = 1; n < startsPerTick.size(); ++n) EXPECT_LE(startsPerTick[n], 1) << "tick " << n;
+    EXPECT_EQ(std::accumulate(startsPerTick.begin(), startsPerTick.end(), 0), 20) << "twenty starts";
+    EXPECT_LE(ticks.longest(), kLongestTick);
 }
 
 }  // namespace

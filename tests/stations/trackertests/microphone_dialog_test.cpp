@@ -233,8 +233,13 @@ TEST_F(MicrophoneDialog, WhatATimeOutLeavesOutOfTheRound) {
          urmAt(2, 2, 0, 1),
          allOf(0, 18, kHeardFlag) + second},
         {"its read times out", {kDone, kTimeOut, kDone}, urmAt(2, 2, 0, 1), first + second},
+        // Its read held the window a whole second: the heard flag's tries would hold it too.
         {"its read stays pending past its bound",
          {kDone, DEV_PENDING, kDone},
+         urmAt(2, 2, 0, 1),
+         entryCalls(0, 0, 18, kRead) + second},
+        {"its read brings no sample",
+         {kDone, kDone, kDone, milliseconds(0), false},
          urmAt(2, 2, 0, 1),
          first + second},
         {"its heard flag times out",

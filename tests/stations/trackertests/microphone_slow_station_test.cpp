@@ -1,13 +1,17 @@
 // The microphone test over a Corrin tracker on the test clock whose replies come late, or not at
 // all, on a plain and on a Bluetooth port, its ticks given as its timer gives them: a URM that
 // answers late has its heard flags read and shown, a silent one costs a tick one time-out at
-// most, and no tick holds the window longer than a click may wait for it.
+// most, also when it falls silent in the middle of a round, no tick holds the window longer than
+// a click may wait for it, and after RESTART only a clap heard after it is shown.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/shared/DriverErrorLog.h"
 #include "res/ResourceIds.h"
@@ -25,6 +29,8 @@ using Port = LineStation::Port;
 constexpr double kClapShownWithin = 2.0;
 // The window serves clicks between ticks: no click waits longer than a tick.
 constexpr double kLongestTick = 0.25;
+// On a Bluetooth port one start to a silent URM waits 0.8 s: a click waits that long.
+constexpr double kLongestBluetoothTick = 0.85;
 constexpr int kUrmStart = 15, kRegisterRead = 1;
 
 // A microphone of the dialog and the sub-unit and channel that hear for it.
@@ -51,6 +57,23 @@ class SlowTracker : public DialogFixture<DLG_MIC_LIFE> {
     }
     double runTick() {
         return ticks.tick([&] { tick(); });
+    }
+    // Ticks for so long on the test clock.
+    void tickFor(double seconds) {
+        const double until = LineStation::now() + seconds;
+        while (LineStation::now() < until) runTick();
+    }
+    // Ticks until a round has begun so many times: each begins with sub-unit 1's first channel.
+    bool roundsBegun(uint64_t rounds) {
+        return tickUntil([&] { return microphones->startsChoosing(1, 0) >= rounds; });
+    }
+    std::vector<std::string> texts() {
+        std::vector<std::string> t;
+        for (const Microphone& m : kMicrophones) t.push_back(text(m.text));
+        return t;
+    }
+    void clapAll(uint8_t heard) {
+        for (const Microphone& m : kMicrophones) microphones->setHeard(m.subUnit, m.channel, heard);
     }
     // Ticks until the condition holds, at most so many.
     bool tickUntil(const std::function<bool()>& condition, int most = 100) {
@@ -80,6 +103,14 @@ struct Lateness {
 };
 
 class LateUrms : public SlowTracker, public ::testing::WithParamInterface<Lateness> {};
+
+struct Fall {
+    Port port;
+    double late;  // seconds each reply comes late; 0 prompt
+    int ticksIntoRound;
+};
+
+class UrmsFallingSilent : public SlowTracker, public ::testing::WithParamInterface<Fall> {};
 
 // Each microphone is clapped just after the start that chose its channel, so the clap waits for
 // the next round; it shows on its own text alone.
@@ -112,6 +143,128 @@ INSTANTIATE_TEST_SUITE_P(Replies, LateUrms,
                                            Lateness{"60msLate", Port::Plain, 0.060},
                                            Lateness{"60msLateOnBluetooth", Port::Bluetooth, 0.060}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Claps go on while the URMs are silent; nothing shows until they answer again.
+TEST_P(UrmsFallingSilent, NoTickHoldsTheWindowLongerThanOneTimeOutAndOnceBackEveryClapIsShown) {
+    const Fall& fall = GetParam();
+    connect(fall.port);
+    station->replyLate(fall.late);
+    ASSERT_TRUE(roundsBegun(3)) << "two whole rounds answered";
+    for (int n = 0; n < fall.ticksIntoRound; ++n) runTick();
+    const double silentFor = 1.0 + 0.2 * fall.ticksIntoRound;
+    const double back = LineStation::now() + silentFor;
+    station->silenceFor(silentFor);
+    clapAll(1);
+    tickFor(silentFor - 0.5);
+    EXPECT_EQ(texts(), std::vector<std::string>(4, "No Response Yet")) << "heard while silent";
+    EXPECT_TRUE(tickUntil([&] { return texts() == std::vector<std::string>(4, "OK"); }))
+        << texts()[0] << ", " << texts()[1] << ", " << texts()[2] << ", " << texts()[3];
+    EXPECT_LE(ticks.lastEnd() - back, kClapShownWithin) << "every clap shown once back";
+    EXPECT_LE(ticks.longest(), fall.port == Port::Bluetooth ? kLongestBluetoothTick : kLongestTick);
+}
+
+std::vector<Fall> Falls() {
+    std::vector<Fall> falls;
+    for (Port port : {Port::Plain, Port::Bluetooth})
+        for (double late : {0.0, 0.030, 0.045, 0.060})
+            for (int into = 0; into <= 5; ++into) falls.push_back({port, late, into});
+    return falls;
+}
+
+std::string NameOf(const Fall& f) {
+    return std::string(f.port == Port::Bluetooth ? "Bluetooth" : "Plain") +
+           std::to_string(int(f.late * 1000 + 0.5)) + "msLate" + std::to_string(f.ticksIntoRound) +
+           "TicksIntoARound";
+}
+void PrintTo(const Fall& f, std::ostream* os) {
+    *os << NameOf(f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Silences, UrmsFallingSilent, ::testing::ValuesIn(Falls()),
+                         [](const auto& info) { return NameOf(info.param); });
+
+// The URM answers the start that opens a tick, then goes dead (after its start's one-byte answer,
+// or in its read's answer): its read meets the silence, and the heard flag's read, four tries of
+// the register read, does not add to that tick.
+TEST_F(SlowTracker, AUrmGoneDeadAfterAnsweringItsStartCostsATickItsReadAtMost) {
+    struct Case {
+        const char* what;
+        Port port;
+        double late;
+    } cases[] = {
+        {"prompt", Port::Plain, 0.0},
+        {"prompt on a Bluetooth port", Port::Bluetooth, 0.0},
+        {"60 ms late on a Bluetooth port", Port::Bluetooth, 0.060},
+    };
+    for (const Case& c : cases) {
+        for (int bytes : {1, 2}) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", dead after " << bytes << " bytes");
+            connect(c.port);
+            station->replyLate(c.late);
+            ASSERT_TRUE(roundsBegun(3));
+            station->silentAfterBytes(bytes);
+            ticks = ClockedTicks(DLG_MIC_LIFE::kTimerMs / 1000.0);
+            tickFor(2.0);
+            EXPECT_LE(ticks.longest(), c.port == Port::Bluetooth ? kLongestBluetoothTick : kLongestTick);
+            session.reset();
+            dlg.reset();
+            station.reset();
+        }
+    }
+}
+
+// One reply of a round goes missing, a start's, a read's or a heard flag's: a glitch, not a
+// silence, and every clap is still shown.
+TEST_F(SlowTracker, AMissedReplyLosesNoClap) {
+    for (Port port : {Port::Plain, Port::Bluetooth}) {
+        for (int reply = 1; reply <= 20; ++reply) {
+            SCOPED_TRACE(::testing::Message()
+                         << (port == Port::Bluetooth ? "Bluetooth, " : "") << "reply " << reply);
+            connect(port);
+            ASSERT_TRUE(roundsBegun(2));
+            clapAll(1);
+            station->dropReply(reply);
+            const double clap = LineStation::now();
+            EXPECT_TRUE(tickUntil([&] { return texts() == std::vector<std::string>(4, "OK"); }));
+            EXPECT_LE(ticks.lastEnd() - clap, kClapShownWithin);
+            clapAll(0);
+            session.reset();
+            dlg.reset();
+            station.reset();
+        }
+    }
+}
+
+// The clap on microphone #1 ends just after the start of its entry, and RESTART comes before that
+// entry's heard flag is read: what that start heard is not shown after RESTART.
+TEST_F(SlowTracker, AfterRestartOnlyAClapHeardAfterItIsShown) {
+    for (double late : {0.0, 0.060}) {
+        SCOPED_TRACE(::testing::Message() << late << " s late");
+        const Microphone& first = kMicrophones[0];
+        connect(Port::Plain);
+        station->replyLate(late);
+        ASSERT_TRUE(roundsBegun(2));
+        microphones->setHeard(first.subUnit, first.channel, 1);
+        ASSERT_TRUE(tickUntil([&] { return text(first.text) == "OK"; }));
+        const uint64_t chosen = microphones->startsChoosing(first.subUnit, first.channel);
+        ASSERT_TRUE(
+            tickUntil([&] { return microphones->startsChoosing(first.subUnit, first.channel) > chosen; }));
+        microphones->setHeard(first.subUnit, first.channel, 0);
+        robot().click(*dlg, IDC_MIC_RESTART);
+        const double restart = LineStation::now();
+        while (LineStation::now() < restart + kClapShownWithin) {
+            runTick();
+            ASSERT_EQ(text(first.text), "N/A") << LineStation::now() - restart << " s after RESTART";
+        }
+        microphones->setHeard(first.subUnit, first.channel, 1);
+        const double clap = LineStation::now();
+        ASSERT_TRUE(tickUntil([&] { return text(first.text) == "OK"; })) << "a clap after RESTART";
+        EXPECT_LE(ticks.lastEnd() - clap, kClapShownWithin);
+        session.reset();
+        dlg.reset();
+        station.reset();
+    }
+}
 
 TEST_F(SlowTracker, ASilentTrackerCostsATickOneTimeOutAtMost) {
     struct Case {
