@@ -90,6 +90,32 @@ TEST_F(PortService, TwoPushersOnOnePortAreTakenInTurn) {
     EXPECT_EQ(ra->failures + rb->failures, 0);
 }
 
+// A reply comes behind the frames another device pushed before it: the wait takes the reply and
+// leaves every one of those frames, whole, for the port service to give to its device.
+TEST_F(PortService, AReplyWaitLeavesTheFramesPushedAheadOfItForTheirDevice) {
+    dctest::Station& s = station(0);
+    const int pushing = s.bus.addDevice(device(0));
+    s.bus.addDevice(device(1));
+    DeviceRecord* a = pusher(0, 0, 12);
+    DeviceRecord* b = record(0, 1, DEVCORE_TYPE_IMU);
+    const double start = now();
+    s.bus.startPushing(pushing, start, push(0.002));
+    wait(0.0065);  // three frames out, the third still on the line
+    const uint8_t read[2] = {1, 0};
+    ASSERT_EQ(devcoreSendCommand(b, read, 2, 1, 0.05), 1) << lastError();
+    uint8_t value = 0;
+    EXPECT_EQ(devcoreWaitReply(b, &value), 1) << lastError();
+    EXPECT_EQ(value, DEVCORE_TYPE_IMU);
+    std::vector<uint8_t> counters;
+    serviceUntil(port(0), start + 0.0205, [&](int result) {
+        ASSERT_EQ(result, 1);
+        counters.push_back(a->pushed[0].data[0]);
+        a->pushed[0].state = READ_WAITING;  // the sample is read
+    });
+    EXPECT_EQ(counters, (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << "frames at 2, 4, ... 18 ms";
+    EXPECT_EQ(a->failures, 0);
+}
+
 // A frame arriving while the last sample is still untaken waits for at most two passes, or for
 // as long as that sample is at most 25 ms old; then the old sample is given up.
 TEST_F(PortService, AnUntakenSampleIsGivenUpOnlyWhenOld) {

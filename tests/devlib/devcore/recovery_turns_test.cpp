@@ -333,5 +333,28 @@ TEST_F(RecoveryTurns, WhatAnotherDeviceOnThePortMayTakeOutlastsATurn) {
     }
 }
 
+TEST_F(RecoveryTurns, WhatTheDevicePushesOnAfterAPingOrStepIsNotTakenForItsAnswer) {
+    struct Case {
+        const char* what;
+        int step;  // 0 a ping (its answer 0x00), 1 the first register write (0x02)
+    } cases[] = {{"ping", 0}, {"register write", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startAfresh();
+        DeviceRecord* r = lost();
+        r->recovery.step = c.step;
+        r->imuMap.totalBytes = 12;  // its samples: 12 data bytes
+        // It hears the ping or the write but does not answer, and pushes on: samples whose
+        // bytes count up from 0, both answers' bytes among them.
+        bus().bus.updateFaults(0, [](sim::StationFaults& f) { f.silentRegister = 6; });
+        sim::StationPush push;
+        push.period = 0.002;
+        push.stubbornPings = -1;
+        bus().bus.startPushing(0, now(), push);
+        ASSERT_EQ(devcoreRecoverStep(r), DEV_PENDING);
+        EXPECT_EQ(settle(r), READ_RECOVERY_TIMED_OUT);
+    }
+}
+
 }  // namespace
 }  // namespace dctest
