@@ -147,6 +147,25 @@ int dropUntaken(StationPort& port) {
     return 0;
 }
 
+// Takes the device's own whole, checked samples out of the frames its port holds ahead of a
+// command to it: nobody takes them, and they came before the command's answer. The other devices'
+// frames stay for them; the walk ends at bytes that are no whole frame (yet).
+void dropOwnSamples(DeviceRecord& r) {
+    if (r.imuMap.totalBytes <= 0) return;
+    StationPort& port = *r.port;
+    int offset = 0;
+    for (;;) {
+        int length = 0;
+        if (frameAt(r, offset, sampleEcho(r), r.imuMap.totalBytes, &length) == 1) {
+            devcoreTakeBytes(&port, offset, length);
+        } else if (anyFrameAt(port, r.frame.address, offset, &length) == 1) {
+            offset += length;
+        } else {
+            return;
+        }
+    }
+}
+
 bool isImuFrame(const DeviceRecord& r, uint8_t echo) {
     if (devcoreIsCorrin(r))
         return (echo & 0x0F) == DEVCORE_PUSH_CORRIN_BOTH || (echo & 0x0F) == DEVCORE_PUSH_CORRIN_IMU;
@@ -272,8 +291,10 @@ bool devcoreOthersListen(const DeviceRecord& record) {
 
 int devcoreDropUnclaimedInput(DeviceRecord* record) {
     StationPort* port = record->port;
-    if (!port->queued || devcoreOthersListen(*record)) return 1;
-    return devcoreFlushPort(port);
+    if (!port->queued) return 1;
+    if (!devcoreOthersListen(*record)) return devcoreFlushPort(port);
+    dropOwnSamples(*record);
+    return 1;
 }
 
 int devcoreFramesAhead(DeviceRecord* record, int* offset) {

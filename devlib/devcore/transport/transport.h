@@ -134,8 +134,9 @@ int devcoreServicePort(StationPort* port);
 bool devcoreOthersListen(const DeviceRecord& record);
 // Discards what a queued port holds when no device but the record listens on it: bytes that came
 // while nobody listened are nobody's answer, and a command's answer is not to be looked for among
-// them, as a port out of queued mode is flushed at every send. 1, or the flush's failure ("Failed
-// to flush %s (%s)").
+// them, as a port out of queued mode is flushed at every send. When others listen, only the
+// record's own whole, checked samples among the whole frames ahead go; the others' frames stay for
+// them. 1, or the flush's failure ("Failed to flush %s (%s)").
 int devcoreDropUnclaimedInput(DeviceRecord* record);
 // Where a reply to the record may begin in its queued port's buffer: past the whole, checked
 // frames of the devices at other addresses (what the port service takes for them, or their

@@ -198,17 +198,20 @@ TEST_F(SharedPortPush, TheNeighbourLosesNoSampleAndTheOtherIsReadAgainWithinItsR
 
 // The IMU at address 1 pushes already when a start comes (the end of a recovery arms it for
 // one): its own whole sample, checks right, answers it as an echo would; a sample of its own
-// failing its checks, or a like sample from an address the core does not know, does not.
+// failing its checks, a like sample from an address the core does not know, or one the port
+// held from before the start, does not.
 TEST_F(SharedPortPush, AStartIsAnsweredByTheImusOwnWholeCheckedSampleAndNoOther) {
     struct Case {
         const char* what;
-        bool badChecksums;  // its pushed samples carry a wrong check byte
-        bool stranger;      // it pushes nothing, and a device at address 2 pushes samples like its own
-        int state;          // the read-state word the start leaves
+        bool badChecksums;   // its pushed samples carry a wrong check byte
+        bool stranger;       // it pushes nothing, and a device at address 2 pushes samples like its own
+        bool silentAtStart;  // it falls silent as the start is sent, its samples of before held
+        int state;           // the read-state word the start leaves
     } cases[] = {
-        {"its own samples", false, false, READ_WAITING},
-        {"its own samples failing their checks", true, false, READ_NO_START_ANSWER},
-        {"samples of another address", false, true, READ_NO_START_ANSWER},
+        {"its own samples", false, false, false, READ_WAITING},
+        {"its own samples failing their checks", true, false, false, READ_NO_START_ANSWER},
+        {"samples of another address", false, true, false, READ_NO_START_ANSWER},
+        {"its own samples of before the start only", false, false, true, READ_NO_START_ANSWER},
     };
     for (const Case& c : cases)
         for (bool withNeighbour : {true, false}) {
@@ -240,6 +243,10 @@ TEST_F(SharedPortPush, AStartIsAnsweredByTheImusOwnWholeCheckedSampleAndNoOther)
             devcoreImuStart(handle(1));
             imu(1)->pushed[0].state = READ_ARMED;  // as the end of a recovery leaves it
             wait(0.05);
+            if (c.silentAtStart) {
+                const double from = now();
+                bus().updateFaults(device(1), [from](sim::StationFaults& f) { f.silentFrom = from; });
+            }
             devcoreClearError();
             devcoreImuStart(handle(1));
             EXPECT_EQ(imu(1)->pushed[0].state, c.state) << lastError();
