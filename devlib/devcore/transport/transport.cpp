@@ -217,15 +217,19 @@ int readReplyAt(DeviceRecord* record, int offset, int d, bool undecided, int* he
 }
 
 // Whether the record's pending reply stands whole at the head of its port's buffer with its
-// checks right. Reads what the port has, as far as the reply goes; takes nothing.
-bool replyAtHead(const DeviceRecord& record) {
+// checks right; then *data points at its data and *layout holds the link id it carried. Reads
+// what the port has, as far as the reply goes; takes nothing.
+bool replyAtHead(const DeviceRecord& record, DevcoreFrameTarget* layout, const uint8_t** data) {
     StationPort& port = *record.port;
-    DevcoreFrameTarget layout = record.frame;
-    const int length = devcoreReplyLength(layout, record.expectedEcho, record.expectedLength);
+    DevcoreFrameTarget checked = *layout;
+    const int length = devcoreReplyLength(checked, record.expectedEcho, record.expectedLength);
     int got = 0;
     if (length > DEVCORE_BUFFER_SIZE || !devcoreGatherInput(&port, length, &got)) return false;
-    return port.held >= length && devcoreCheckReply(layout, record.expectedEcho, port.rx, length,
-                                                    record.expectedLength, nullptr, nullptr);
+    if (port.held < length || !devcoreCheckReply(checked, record.expectedEcho, port.rx, length,
+                                                 record.expectedLength, data, nullptr))
+        return false;
+    *layout = checked;
+    return true;
 }
 
 // A failed check that does not end the wait: 98 within the reply's time-out, else 99 (reported).
@@ -246,9 +250,11 @@ int receive(DeviceRecord* record, uint8_t* data, bool sampleAnswers) {
     DevcoreFrameTarget layout = record->frame;
     // On a queued port the reply comes behind what other devices pushed before it, which stays
     // in the buffer for the port service to give them.
+    const uint8_t* replyData = nullptr;
+    const bool checkedAtHead = port.queued && replyAtHead(*record, &layout, &replyData);
     int at = 0;
     bool undecided = false;
-    if (port.queued && !replyAtHead(*record)) {
+    if (port.queued && !checkedAtHead) {
         undecided = devcoreFramesAhead(record, &at) == DEV_PENDING;
         if (sampleAnswers && !undecided) {
             const int own = devcoreOwnSampleAt(record, at);
@@ -260,10 +266,9 @@ int receive(DeviceRecord* record, uint8_t* data, bool sampleAnswers) {
     int result = readReplyAt(record, at, d, undecided, nullptr, &total);
     bool checkFailed = false;
     if (result == 1) {
-        const uint8_t* replyData = nullptr;
         DevcoreReplyProblem problem = DevcoreReplyProblem::None;
-        const int ok =
-            devcoreCheckReply(layout, record->expectedEcho, port.rx + at, total, d, &replyData, &problem);
+        const bool ok = checkedAtHead || devcoreCheckReply(layout, record->expectedEcho, port.rx + at, total,
+                                                           d, &replyData, &problem);
         record->frame.lastLinkId = layout.lastLinkId;
         if (ok) {
             if (data && d > 0) std::memcpy(data, replyData, static_cast<size_t>(d));
