@@ -41,11 +41,11 @@ int frameAt(const DeviceRecord& r, int offset, uint8_t echo, int d, int* length)
     const int header = devcoreReplyHeaderSize(layout, echo);
     const int total = devcoreReplyLength(layout, echo, d);
     if (total > DEVCORE_BUFFER_SIZE) return 0;  // never whole in the buffer
-    if (offset + total > DEVCORE_BUFFER_SIZE) return kNoRoom;
     int got = 0;
     if (!devcoreGatherInput(&port, offset + total, &got)) return 0;
-    if (port.held < offset + header) return DEV_PENDING;
-    if (port.rx[offset + header - 1] != echo) return 0;
+    const int have = std::min(port.held - offset, header);
+    if (have < 0 || !devcoreReplyBegins(layout, echo, port.rx + offset, have, d)) return 0;
+    if (offset + total > DEVCORE_BUFFER_SIZE) return kNoRoom;
     if (port.held < offset + total) return DEV_PENDING;
     if (!devcoreCheckReply(layout, echo, port.rx + offset, total, d, nullptr, nullptr)) return 0;
     *length = total;
@@ -103,21 +103,30 @@ bool chooseSlot(DeviceRecord& r, uint8_t echo, int* slot, int* d, bool* combined
 // byte of that value would pass for it.
 int deviceFrameAt(const DeviceRecord& r, int offset, int* length) {
     if (r.modeWord == 0) return 0;
-    StationPort& port = *r.port;
-    const int header = devcoreReplyHeaderSize(r.frame, sampleEcho(r));
-    if (offset + header > DEVCORE_BUFFER_SIZE) return kNoRoom;
-    int got = 0;
-    if (!devcoreGatherInput(&port, offset + header, &got)) return 0;
-    if (port.held < offset + header) return DEV_PENDING;
-    const uint8_t echo = port.rx[offset + header - 1];
-    if ((echo >> 4) != r.frame.address) return 0;
-    int slot = 0, d = 0;
-    bool combined = false;
-    if (takesPart(r, &port) && expectedFrame(r, echo, &slot, &d, &combined))
-        return d > 0 ? frameAt(r, offset, echo, d, length) : 0;
-    if (echo == sampleEcho(r) && r.imuMap.totalBytes > 0)
-        return frameAt(r, offset, echo, r.imuMap.totalBytes, length);
-    return 0;
+    const uint8_t own = static_cast<uint8_t>(r.frame.address << 4);
+    // The echoes its frames may carry: the one expected, its sample's and a Corrin tracker's
+    // three kinds.
+    const uint8_t echoes[] = {r.expectedEcho, sampleEcho(r),
+                              static_cast<uint8_t>(own | DEVCORE_PUSH_CORRIN_BOTH),
+                              static_cast<uint8_t>(own | DEVCORE_PUSH_CORRIN_IMU),
+                              static_cast<uint8_t>(own | DEVCORE_PUSH_CORRIN_URM)};
+    const int kinds = devcoreIsCorrin(r) ? 5 : 2;
+    const bool takes = takesPart(r, r.port);
+    bool pending = false, noRoom = false;
+    for (int k = 0; k < kinds; ++k) {
+        const uint8_t echo = echoes[k];
+        if ((echo >> 4) != r.frame.address) continue;
+        int slot = 0, d = 0;
+        bool combined = false;
+        if (!(takes && expectedFrame(r, echo, &slot, &d, &combined)))
+            d = echo == sampleEcho(r) ? r.imuMap.totalBytes : 0;
+        if (d <= 0) continue;
+        const int found = frameAt(r, offset, echo, d, length);
+        if (found == 1) return 1;
+        if (found == DEV_PENDING) pending = true;
+        if (found == kNoRoom) noRoom = true;
+    }
+    return noRoom ? kNoRoom : pending ? DEV_PENDING : 0;
 }
 
 // A frame at the offset of the port's buffer of any device on the port but those at the address
@@ -198,7 +207,7 @@ int takeFrame(DeviceRecord& r, StationPort& port, uint8_t echo) {
         ++r.failures;
     }
     const int wasState = slot.state;
-    const int result = devcoreReceiveReply(&r, slot.data);
+    const int result = devcoreReceiveFrameAtHead(&r, slot.data);
     if (result == 1) {
         r.push.overruns = 0;
         if (combined) {

@@ -240,21 +240,30 @@ int waitOnWithinTimeout(const DeviceRecord& record) {
     return DEV_TIMEOUT;
 }
 
-// devcoreReceiveReply; with sampleAnswers the record's own pushed sample at the reply's place on a
-// queued port answers as well and is left for the reads, and a byte that begins neither is passed
-// over without a report until the reply's time-out.
-int receive(DeviceRecord* record, uint8_t* data, bool sampleAnswers) {
+// Where a reply is looked for on a queued port.
+enum class ReplyPlace {
+    Head,                  // at the head alone: the frame the port service takes there
+    BehindOthers,          // behind the whole frames other devices pushed ahead of it
+    BehindOthersOrSample,  // there, where the record's own pushed sample answers as well
+};
+
+// devcoreReceiveReply with the reply looked for at its place. With the sample answering, the
+// record's own pushed sample at the reply's place answers as well and is left for the reads, and
+// a byte that begins neither is passed over without a report until the reply's time-out.
+int receive(DeviceRecord* record, uint8_t* data, ReplyPlace place) {
     StationPort& port = *record->port;
     const int d = record->expectedLength;
     // The layout is the one the send chose; reading the reply ends its short-reply note.
     DevcoreFrameTarget layout = record->frame;
     // On a queued port the reply comes behind what other devices pushed before it, which stays
     // in the buffer for the port service to give them.
+    const bool sampleAnswers = place == ReplyPlace::BehindOthersOrSample;
     const uint8_t* replyData = nullptr;
-    const bool checkedAtHead = port.queued && replyAtHead(*record, &layout, &replyData);
+    const bool lookBehind = port.queued && place != ReplyPlace::Head;
+    const bool checkedAtHead = lookBehind && replyAtHead(*record, &layout, &replyData);
     int at = 0;
     bool undecided = false;
-    if (port.queued && !checkedAtHead) {
+    if (lookBehind && !checkedAtHead) {
         undecided = devcoreFramesAhead(record, &at) == DEV_PENDING;
         if (sampleAnswers && !undecided) {
             const int own = devcoreOwnSampleAt(record, at);
@@ -307,9 +316,9 @@ int receive(DeviceRecord* record, uint8_t* data, bool sampleAnswers) {
 }
 
 // Polls receive until it gives something other than 98.
-int waitFor(DeviceRecord* record, uint8_t* data, bool sampleAnswers) {
+int waitFor(DeviceRecord* record, uint8_t* data, ReplyPlace place) {
     for (;;) {
-        const int result = receive(record, data, sampleAnswers);
+        const int result = receive(record, data, place);
         if (result != 98) return result;
         if (record->port->queued)
             serutilWaitInput(record->port->index, kQueuedWaitSeconds);
@@ -340,15 +349,19 @@ int devcoreReadReply(DeviceRecord* record, int d, int* headerSize, int* total) {
 }
 
 int devcoreReceiveReply(DeviceRecord* record, uint8_t* data) {
-    return receive(record, data, false);
+    return receive(record, data, ReplyPlace::BehindOthers);
+}
+
+int devcoreReceiveFrameAtHead(DeviceRecord* record, uint8_t* data) {
+    return receive(record, data, ReplyPlace::Head);
 }
 
 int devcoreWaitReply(DeviceRecord* record, uint8_t* data) {
-    return waitFor(record, data, false);
+    return waitFor(record, data, ReplyPlace::BehindOthers);
 }
 
 int devcoreWaitReplyOrSample(DeviceRecord* record) {
-    return waitFor(record, nullptr, true);
+    return waitFor(record, nullptr, ReplyPlace::BehindOthersOrSample);
 }
 
 int devcoreCommand(DeviceRecord* record, const uint8_t* command, int n, uint8_t* data, int d,

@@ -38,6 +38,9 @@ int devcoreReadReply(DeviceRecord* record, int d, int* headerSize, int* total);
 // (devcoreFramesAhead), which stay where they are, and a failed check takes only the byte at
 // the reply's place.
 int devcoreReceiveReply(DeviceRecord* record, uint8_t* data);
+// devcoreReceiveReply for the frame at the head of a queued port's buffer, as the port service
+// takes it: a failed check takes the buffer's first byte.
+int devcoreReceiveFrameAtHead(DeviceRecord* record, uint8_t* data);
 // Polls devcoreReceiveReply until it gives something other than 98: 1, 99 or 0.
 int devcoreWaitReply(DeviceRecord* record, uint8_t* data);
 // Waits for the record's pending reply as devcoreWaitReply does; on a queued port the record's
