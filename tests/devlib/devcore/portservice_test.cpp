@@ -27,6 +27,14 @@ class PortService : public dctest::DevcoreRig {
         devcoreSetReplyPending(r, static_cast<uint8_t>((address << 4) | 6), dataBytes, timeout, now());
         return r;
     }
+    // A linked device on port 0 (frames with a five-byte header) pushing samples of 12 bytes.
+    DeviceRecord* linkedPusher(int address) {
+        DeviceRecord* r = record(0, address, DEVCORE_TYPE_IMU, DEVCORE_RADIO_1024);
+        r->modeWord = 2;
+        r->pushed[0].state = READ_WAITING;
+        r->imuMap.totalBytes = 12;
+        return r;
+    }
     static sim::StationPush push(double period, int dataBytes = 12) {
         sim::StationPush p;
         p.period = period;
@@ -70,11 +78,7 @@ TEST_F(PortService, AFrameFailingItsCheckLosesItsFirstByteBesideADeviceWithALong
     dctest::Station& s = station(0);
     const int dev = s.bus.addDevice(device(0));
     DeviceRecord* r = pusher(0, 0, 1);
-    // A linked device on the port, pushing too: its frames begin with a five-byte header.
-    DeviceRecord* linked = record(0, 1, DEVCORE_TYPE_IMU, DEVCORE_RADIO_1024);
-    linked->modeWord = 2;
-    linked->pushed[0].state = READ_WAITING;
-    linked->imuMap.totalBytes = 12;
+    linkedPusher(1);
     s.bus.updateFaults(dev, [](sim::StationFaults& f) { f.badPushChecksum = 1; });
     s.bus.startPushing(dev, now(), push(0.01, 1));
     wait(0.0105);  // the first frame in, three bytes
@@ -145,12 +149,7 @@ TEST_F(PortService, AReplyWaitLeavesTheFramesPushedAheadOfItForTheirDevice) {
         s.bus.addDevice(device(1));
         DeviceRecord* a = pusher(0, 0, 12);
         DeviceRecord* b = record(0, 1, DEVCORE_TYPE_IMU);
-        if (c.linked) {
-            DeviceRecord* linked = record(0, 2, DEVCORE_TYPE_IMU, DEVCORE_RADIO_1024);
-            linked->modeWord = 2;
-            linked->pushed[0].state = READ_WAITING;
-            linked->imuMap.totalBytes = 12;
-        }
+        if (c.linked) linkedPusher(2);
         const double start = now();
         s.bus.startPushing(pushing, start, push(0.002));
         if (c.fallsSilent)
