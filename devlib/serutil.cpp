@@ -11,7 +11,9 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 
+#include "devlib/markfinder.h"
 #include "devlib/osutil.h"
 #include "devlib/serutil_ini.h"
 #include "devlib/timeutil.h"
@@ -380,7 +382,7 @@ int serutilWaitByte(int index, unsigned char* byte, double timeout) {
 
 int serutilWaitString(int index, const char* text, double timeout) {
     const double deadline = platform::monotonicSeconds() + timeout;
-    size_t length = text ? std::strlen(text) : 0;
+    const size_t length = text ? std::strlen(text) : 0;
     if (length == 0) {
         // Nothing to wait for: one read attempt, as for any text, and the text is there.
         unsigned char byte = 0;
@@ -388,14 +390,13 @@ int serutilWaitString(int index, const char* text, double timeout) {
         serutilReadByte(index, &byte, &got);
         return 1;
     }
-    size_t matched = 0;
+    MarkFinder finder(std::string_view(text, length));
     for (;;) {
         unsigned char byte = 0;
         int got = 0;
         if (!serutilReadByte(index, &byte, &got)) return 0;
         if (got) {
-            matched = byte == static_cast<unsigned char>(text[matched]) ? matched + 1 : 0;
-            if (matched >= length) return 1;
+            if (finder.take(byte)) return 1;
             // A line that never stops talking still ends the wait.
             if (platform::monotonicSeconds() >= deadline) return 0;
             continue;

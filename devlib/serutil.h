@@ -56,8 +56,8 @@ int serutilRead(int index, void* buffer, int n, int* got);
 // base is chosen; on a test clock the wait moves the clock (platform/clock.h).
 int serutilWaitByte(int index, unsigned char* byte, double timeout);
 // Waits in the same way until the text has been received (1) or the time-out passes (0), also
-// while other bytes keep coming. A byte that breaks the match restarts it at the text's first
-// character without being compared with it.
+// while other bytes keep coming. The text is found however the bytes before it begin ("AAAB"
+// holds "AAB").
 int serutilWaitString(int index, const char* text, double timeout);
 // Bytes waiting: the driver's input queue plus the unread bytes of the port's buffer.
 // Fails with "serutilRxCount failed on %s (%s)" or "serutilRxCount: COM%d is not open".

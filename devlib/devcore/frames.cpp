@@ -119,6 +119,21 @@ int devcoreCheckReply(DevcoreFrameTarget& target, uint8_t echo, const uint8_t* r
     return 1;
 }
 
+int devcoreReplyBegins(const DevcoreFrameTarget& target, uint8_t echo, const uint8_t* reply, int have,
+                       int d) {
+    const int header = devcoreReplyHeaderSize(target, echo);
+    if (header == 5) {
+        const int lengthField = devcoreReplyLength(target, echo, d) - 2;
+        const uint8_t fixed[4] = {static_cast<uint8_t>(lengthField >> 8), static_cast<uint8_t>(lengthField),
+                                  static_cast<uint8_t>(target.linkId >> 8),
+                                  static_cast<uint8_t>(target.linkId)};
+        const int known = target.linkId != 0 ? 4 : 2;
+        for (int i = 0; i < known && i < have; ++i)
+            if (reply[i] != fixed[i]) return 0;
+    }
+    return have < header || reply[header - 1] == echo;
+}
+
 const char* devcoreReplyProblemText(DevcoreReplyProblem problem) {
     switch (problem) {
         case DevcoreReplyProblem::None:

@@ -62,5 +62,10 @@ int devcoreReplyLength(const DevcoreFrameTarget& target, uint8_t echo, int d);
 int devcoreCheckReply(DevcoreFrameTarget& target, uint8_t echo, const uint8_t* reply, int length, int d,
                       const uint8_t** data, DevcoreReplyProblem* problem);
 
+// Whether the first have bytes of reply can still begin the reply of this echo and d data bytes,
+// as far as they have come: a long header's length field and link ID (once learned), then the
+// echo. 1 or 0.
+int devcoreReplyBegins(const DevcoreFrameTarget& target, uint8_t echo, const uint8_t* reply, int have, int d);
+
 // The message format of a refusal ("Echo mismatch for %s"), or "" for None.
 const char* devcoreReplyProblemText(DevcoreReplyProblem problem);

@@ -1,5 +1,6 @@
 // Random bytes on a port where devices push: the port service takes frames off the buffer in
-// queued mode, then a direct and a linked device wait for a reply in the same bytes. The buffer
+// queued mode, a device waits for a reply behind the frames the pushing devices left there, then
+// a direct and a linked device wait for a reply in the same bytes outside queued mode. The buffer
 // never holds more than its 300 bytes, every frame taken or byte dropped consumes input, and
 // every wait ends.
 //
@@ -166,6 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     port->queued = 1;
     for (size_t i = 0; i < devices; ++i) pushingDevice(port, data + 1 + 4 * i);
     servicePushedFrames(port, *line);
+    waitForReply(port, 0, data + 1 + 4 * devices, *line);
 
     // What is left, as the replies a direct and a linked device wait for.
     port->queued = 0;

@@ -178,7 +178,8 @@ bool SimCamera::operation(const std::vector<uint8_t>& p, double now, int hostBau
             break;
         case kOldImageWord: {
             // No reply: the picture itself, framed by the mark (left off at the end on request).
-            std::vector<uint8_t> stream(kOldMark, kOldMark + 10);
+            std::vector<uint8_t> stream(faults_.oldStreamLead.begin(), faults_.oldStreamLead.end());
+            stream.insert(stream.end(), kOldMark, kOldMark + 10);
             const std::vector<uint8_t> bytes = picture(w);
             stream.insert(stream.end(), bytes.begin(), bytes.end());
             if (faults_.cutAfterBlocks < 0) stream.insert(stream.end(), kOldMark, kOldMark + 10);

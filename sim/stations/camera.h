@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace sim {
@@ -25,6 +26,7 @@ struct CameraFaults {
     // >= 0: the camera goes dead once it has sent this many bytes in answer to its next picture
     // request (the reply and the XMODEM blocks, or the old stream): silent for good from then.
     int silentAfterPictureBytes = -1;
+    std::string oldStreamLead;  // bytes the old picture stream sends before its opening mark
 };
 
 // One operation as the camera heard it.

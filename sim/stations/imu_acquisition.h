@@ -54,6 +54,9 @@ struct ImuScenario {
     int pauseAfter = 0;
     double pauseSeconds = 0;
     int unansweredStarts = 0;  // the next n starts are heard but not answered (-1: every one)
+    // A ping while pushing is answered and the pushing goes on (as a start is taken without an
+    // echo); otherwise it stops the pushing.
+    bool pushesThroughPings = false;
     // Items of a URM read's reply: the two time-of-flight counts (550, 551) and the start
     // counter (297), in this order.
     std::vector<uint16_t> urmItems{550, 551, 297};

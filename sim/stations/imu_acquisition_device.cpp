@@ -112,6 +112,10 @@ bool StationDevice::handleAcquisition(int code, uint8_t echo, bool shortHeader, 
             *handled = false;
             return true;
         case 0:
+            if (pushing_ && a.scenario().pushesThroughPings) {
+                *handled = reply(echo, {}, shortHeader, out);
+                return true;
+            }
             pushesLeft_ = -1;
             syncArmed_ = 0;
             return false;
@@ -206,6 +210,10 @@ bool StationDevice::acquisitionFrame(OutgoingFrame* frame) {
     if (s.pauseAfter > 0 && ++pushesThisStart_ == s.pauseAfter) pausedUntil_ = due + s.pauseSeconds;
     const uint8_t echo = static_cast<uint8_t>((address() << 4) | code);
     frame->bytes = frameBytes(echo, data, !linked(), config_.linkId);
+    if (faults_.badPushChecksum > 0) {
+        --faults_.badPushChecksum;
+        frame->bytes.back() ^= 0x5A;
+    }
     frame->delay = 0;
     frame->splitAt = 0;
     ++pushFramesSent_;

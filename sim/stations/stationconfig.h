@@ -21,6 +21,7 @@ struct StationFaults {
     int silentRegister = -1;  // >= 0: reads and writes of this register go unanswered
     int dropReply = 0;        // n > 0: the n-th reply from now is not sent
     int badChecksum = 0;      // the next n replies carry a wrong last byte (check, or the echo)
+    int badPushChecksum = 0;  // the next n pushed frames carry a wrong last byte
     int wrongEcho = 0;        // the next n replies carry another address's echo, check kept right
     int wrongLinkId = 0;      // the next n long-header replies carry another link ID
     double replyDelayUs = 0;  // every reply held back this long

@@ -335,7 +335,11 @@ bool StationDevice::takePushFrame(OutgoingFrame* frame) {
     const uint8_t echo = static_cast<uint8_t>((address() << 4) | (push_.code & 0x0F));
     frame->bytes = faults_.strayBytes;
     faults_.strayBytes.clear();
-    const std::vector<uint8_t> bytes = frameBytes(echo, data, !linked(), config_.linkId);
+    std::vector<uint8_t> bytes = frameBytes(echo, data, !linked(), config_.linkId);
+    if (faults_.badPushChecksum > 0) {
+        --faults_.badPushChecksum;
+        bytes.back() ^= 0x5A;
+    }
     frame->bytes.insert(frame->bytes.end(), bytes.begin(), bytes.end());
     frame->delay = 0;
     frame->splitAt = 0;

@@ -238,6 +238,41 @@ TEST(DevcoreFrames, LongHeaderStoresTheLinkIdEvenWhenItIsRefused) {
     EXPECT_EQ(t.lastLinkId, 0xABCD);
 }
 
+TEST(DevcoreFrames, TellsWhetherTheBytesSoFarCanBeginAReply) {
+    const DevcoreFrameTarget learned = linked(1, 1, 0x1234);
+    const DevcoreFrameTarget unlearned = linked(1, 1, 0);
+    struct Case {
+        const char* what;
+        DevcoreFrameTarget target;
+        Bytes bytes;  // echo 0x21 (direct) or 0x11 (linked), 1 or 2 data bytes
+        int begins;
+    } cases[] = {
+        {"direct, nothing yet", direct(22, 2), {}, 1},
+        {"direct, its echo", direct(22, 2), {0x21}, 1},
+        {"direct, another echo", direct(22, 2), {0x01}, 0},
+        {"linked, the length field's high byte", learned, {0x00}, 1},
+        {"linked, a wrong high byte", learned, {0x01}, 0},
+        {"linked, a wrong length", learned, {0x00, 0x07}, 0},
+        {"linked, the link ID's first byte", learned, {0x00, 0x06, 0x12}, 1},
+        {"linked, another link ID", learned, {0x00, 0x06, 0x12, 0x35}, 0},
+        {"linked, any link ID before it is learned", unlearned, {0x00, 0x06, 0xAB, 0xCD, 0x11}, 1},
+        {"linked, another echo", learned, {0x00, 0x06, 0x12, 0x34, 0x10}, 0},
+    };
+    for (const Case& c : cases) {
+        const uint8_t echo = c.target.linkKind ? 0x11 : 0x21;
+        const int d = c.target.linkKind ? 2 : 1;
+        EXPECT_EQ(devcoreReplyBegins(c.target, echo, c.bytes.data(), static_cast<int>(c.bytes.size()), d),
+                  c.begins)
+            << c.what;
+    }
+    // Every start of a reply the check accepts can begin it.
+    DevcoreFrameTarget t = learned;
+    const Bytes reply = {0x00, 0x06, 0x12, 0x34, 0x11, 0x01, 0x02, 0xEC};
+    ASSERT_EQ(devcoreCheckReply(t, 0x11, reply.data(), 8, 2, nullptr, nullptr), 1);
+    for (int have = 0; have <= 8; ++have)
+        EXPECT_EQ(devcoreReplyBegins(t, 0x11, reply.data(), have, 2), 1) << have;
+}
+
 TEST(DevcoreFrames, ReplyLayoutSizes) {
     DevcoreFrameTarget crc = linked(12, 3, 7);
     crc.crcReply = 1;

@@ -222,8 +222,9 @@ TEST_F(SerutilPty, WaitStringMatchesLikeTheDeviceCoreExpects) {
     EXPECT_EQ(serutilWaitString(kPort, "CMD", 5.0), 1);
     EXPECT_EQ(readAll(5), " tail");
 
-    ASSERT_TRUE(device.write("AAAB"));
-    EXPECT_EQ(serutilWaitString(kPort, "AAB", 0.3), 0) << "the third A restarts the match without counting";
+    ASSERT_TRUE(device.write("AAAB tail"));
+    EXPECT_EQ(serutilWaitString(kPort, "AAB", 5.0), 1) << "the third A goes on from the second";
+    EXPECT_EQ(readAll(5), " tail");
 
     EXPECT_EQ(serutilWaitString(kPort, "never", 0.1), 0);
 }

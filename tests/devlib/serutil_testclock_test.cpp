@@ -87,6 +87,32 @@ TEST_F(SerutilTestClock, WaitStringFollowsTheBytesAndTimesOut) {
     EXPECT_NEAR(now(), 107.015, 1e-6);
 }
 
+TEST_F(SerutilTestClock, WaitStringFindsTheTextHoweverTheBytesBeforeItBegin) {
+    struct Case {
+        const char* name;
+        const char* line;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a broken start of the text", "S9030S9030000FC", "S9030000FC"},
+        {"the text broken before its last byte", "S9030000FS9030000FC", "S9030000FC"},
+        {"a repeated first byte", "AAAB", "AAB"},
+        {"a start that overlaps the text", "abababac", "ababac"},
+        {"a start that shares its end with the text", "aabaabaaab", "aabaaab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double at = now() + 1.0;
+        const std::string line = c.line;
+        line_->say(at, line + "+", 0.001);
+        ASSERT_EQ(serutilWaitString(kPort, c.text, 6.0), 1);
+        EXPECT_NEAR(now(), at + 0.001 * static_cast<double>(line.size() - 1), 1e-9) << "the text's last byte";
+        unsigned char byte = 0;
+        ASSERT_EQ(serutilWaitByte(kPort, &byte, 1.0), 1);
+        EXPECT_EQ(byte, '+') << "the bytes after the text stay";
+    }
+}
+
 TEST_F(SerutilTestClock, ALineThatNeverStopsTalkingStillEndsTheWait) {
     line_->say(100.0, std::string(2000, 'a'), 0.001);
     EXPECT_EQ(serutilWaitString(kPort, "b", 0.5), 0);

@@ -92,8 +92,8 @@ int startDevice(DeviceRecord* r, ClassList* list, bool* pulse) {
     // The start itself counts as the first keep-alive.
     r->push.lastResend = timeutilNow();
     // A device that pushes already takes the start for a keep-alive and does not echo it: its
-    // own sample tells that it runs, unless other devices' frames share the port.
-    const bool bySample = target == r && !devcoreOthersListen(*r);
+    // own sample tells that it runs.
+    const bool bySample = target == r;
     const bool answered = devcoreIsVsdp(*r) ||
                           (bySample ? devcoreWaitReplyOrSample(r) : devcoreWaitReply(target, nullptr)) == 1;
     ++r->attempts;

@@ -4,11 +4,13 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include "devlib/devcore/camera/camera.h"
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/transport/transport.h"
 #include "devlib/devutil.h"
+#include "devlib/markfinder.h"
 #include "devlib/serutil.h"
 #include "devlib/timeutil.h"
 #include "devlib/xmodem.h"
@@ -51,7 +53,7 @@ int waitOldImageStart(int portIndex) {
     const double end = timeutilNow() + kImageTimeout;
     bool heard = false;
     double lastByte = 0;
-    int matched = 0;
+    MarkFinder mark(std::string_view(kOldImageMark, kOldImageMarkLength));
     for (;;) {
         const double now = timeutilNow();
         if (g_devcore.abandonImage &&
@@ -62,9 +64,7 @@ int waitOldImageStart(int portIndex) {
         if (!serutilWaitByte(portIndex, &byte, std::min(end - now, kAbandonPoll))) continue;
         heard = true;
         lastByte = timeutilNow();
-        // A byte that breaks the match starts it again, as serutilWaitString matches.
-        matched = byte == static_cast<unsigned char>(kOldImageMark[matched]) ? matched + 1 : 0;
-        if (matched == kOldImageMarkLength) return 1;
+        if (mark.take(byte)) return 1;
     }
 }
 

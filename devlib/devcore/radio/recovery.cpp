@@ -1,7 +1,5 @@
 // Wireless recovery: the link check after every read and start that takes a lost pushing device
 // out of the acquisition, and the Bluetooth module's fast mode.
-#include <cstring>
-
 #include "devlib/devcore/core/core.h"
 #include "devlib/devcore/radio/radio.h"
 #include "devlib/devcore/transport/transport.h"
@@ -12,31 +10,8 @@ namespace {
 
 constexpr double kCommandModeWait = 0.6;
 constexpr double kBeforeFastMode = 0.05;
-constexpr double kIdlePoll = 0.001;
 constexpr uint8_t kCameraOnPort = 0x40;  // IMU control bit: a camera or PSEC shares the port
 constexpr uint8_t kPsecAcknowledge = 0x02;
-
-// Waits for the text on the port until the time-out, waiting on the port between bytes.
-bool waitForText(int portIndex, const char* text, double timeout) {
-    const size_t length = std::strlen(text);
-    const double end = timeutilNow() + timeout;
-    size_t matched = 0;
-    while (matched < length) {
-        unsigned char byte = 0;
-        int got = 0;
-        if (!serutilReadByte(portIndex, &byte, &got)) return false;
-        if (got) {
-            matched = byte == static_cast<unsigned char>(text[matched]) ? matched + 1
-                      : byte == text[0]                                 ? 1
-                                                                        : 0;
-            continue;
-        }
-        const double left = end - timeutilNow();
-        if (left <= 0) return false;
-        if (!serutilWaitInput(portIndex, left)) timeutilSleep(kIdlePoll);
-    }
-    return true;
-}
 
 bool recoverableType(int type) {
     return type == DEVCORE_TYPE_IMU || type == DEVCORE_TYPE_CORRIN || devcoreIsVsdpType(type);
@@ -73,7 +48,7 @@ void enterRecovery(DeviceRecord* r) {
 
 void devcoreBluetoothFastMode(int portIndex) {
     if (!serutilSendBuffer(portIndex, "$$$", 3, 0)) return;
-    if (!waitForText(portIndex, "CMD", kCommandModeWait)) return;
+    if (!serutilWaitString(portIndex, "CMD", kCommandModeWait)) return;
     timeutilSleep(kBeforeFastMode);
     serutilSendBuffer(portIndex, "F,1\r", 4, 0);
 }

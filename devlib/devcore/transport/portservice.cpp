@@ -17,7 +17,7 @@ constexpr double kDrainSettle = 0.05;
 constexpr double kOverrunAge = 0.025;  // an untaken sample this old is given up for a new one
 constexpr int kStopRepeats = 100;
 constexpr int kBluetoothStopRepeats = 10;
-constexpr double kQueuedWaitSeconds = 0.0001;  // a queued wait waits on the port, never spins
+constexpr int kNoRoom = -1;  // a frame at an offset the buffer has no room left for
 
 bool takesPart(const DeviceRecord& r, const StationPort* port) {
     if (r.port != port || r.modeWord == 0) return false;
@@ -25,58 +25,154 @@ bool takesPart(const DeviceRecord& r, const StationPort* port) {
     return state == READ_WAITING || state == READ_COMPLETE || state == READ_RECOVERY_SENT;
 }
 
-// Whether the record's pushed sample (the frame its arming expects: its read echo with its IMU
-// map) stands whole at the head of its port's buffer with its checks right: 1, 98 while the
-// bytes so far could still be one, 0 when they are not. Reads what the port has; takes nothing.
-int sampleAtHead(DeviceRecord& r) {
+// The echo of the device's pushed sample: the frame its arming expects, its read echo with its
+// IMU map.
+uint8_t sampleEcho(const DeviceRecord& r) {
+    return static_cast<uint8_t>((r.frame.address << 4) | DEVCORE_CMD_READ_IMU);
+}
+
+// Whether the frame of the echo and d data bytes in the record's layout stands whole at the offset
+// of its port's buffer with its checks right: 1 (its length in *length), 98 while the bytes there
+// could still be it, 0 when they are not, kNoRoom when the buffer cannot hold it there. Reads
+// what the port has; takes nothing.
+int frameAt(const DeviceRecord& r, int offset, uint8_t echo, int d, int* length) {
     StationPort& port = *r.port;
-    const uint8_t echo = static_cast<uint8_t>((r.frame.address << 4) | DEVCORE_CMD_READ_IMU);
-    const int d = r.imuMap.totalBytes;
-    if (d <= 0) return 0;  // a device without samples
     DevcoreFrameTarget layout = r.frame;
     const int header = devcoreReplyHeaderSize(layout, echo);
     const int total = devcoreReplyLength(layout, echo, d);
-    if (total > DEVCORE_BUFFER_SIZE) return 0;
-    if (port.held < total) {
-        int got = 0;
-        if (!serutilRead(port.index, port.rx + port.held, total - port.held, &got)) return 0;
-        port.held += got;
-    }
-    if (port.held < header) return DEV_PENDING;
-    if (port.rx[header - 1] != echo) return 0;
-    if (port.held < total) return DEV_PENDING;
-    return devcoreCheckReply(layout, echo, port.rx, total, d, nullptr, nullptr) ? 1 : 0;
+    if (total > DEVCORE_BUFFER_SIZE) return 0;  // never whole in the buffer
+    int got = 0;
+    if (!devcoreGatherInput(&port, offset + total, &got)) return 0;
+    const int have = std::min(port.held - offset, header);
+    if (have < 0 || !devcoreReplyBegins(layout, echo, port.rx + offset, have, d)) return 0;
+    if (offset + total > DEVCORE_BUFFER_SIZE) return kNoRoom;
+    if (port.held < offset + total) return DEV_PENDING;
+    if (!devcoreCheckReply(layout, echo, port.rx + offset, total, d, nullptr, nullptr)) return 0;
+    *length = total;
+    return 1;
 }
 
-// What a frame at the head of the buffer carries for the device whose address it bears: the
-// read-state word it fills and its data length; false when it is not the frame the device is
-// expected to send.
-bool chooseSlot(DeviceRecord& r, uint8_t echo, int* slot, int* d, bool* combined) {
+// Whether the echo is one of the three kinds of frame a Corrin tracker pushes.
+bool corrinKind(uint8_t echo) {
+    const int code = echo & 0x0F;
+    return code == DEVCORE_PUSH_CORRIN_BOTH || code == DEVCORE_PUSH_CORRIN_IMU ||
+           code == DEVCORE_PUSH_CORRIN_URM;
+}
+
+// What a frame of the echo carries for a device that takes part in the port service: the
+// read-state word it fills and its data length; false when it is not a frame the device expects.
+bool expectedFrame(const DeviceRecord& r, uint8_t echo, int* slot, int* d, bool* combined) {
     *combined = false;
     *slot = r.activeReadState;
     *d = r.expectedLength;
-    if (devcoreIsCorrin(r)) {
-        switch (echo & 0x0F) {
-            case DEVCORE_PUSH_CORRIN_BOTH:
-                *combined = true;
-                *slot = 0;
-                *d = r.imuMap.totalBytes + r.urmMap.totalBytes;
-                break;
-            case DEVCORE_PUSH_CORRIN_IMU:
-                *slot = 0;
-                *d = r.imuMap.totalBytes;
-                break;
-            case DEVCORE_PUSH_CORRIN_URM:
-                *slot = 1;
-                *d = r.urmMap.totalBytes;
-                break;
-            default:
-                return echo == r.expectedEcho && r.pushed[*slot].state != READ_IDLE;
-        }
+    if (!devcoreIsCorrin(r) || !corrinKind(echo))
+        return echo == r.expectedEcho && r.pushed[*slot].state != READ_IDLE;
+    switch (echo & 0x0F) {
+        case DEVCORE_PUSH_CORRIN_BOTH:
+            *combined = true;
+            *slot = 0;
+            *d = r.imuMap.totalBytes + r.urmMap.totalBytes;
+            break;
+        case DEVCORE_PUSH_CORRIN_IMU:
+            *slot = 0;
+            *d = r.imuMap.totalBytes;
+            break;
+        default:
+            *slot = 1;
+            *d = r.urmMap.totalBytes;
+            break;
+    }
+    return r.pushed[*slot].state != READ_IDLE;
+}
+
+// What a frame at the head of the buffer carries for the device whose address it bears (see
+// expectedFrame); a Corrin tracker's frame of its three kinds is what it is expected to send
+// from now on.
+bool chooseSlot(DeviceRecord& r, uint8_t echo, int* slot, int* d, bool* combined) {
+    const bool expected = expectedFrame(r, echo, slot, d, combined);
+    if (devcoreIsCorrin(r) && corrinKind(echo)) {
         r.expectedEcho = echo;
         r.expectedLength = *d;
     }
-    return echo == r.expectedEcho && r.pushed[*slot].state != READ_IDLE;
+    return expected;
+}
+
+// A frame of the device with data, and so with check bytes, at the offset: one the port service
+// takes for it (see expectedFrame), or its pushed sample, which nobody takes while it is not
+// awaited. 1 with *length, 98, 0 or kNoRoom as frameAt. A lone echo byte is no frame here: any
+// byte of that value would pass for it.
+int deviceFrameAt(const DeviceRecord& r, int offset, int* length) {
+    if (r.modeWord == 0) return 0;
+    const uint8_t own = static_cast<uint8_t>(r.frame.address << 4);
+    // The echoes its frames may carry: the one expected, its sample's and a Corrin tracker's
+    // three kinds.
+    const uint8_t echoes[] = {r.expectedEcho, sampleEcho(r),
+                              static_cast<uint8_t>(own | DEVCORE_PUSH_CORRIN_BOTH),
+                              static_cast<uint8_t>(own | DEVCORE_PUSH_CORRIN_IMU),
+                              static_cast<uint8_t>(own | DEVCORE_PUSH_CORRIN_URM)};
+    const int kinds = devcoreIsCorrin(r) ? 5 : 2;
+    const bool takes = takesPart(r, r.port);
+    bool pending = false, noRoom = false;
+    for (int k = 0; k < kinds; ++k) {
+        const uint8_t echo = echoes[k];
+        if ((echo >> 4) != r.frame.address) continue;
+        int slot = 0, d = 0;
+        bool combined = false;
+        if (!(takes && expectedFrame(r, echo, &slot, &d, &combined)))
+            d = echo == sampleEcho(r) ? r.imuMap.totalBytes : 0;
+        if (d <= 0) continue;
+        const int found = frameAt(r, offset, echo, d, length);
+        if (found == 1) return 1;
+        if (found == DEV_PENDING) pending = true;
+        if (found == kNoRoom) noRoom = true;
+    }
+    return noRoom ? kNoRoom : pending ? DEV_PENDING : 0;
+}
+
+// A frame at the offset of the port's buffer of any device on the port but those at the address
+// skipped (-1: none). 1 with *length, 98 while the bytes there could still become one, 0, or
+// kNoRoom when one could stand there but the buffer cannot hold it.
+int anyFrameAt(StationPort& port, int skippedAddress, int offset, int* length) {
+    bool pending = false, noRoom = false;
+    for (int i = 0; i < g_devcore.deviceCount; ++i) {
+        const DeviceRecord& r = g_devcore.records[i];
+        if (r.port != &port || r.frame.address == skippedAddress) continue;
+        const int found = deviceFrameAt(r, offset, length);
+        if (found == 1) return 1;
+        if (found == DEV_PENDING) pending = true;
+        if (found == kNoRoom) noRoom = true;
+    }
+    return noRoom ? kNoRoom : pending ? DEV_PENDING : 0;
+}
+
+// The head of the buffer that no device takes now: a whole pushed sample (of a device that
+// recovers, say) goes whole, so that none of its data bytes is taken for the start of a frame; one
+// still coming is waited for (98); any other byte goes alone (0).
+int dropUntaken(StationPort& port) {
+    int length = 1;
+    const int found = anyFrameAt(port, -1, 0, &length);
+    if (found == DEV_PENDING) return DEV_PENDING;
+    devcoreTakeBytes(&port, 0, found == 1 ? length : 1);
+    return 0;
+}
+
+// Takes the device's own whole, checked samples out of the frames its port holds ahead of a
+// command to it: nobody takes them, and they came before the command's answer. The other devices'
+// frames stay for them; the walk ends at bytes that are no whole frame (yet).
+void dropOwnSamples(DeviceRecord& r) {
+    if (r.imuMap.totalBytes <= 0) return;
+    StationPort& port = *r.port;
+    int offset = 0;
+    for (;;) {
+        int length = 0;
+        if (frameAt(r, offset, sampleEcho(r), r.imuMap.totalBytes, &length) == 1) {
+            devcoreTakeBytes(&port, offset, length);
+        } else if (anyFrameAt(port, r.frame.address, offset, &length) == 1) {
+            offset += length;
+        } else {
+            return;
+        }
+    }
 }
 
 bool isImuFrame(const DeviceRecord& r, uint8_t echo) {
@@ -97,8 +193,7 @@ int takeFrame(DeviceRecord& r, StationPort& port, uint8_t echo) {
         // A frame that can never be read whole (longer than the buffer) would block the port:
         // its first byte goes, as after a failed check.
         ++port.queueErrors;
-        std::memmove(port.rx, port.rx + 1, static_cast<size_t>(port.held > 0 ? port.held - 1 : 0));
-        if (port.held > 0) --port.held;
+        if (port.held > 0) devcoreTakeBytes(&port, 0, 1);
         return 0;
     }
     if (read != 1) return 98;
@@ -112,7 +207,7 @@ int takeFrame(DeviceRecord& r, StationPort& port, uint8_t echo) {
         ++r.failures;
     }
     const int wasState = slot.state;
-    const int result = devcoreReceiveReply(&r, slot.data);
+    const int result = devcoreReceiveFrameAtHead(&r, slot.data);
     if (result == 1) {
         r.push.overruns = 0;
         if (combined) {
@@ -175,11 +270,7 @@ int devcoreServicePort(StationPort* port) {
         matched = true;
         result = taken;
     }
-    if (tookPart && !headerFailed && !matched && port->held > 0) {
-        std::memmove(port->rx, port->rx + 1, static_cast<size_t>(port->held - 1));
-        --port->held;
-        result = 0;
-    }
+    if (tookPart && !headerFailed && !matched && port->held > 0) result = dropUntaken(*port);
     if (result == 98) timeOutOverdue(port);
     sw.report = savedReport;
     return result;
@@ -209,38 +300,30 @@ bool devcoreOthersListen(const DeviceRecord& record) {
 
 int devcoreDropUnclaimedInput(DeviceRecord* record) {
     StationPort* port = record->port;
-    if (!port->queued || devcoreOthersListen(*record)) return 1;
-    return devcoreFlushPort(port);
+    if (!port->queued) return 1;
+    if (!devcoreOthersListen(*record)) return devcoreFlushPort(port);
+    dropOwnSamples(*record);
+    return 1;
 }
 
-int devcoreWaitReplyOrSample(DeviceRecord* record) {
+int devcoreFramesAhead(DeviceRecord* record, int* offset) {
     StationPort& port = *record->port;
-    if (!port.queued) return devcoreWaitReply(record, nullptr);
-    // What is passed over is no failure of the reply: the checks stay quiet.
-    DevcoreSwitches& sw = g_devcore.switches;
-    const int savedReport = sw.report;
-    sw.report = 0;
-    int result = DEV_PENDING;
     for (;;) {
-        const int sample = sampleAtHead(*record);
-        if (sample == 1) {
-            result = 1;
-            break;
-        }
-        // While the head may still become a sample, its first byte is not taken for the reply.
-        result = sample == DEV_PENDING ? DEV_PENDING : devcoreReceiveReply(record, nullptr);
-        if (result == 1 || result == DEV_TIMEOUT) break;
-        const double elapsed = timeutilNow() - record->sendEnd;
-        if (elapsed > record->replyTimeout) {
-            result = DEV_TIMEOUT;
-            break;
-        }
-        // 0: a byte that began no answer was dropped, and the next is looked at at once.
-        if (result == DEV_PENDING) serutilWaitInput(port.index, kQueuedWaitSeconds);
+        *offset = 0;
+        int length = 0, found = 0;
+        while ((found = anyFrameAt(port, record->frame.address, *offset, &length)) == 1) *offset += length;
+        if (found != kNoRoom) return found == DEV_PENDING ? DEV_PENDING : 1;
+        // The frames ahead fill the buffer: the one at its head goes to its device's read slot.
+        if (devcoreServicePort(&port) == DEV_PENDING) return DEV_PENDING;
     }
-    sw.report = savedReport;
-    if (result == DEV_TIMEOUT) devcoreReportTimeout(*record, timeutilNow() - record->sendEnd);
-    return result;
+}
+
+int devcoreOwnSampleAt(DeviceRecord* record, int offset) {
+    int length = 0;
+    const int found = record->imuMap.totalBytes > 0
+                          ? frameAt(*record, offset, sampleEcho(*record), record->imuMap.totalBytes, &length)
+                          : 0;
+    return found == kNoRoom ? DEV_PENDING : found;
 }
 
 int devcoreDrainPort(StationPort* port) {

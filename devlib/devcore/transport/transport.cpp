@@ -1,5 +1,6 @@
 // Command transport: one frame to one device, its reply gathered from the port's buffer without
 // blocking, the blocking wait and the command with retries.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -31,10 +32,12 @@ bool needsGap(const DeviceRecord& r) {
            (devcoreIsDelayTimer(r) && r.build <= 5);
 }
 
-// The failed reply as the SERREP trace line shows it.
-void traceFailedReply(const DeviceRecord& r, const DevcoreFrameTarget& layout, int d) {
+// The failed reply at the offset of the port's buffer as the SERREP trace line shows it.
+void traceFailedReply(const DeviceRecord& r, const DevcoreFrameTarget& layout, int d, int offset) {
     const StationPort& port = *r.port;
-    if (port.held == 0) {
+    const uint8_t* rx = port.rx + offset;
+    const int held = port.held - offset;
+    if (held <= 0) {
         devcoreTrace("SERREP ", "Nothing received");
         return;
     }
@@ -46,16 +49,16 @@ void traceFailedReply(const DeviceRecord& r, const DevcoreFrameTarget& layout, i
         std::snprintf(part, sizeof part, format, value);
         line += part;
     };
-    auto byteAt = [&](int i) { return i < port.held ? port.rx[i] : -1; };
+    auto byteAt = [&](int i) { return i < held ? rx[i] : -1; };
     add("p:%x ", port.index + 1);
     int i = 0;
     if (header == 5) {
         const char* formats[4] = {"l:%02x:", "%02x ", "i:%02x:", "%02x "};
-        for (; i < 4 && i < port.held; ++i) add(formats[i], byteAt(i));
+        for (; i < 4 && i < held; ++i) add(formats[i], byteAt(i));
     }
-    if (i < port.held) add("h:%02x ", byteAt(i++));
-    for (; i < header + d && i < port.held; ++i) add("%02x ", byteAt(i));
-    if (port.held >= total && i < total) {
+    if (i < held) add("h:%02x ", byteAt(i++));
+    for (; i < header + d && i < held; ++i) add("%02x ", byteAt(i));
+    if (held >= total && i < total) {
         line += "c";
         for (; i < total; ++i) add(":%02x", byteAt(i));
     }
@@ -156,15 +159,21 @@ int devcoreSendCommandNoWait(DeviceRecord* record, const uint8_t* command, int n
     return sendFrame(record, command, n, d, timeout, 0);
 }
 
-int devcoreReadReply(DeviceRecord* record, int d, int* headerSize, int* total) {
+namespace {
+
+// devcoreReadReply for a reply that begins at the offset of the port's buffer (past the frames
+// other devices pushed ahead of it); while undecided (the bytes there may still become another
+// device's frame) it is not complete, and only its time-out runs.
+int readReplyAt(DeviceRecord* record, int offset, int d, bool undecided, int* headerSize, int* total) {
     StationPort& port = *record->port;
     const int header = devcoreReplyHeaderSize(record->frame, record->expectedEcho);
     const int length = devcoreReplyLength(record->frame, record->expectedEcho, d);
     if (headerSize) *headerSize = header;
     if (total) *total = length;
+    const int end = offset + length;
 
     int result = 98;
-    if (port.held >= length) {
+    if (!undecided && port.held >= end) {
         result = 1;
     } else if (length > DEVCORE_BUFFER_SIZE) {
         devcoreSetError("Command too long");
@@ -174,16 +183,15 @@ int devcoreReadReply(DeviceRecord* record, int d, int* headerSize, int* total) {
         result = 0;
     } else {
         int got = 0;
-        if (!serutilRead(port.index, port.rx + port.held, length - port.held, &got)) {
+        if (!undecided && !devcoreGatherInput(&port, end, &got)) {
             devcoreSetError("Read failed for %s (%s)", record->name, devcoreSerialError());
             result = 0;
         } else {
-            port.held += got;
             const double now = timeutilNow();
-            if (port.held == length) {
+            if (!undecided && port.held == end) {
                 record->receiveTime = now;
                 result = 1;
-            } else if (port.held > length) {
+            } else if (!undecided && port.held > end) {
                 devcoreSetError("Read count mismatch for %s", record->name);
                 result = 0;
             } else {
@@ -191,7 +199,7 @@ int devcoreReadReply(DeviceRecord* record, int d, int* headerSize, int* total) {
                 // An empty buffer is given up as soon as the whole reply could no longer arrive
                 // in time; a started one when nothing more came after its time-out.
                 const bool timedOut =
-                    (port.held == 0 && elapsed > record->replyTimeout - length * port.charTime) ||
+                    (port.held == offset && elapsed > record->replyTimeout - length * port.charTime) ||
                     (got == 0 && elapsed > record->replyTimeout);
                 if (timedOut) {
                     result = 99;
@@ -208,72 +216,152 @@ int devcoreReadReply(DeviceRecord* record, int d, int* headerSize, int* total) {
     return result;
 }
 
-int devcoreReceiveReply(DeviceRecord* record, uint8_t* data) {
+// Whether the record's pending reply stands whole at the head of its port's buffer with its
+// checks right; then *data points at its data and *layout holds the link id it carried. Reads
+// what the port has, as far as the reply goes; takes nothing.
+bool replyAtHead(const DeviceRecord& record, DevcoreFrameTarget* layout, const uint8_t** data) {
+    StationPort& port = *record.port;
+    DevcoreFrameTarget checked = *layout;
+    const int length = devcoreReplyLength(checked, record.expectedEcho, record.expectedLength);
+    int got = 0;
+    if (length > DEVCORE_BUFFER_SIZE || !devcoreGatherInput(&port, length, &got)) return false;
+    if (port.held < length || !devcoreCheckReply(checked, record.expectedEcho, port.rx, length,
+                                                 record.expectedLength, data, nullptr))
+        return false;
+    *layout = checked;
+    return true;
+}
+
+// A failed check that does not end the wait: 98 within the reply's time-out, else 99 (reported).
+int waitOnWithinTimeout(const DeviceRecord& record) {
+    const double elapsed = timeutilNow() - record.sendEnd;
+    if (elapsed <= record.replyTimeout) return DEV_PENDING;
+    devcoreReportTimeout(record, elapsed);
+    return DEV_TIMEOUT;
+}
+
+// Where a reply is looked for on a queued port.
+enum class ReplyPlace {
+    Head,                  // at the head alone: the frame the port service takes there
+    BehindOthers,          // behind the whole frames other devices pushed ahead of it
+    BehindOthersOrSample,  // there, where the record's own pushed sample answers as well
+};
+
+// devcoreReceiveReply with the reply looked for at its place. With the sample answering, the
+// record's own pushed sample at the reply's place answers as well and is left for the reads, and
+// a byte that begins neither is passed over without a report until the reply's time-out.
+int receive(DeviceRecord* record, uint8_t* data, ReplyPlace place) {
     StationPort& port = *record->port;
     const int d = record->expectedLength;
     // The layout is the one the send chose; reading the reply ends its short-reply note.
     DevcoreFrameTarget layout = record->frame;
+    // On a queued port the reply comes behind what other devices pushed before it, which stays
+    // in the buffer for the port service to give them.
+    const bool sampleAnswers = place == ReplyPlace::BehindOthersOrSample;
+    const uint8_t* replyData = nullptr;
+    const bool lookBehind = port.queued && place != ReplyPlace::Head;
+    const bool checkedAtHead = lookBehind && replyAtHead(*record, &layout, &replyData);
+    int at = 0;
+    bool undecided = false;
+    if (lookBehind && !checkedAtHead) {
+        undecided = devcoreFramesAhead(record, &at) == DEV_PENDING;
+        if (sampleAnswers && !undecided) {
+            const int own = devcoreOwnSampleAt(record, at);
+            if (own == 1) return 1;
+            undecided = own == DEV_PENDING;
+        }
+    }
     int total = 0;
-    int result = devcoreReadReply(record, d, nullptr, &total);
+    int result = readReplyAt(record, at, d, undecided, nullptr, &total);
     bool checkFailed = false;
     if (result == 1) {
-        const uint8_t* replyData = nullptr;
         DevcoreReplyProblem problem = DevcoreReplyProblem::None;
-        const int ok =
-            devcoreCheckReply(layout, record->expectedEcho, port.rx, total, d, &replyData, &problem);
+        const bool ok = checkedAtHead || devcoreCheckReply(layout, record->expectedEcho, port.rx + at, total,
+                                                           d, &replyData, &problem);
         record->frame.lastLinkId = layout.lastLinkId;
         if (ok) {
             if (data && d > 0) std::memcpy(data, replyData, static_cast<size_t>(d));
         } else {
             result = 0;
             checkFailed = true;
-            if (reporting(DEVCORE_TRACE_REPLY_CHECKS))
+            if (!sampleAnswers && reporting(DEVCORE_TRACE_REPLY_CHECKS))
                 devcoreSetError(devcoreReplyProblemText(problem), record->name);
         }
     }
     if (result == 0 && (g_devcore.texts.traceFlags & DEVCORE_TRACE_REPLY_CHECKS))
-        traceFailedReply(*record, layout, d);
+        traceFailedReply(*record, layout, d, at);
     if (result == 98) return result;
 
     if (port.queued) {
         if (result == 1) {
             port.queueErrors = 0;
-            const int rest = port.held - total;
-            if (rest > 0) std::memmove(port.rx, port.rx + total, static_cast<size_t>(rest));
-            port.held = rest > 0 ? rest : 0;
+            devcoreTakeBytes(&port, at, total);
         } else if (result == 0) {
             ++port.queueErrors;
-            if (port.held > 0) {
-                std::memmove(port.rx, port.rx + 1, static_cast<size_t>(port.held - 1));
-                --port.held;
-            }
+            if (port.held > at) devcoreTakeBytes(&port, at, 1);
         } else {
             port.queueErrors = 0;
         }
-        return result;
+        return checkFailed && sampleAnswers ? waitOnWithinTimeout(*record) : result;
     }
     port.held = 0;
     // Replies of other devices share a radio port: a linked device waits on for its own, but
     // only within its time-out, or a busy radio port would hold the wait for ever.
     if (checkFailed && devcoreIsLinked(*record) && record->replyPending) {
-        const double elapsed = timeutilNow() - record->sendEnd;
-        if (elapsed <= record->replyTimeout) return 98;
-        result = 99;
-        devcoreReportTimeout(*record, elapsed);
+        result = waitOnWithinTimeout(*record);
+        if (result == DEV_PENDING) return result;
     }
     record->replyPending = 0;
     return result;
 }
 
-int devcoreWaitReply(DeviceRecord* record, uint8_t* data) {
+// Polls receive until it gives something other than 98.
+int waitFor(DeviceRecord* record, uint8_t* data, ReplyPlace place) {
     for (;;) {
-        const int result = devcoreReceiveReply(record, data);
+        const int result = receive(record, data, place);
         if (result != 98) return result;
         if (record->port->queued)
             serutilWaitInput(record->port->index, kQueuedWaitSeconds);
         else
             timeutilSleep(kPollSeconds);
     }
+}
+
+}  // namespace
+
+int devcoreGatherInput(StationPort* port, int upTo, int* got) {
+    *got = 0;
+    const int wanted = std::min(upTo, DEVCORE_BUFFER_SIZE) - port->held;
+    if (wanted <= 0) return 1;
+    if (!serutilRead(port->index, port->rx + port->held, wanted, got)) return 0;
+    port->held += *got;
+    return 1;
+}
+
+void devcoreTakeBytes(StationPort* port, int offset, int count) {
+    const int rest = port->held - offset - count;
+    if (rest > 0) std::memmove(port->rx + offset, port->rx + offset + count, static_cast<size_t>(rest));
+    port->held = offset + std::max(rest, 0);
+}
+
+int devcoreReadReply(DeviceRecord* record, int d, int* headerSize, int* total) {
+    return readReplyAt(record, 0, d, false, headerSize, total);
+}
+
+int devcoreReceiveReply(DeviceRecord* record, uint8_t* data) {
+    return receive(record, data, ReplyPlace::BehindOthers);
+}
+
+int devcoreReceiveFrameAtHead(DeviceRecord* record, uint8_t* data) {
+    return receive(record, data, ReplyPlace::Head);
+}
+
+int devcoreWaitReply(DeviceRecord* record, uint8_t* data) {
+    return waitFor(record, data, ReplyPlace::BehindOthers);
+}
+
+int devcoreWaitReplyOrSample(DeviceRecord* record) {
+    return waitFor(record, nullptr, ReplyPlace::BehindOthersOrSample);
 }
 
 int devcoreCommand(DeviceRecord* record, const uint8_t* command, int n, uint8_t* data, int d,

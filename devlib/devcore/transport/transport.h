@@ -33,10 +33,26 @@ void devcoreReportTimeout(const DeviceRecord& record, double elapsed);
 // yet, 99 timed out ("Reply timed out for %s (%d ms)"), 0 ("Command too long", "Reply not
 // pending for %s", "Read failed for %s (%s)"). headerSize and total may be null.
 int devcoreReadReply(DeviceRecord* record, int d, int* headerSize, int* total);
-// Gathers and checks the pending reply; copies its data into data when given. 1, 98, 99, 0.
+// Gathers and checks the pending reply; copies its data into data when given. 1, 98, 99, 0. On a
+// queued port the reply is looked for behind the frames other devices pushed ahead of it
+// (devcoreFramesAhead), which stay where they are, and a failed check takes only the byte at
+// the reply's place.
 int devcoreReceiveReply(DeviceRecord* record, uint8_t* data);
+// devcoreReceiveReply for the frame at the head of a queued port's buffer, as the port service
+// takes it: a failed check takes the buffer's first byte.
+int devcoreReceiveFrameAtHead(DeviceRecord* record, uint8_t* data);
 // Polls devcoreReceiveReply until it gives something other than 98: 1, 99 or 0.
 int devcoreWaitReply(DeviceRecord* record, uint8_t* data);
+// Waits for the record's pending reply as devcoreWaitReply does; on a queued port the record's
+// own pushed sample (its read echo with its IMU map, checks right) where the reply would stand
+// ends the wait with 1 as well and is left there for the reads, and bytes that begin neither are
+// passed over without a report until the reply's time-out (99, reported as a time-out).
+int devcoreWaitReplyOrSample(DeviceRecord* record);
+// Reads the port's input behind what its buffer holds until it holds upTo bytes (as far as the
+// buffer goes) or the input is used up; *got the bytes read. 0 when the read fails, else 1.
+int devcoreGatherInput(StationPort* port, int upTo, int* got);
+// Takes count bytes from the offset of the port's buffer; the bytes behind them move up.
+void devcoreTakeBytes(StationPort* port, int offset, int count);
 // Send and wait with retries (4 sends at most for a direct device, 31 for a linked one); only
 // the last attempt's failure is reported ("Error sending command to %s", "Error waiting for
 // reply from %s"). 1, 0 or 99.
@@ -112,7 +128,8 @@ void devcoreClosePort(StationPort* port);
 // ---- portservice.cpp: pushed frames, what a port holds, stopping devices, link quality ----
 
 // Takes one pushed frame off the head of the port's buffer for the device it belongs to. 1 a
-// frame was taken, 98 nothing complete yet, 0 an unmatched byte was dropped.
+// frame was taken, 98 nothing complete yet, 0 an unmatched byte was dropped (a whole pushed
+// sample that no device takes now goes whole).
 int devcoreServicePort(StationPort* port);
 // Whether frames on the record's port may be another device's: one runs in a pushed mode (its
 // samples awaited, taken, timed out or refused, or it is armed for them), awaits a recovery's
@@ -120,14 +137,19 @@ int devcoreServicePort(StationPort* port);
 bool devcoreOthersListen(const DeviceRecord& record);
 // Discards what a queued port holds when no device but the record listens on it: bytes that came
 // while nobody listened are nobody's answer, and a command's answer is not to be looked for among
-// them, as a port out of queued mode is flushed at every send. 1, or the flush's failure ("Failed
-// to flush %s (%s)").
+// them, as a port out of queued mode is flushed at every send. When others listen, only the
+// record's own whole, checked samples among the whole frames ahead go; the others' frames stay for
+// them. 1, or the flush's failure ("Failed to flush %s (%s)").
 int devcoreDropUnclaimedInput(DeviceRecord* record);
-// Waits for the record's pending reply as devcoreWaitReply does; on a queued port the record's
-// own pushed sample (its read echo with its IMU map, checks right) at the head of the buffer
-// ends the wait with 1 as well and is left there for the reads, and bytes that begin neither are
-// passed over without a report until the reply's time-out (99, reported as a time-out).
-int devcoreWaitReplyOrSample(DeviceRecord* record);
+// Where a reply to the record may begin in its queued port's buffer: past the whole, checked
+// frames of the devices at other addresses (what the port service takes for them, or their
+// pushed samples). 1 with *offset, 98 while the bytes there could still become one. When the
+// buffer has no room for the next, the port service first takes the one at the head for its
+// device. Reads what the port has.
+int devcoreFramesAhead(DeviceRecord* record, int* offset);
+// Whether the record's own pushed sample stands whole at the offset of its port's buffer with
+// its checks right: 1, 98 while the bytes there could still be one, 0. Takes nothing.
+int devcoreOwnSampleAt(DeviceRecord* record, int offset);
 // Flushes the port, waits 0.05 s (reads away what a Bluetooth port holds); 1 when nothing is
 // waiting then ("Failed to get rx count for %s (%s)" and 0 when it cannot tell).
 int devcoreDrainPort(StationPort* port);

@@ -198,12 +198,15 @@ TEST_F(CameraOps_, OldCamerasStreamThePictureBetweenMarks) {
         const char* name;
         int pictureLength;
         bool endMark;
+        std::string lead;  // what the line carries before the opening mark
         int result;
         std::string error;
     };
     const Case cases[] = {
-        {"whole", 5000, true, 1, ""},
-        {"no end", 3000, false, 0, "Failed to get image from CAM1-0 (3000 bytes received)"},
+        {"whole", 5000, true, "", 1, ""},
+        {"no end", 3000, false, "", 0, "Failed to get image from CAM1-0 (3000 bytes received)"},
+        {"a broken start of the mark before it", 5000, true, "S9030", 1, ""},
+        {"the mark broken before its last byte", 5000, true, "S9030000F", 1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,6 +216,7 @@ TEST_F(CameraOps_, OldCamerasStreamThePictureBetweenMarks) {
         withCamera(s, [&](sim::SimCamera& cam) {
             cam.queuePicture(picture);
             if (!c.endMark) cam.faults().cutAfterBlocks = 0;
+            cam.faults().oldStreamLead = c.lead;
         });
         Bytes buffer(40000);
         int length = -7;
@@ -223,7 +227,8 @@ TEST_F(CameraOps_, OldCamerasStreamThePictureBetweenMarks) {
             EXPECT_EQ(length, c.pictureLength);
             EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + c.pictureLength), picture);
             // Marks and bytes at line rate, then the 50 ms that shows nothing more comes.
-            EXPECT_NEAR(now() - before, (c.pictureLength + 20) * dctest::kCharTime + 0.05, 0.01);
+            EXPECT_NEAR(now() - before, (c.lead.size() + c.pictureLength + 20) * dctest::kCharTime + 0.05,
+                        0.01);
         } else {
             EXPECT_EQ(lastError(), c.error);
         }

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "devlib/serutil.h"
 #include "tests/devlib/devcore/devcorerig.h"
 
 namespace {
@@ -24,6 +25,14 @@ class PortService : public dctest::DevcoreRig {
         r->pushed[0].state = READ_WAITING;
         port(portIndex)->queued = 1;
         devcoreSetReplyPending(r, static_cast<uint8_t>((address << 4) | 6), dataBytes, timeout, now());
+        return r;
+    }
+    // A linked device on port 0 (frames with a five-byte header) pushing samples of 12 bytes.
+    DeviceRecord* linkedPusher(int address) {
+        DeviceRecord* r = record(0, address, DEVCORE_TYPE_IMU, DEVCORE_RADIO_1024);
+        r->modeWord = 2;
+        r->pushed[0].state = READ_WAITING;
+        r->imuMap.totalBytes = 12;
         return r;
     }
     static sim::StationPush push(double period, int dataBytes = 12) {
@@ -63,6 +72,36 @@ TEST_F(PortService, ABadByteAtTheHeadIsDroppedAndTheFrameBehindItTaken) {
     EXPECT_EQ(r->push.windowReplies, 1);
 }
 
+// A frame at the head that fails its check loses its first byte at once, also while the bytes
+// are too few yet to tell whether they begin a frame of a device with a longer header.
+TEST_F(PortService, AFrameFailingItsCheckLosesItsFirstByteBesideADeviceWithALongerHeader) {
+    dctest::Station& s = station(0);
+    const int dev = s.bus.addDevice(device(0));
+    DeviceRecord* r = pusher(0, 0, 1);
+    linkedPusher(1);
+    s.bus.updateFaults(dev, [](sim::StationFaults& f) { f.badPushChecksum = 1; });
+    s.bus.startPushing(dev, now(), push(0.01, 1));
+    wait(0.0105);  // the first frame in, three bytes
+    // What the port has: its buffer and what waits to be read into it.
+    auto bytesIn = [this] {
+        int waiting = 0;
+        serutilRxCount(0, &waiting);
+        return port(0)->held + waiting;
+    };
+    ASSERT_EQ(bytesIn(), 3);
+    int passes = 0;
+    for (int result = 0; result != DEV_PENDING && passes < 10; ++passes) {
+        const int before = bytesIn();
+        result = devcoreServicePort(port(0));
+        if (result != DEV_PENDING) {
+            ASSERT_EQ(result, 0) << "pass " << passes;
+            ASSERT_EQ(bytesIn(), before - 1) << "a byte dropped, pass " << passes;
+        }
+    }
+    EXPECT_LE(passes, 4) << "the port service waits once the bytes may begin a frame";
+    EXPECT_EQ(r->pushed[0].state, READ_WAITING) << "nothing taken for the device";
+}
+
 TEST_F(PortService, TwoPushersOnOnePortAreTakenInTurn) {
     dctest::Station& s = station(0);
     const int a = s.bus.addDevice(device(0));
@@ -88,6 +127,48 @@ TEST_F(PortService, TwoPushersOnOnePortAreTakenInTurn) {
     EXPECT_EQ(firstBytes[ra], ten);
     EXPECT_EQ(firstBytes[rb], fourteen);
     EXPECT_EQ(ra->failures + rb->failures, 0);
+}
+
+// A reply comes behind the frames another device pushed before it: the wait takes the reply and
+// leaves every one of those frames, whole, for the port service to give to its device.
+TEST_F(PortService, AReplyWaitLeavesTheFramesPushedAheadOfItForTheirDevice) {
+    struct Case {
+        const char* what;
+        bool fallsSilent;  // the neighbour pushes its third frame, whole, and no more
+        bool linked;       // a linked device (a five-byte header) pushes on the port too
+        std::vector<uint8_t> counters;
+    } cases[] = {
+        {"the neighbour pushing on", false, false, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        {"the neighbour silent after its third frame, a linked device on the port", true, true, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startAfresh();
+        dctest::Station& s = station(0);
+        const int pushing = s.bus.addDevice(device(0));
+        s.bus.addDevice(device(1));
+        DeviceRecord* a = pusher(0, 0, 12);
+        DeviceRecord* b = record(0, 1, DEVCORE_TYPE_IMU);
+        if (c.linked) linkedPusher(2);
+        const double start = now();
+        s.bus.startPushing(pushing, start, push(0.002));
+        if (c.fallsSilent)
+            s.bus.updateFaults(pushing, [start](sim::StationFaults& f) { f.silentFrom = start + 0.0075; });
+        wait(0.0065);  // three frames out, the third still on the line
+        const uint8_t read[2] = {1, 0};
+        ASSERT_EQ(devcoreSendCommand(b, read, 2, 1, 0.05), 1) << lastError();
+        uint8_t value = 0;
+        EXPECT_EQ(devcoreWaitReply(b, &value), 1) << lastError();
+        EXPECT_EQ(value, DEVCORE_TYPE_IMU);
+        std::vector<uint8_t> counters;
+        serviceUntil(port(0), start + 0.0205, [&](int result) {
+            ASSERT_EQ(result, 1);
+            counters.push_back(a->pushed[0].data[0]);
+            a->pushed[0].state = READ_WAITING;  // the sample is read
+        });
+        EXPECT_EQ(counters, c.counters) << "frames at 2, 4, ... ms";
+        EXPECT_EQ(a->failures, 0);
+    }
 }
 
 // A frame arriving while the last sample is still untaken waits for at most two passes, or for

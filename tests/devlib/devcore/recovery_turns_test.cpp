@@ -281,30 +281,6 @@ TEST_F(RecoveryTurns, ATurnWhileTheAnswerIsAwaitedSendsNothing) {
     EXPECT_EQ(word(r), READ_RECOVERY_SENT);
 }
 
-TEST_F(RecoveryTurns, WhatTheDevicePushedBeforeAPingOrStepIsNotTakenForItsAnswer) {
-    struct Case {
-        const char* what;
-        int step;  // 0 a ping (its answer 0x00), 1 the first register write (0x02)
-    } cases[] = {{"ping", 0}, {"register write", 1}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        startAfresh();
-        DeviceRecord* r = lost();
-        r->recovery.step = c.step;
-        // Frames whose bytes count up from 0, both answers' bytes among them, come while the
-        // turn has nothing awaited; then the device falls silent and hears nothing more.
-        sim::StationPush push;
-        push.period = 0.002;
-        bus().bus.startPushing(0, now(), push);
-        wait(0.03);
-        playOn();
-        bus().bus.updateFaults(0, [](sim::StationFaults& f) { f.silent = true; });
-        wait(0.005);
-        ASSERT_EQ(devcoreRecoverStep(r), DEV_PENDING);
-        EXPECT_EQ(settle(r), READ_RECOVERY_TIMED_OUT);
-    }
-}
-
 TEST_F(RecoveryTurns, WhatAnotherDeviceOnThePortMayTakeOutlastsATurn) {
     struct Case {
         const char* what;
@@ -330,6 +306,45 @@ TEST_F(RecoveryTurns, WhatAnotherDeviceOnThePortMayTakeOutlastsATurn) {
         wait(0.002);
         ASSERT_EQ(devcoreRecoverStep(r), DEV_PENDING);
         EXPECT_EQ(devcoreWaitReply(other, nullptr), 1) << "kept for it";
+    }
+}
+
+TEST_F(RecoveryTurns, WhatTheDevicePushesBeforeOrAfterAPingOrStepIsNotTakenForItsAnswer) {
+    struct Case {
+        const char* what;
+        int step;       // 0 a ping (its answer 0x00), 1 the first register write (0x02)
+        bool pushesOn;  // it pushes on after the turn's command, unanswered; else only before it
+    } cases[] = {
+        {"ping, pushed before", 0, false},
+        {"register write, pushed before", 1, false},
+        {"ping, pushing on", 0, true},
+        {"register write, pushing on", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startAfresh();
+        DeviceRecord* r = lost();
+        r->recovery.step = c.step;
+        // Frames whose bytes count up from 0, both answers' bytes among them.
+        sim::StationPush push;
+        push.period = 0.002;
+        if (c.pushesOn) {
+            // It hears the ping or the write but does not answer, and pushes on.
+            r->imuMap.totalBytes = 12;  // its samples: 12 data bytes
+            bus().bus.updateFaults(0, [](sim::StationFaults& f) { f.silentRegister = 6; });
+            push.stubbornPings = -1;
+            bus().bus.startPushing(0, now(), push);
+        } else {
+            // They come while the turn has nothing awaited; then the device falls silent and
+            // hears nothing more.
+            bus().bus.startPushing(0, now(), push);
+            wait(0.03);
+            playOn();
+            bus().bus.updateFaults(0, [](sim::StationFaults& f) { f.silent = true; });
+            wait(0.005);
+        }
+        ASSERT_EQ(devcoreRecoverStep(r), DEV_PENDING);
+        EXPECT_EQ(settle(r), READ_RECOVERY_TIMED_OUT);
     }
 }
 
